@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace ppu {
+
+// Reads values from ini files with the lookup rules of the program's data files:
+// section and key names match without regard to case, the value is the text after
+// the first "=" with surrounding blanks removed and one pair of enclosing quotes
+// dropped, and a missing file, section or key gives the empty text.
+//
+// Parsed files are cached by path, size and modification time, so an edit of the
+// file shows on the next call while repeated lookups stay cheap.
+class IniFile {
+public:
+    static QString ReadValue(const QString& path, const QString& section, const QString& key);
+
+    // Drops every cached file (tests that rewrite a file within one clock tick use it).
+    static void ClearCache();
+};
+
+} // namespace ppu

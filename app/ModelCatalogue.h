@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ppu {
+
+class TextStore;
+
+// The command languages a printer may speak; kinds not listed go through ESC.
+enum ProtocolKinds : int { ProtocolEsc = 0, ProtocolTspl = 1, ProtocolCpcl = 3, ProtocolZpl = 4 };
+
+// Which functions a printer offers, which parameter form edits it, which command
+// language it speaks and which library model it maps to: read from the catalogue
+// files delivered beside the program. Lists are names each followed by a comma.
+class ModelCatalogue {
+public:
+    static constexpr const char* TypeListFile = "PrinterTypeList_Mobile.ini";
+    static constexpr const char* MapFile = "PrinterMap.ini";
+    static constexpr const char* ProtocolFile = "ProtocolType.ini";
+
+    // The parameter form lists in the order the form choice tests them.
+    static const QStringList& ParameterFormListKeys();
+
+    explicit ModelCatalogue(const TextStore& store) : store_(store) {}
+
+    // Reads the feature lists, the parameter form lists, FontPacket1024B and the
+    // four protocol lists; later edits of the files take effect on the next start.
+    void LoadCatalogueLists();
+
+    // True when the list holds the name followed by a comma (a plain, case-sensitive
+    // substring test: "B" is listed in "AB,").
+    static bool IsListed(const QString& list, const QString& name);
+
+    // The protocol kind of a name by the first protocol list (TSPL, ESC, CPCL, ZPL)
+    // that holds it; a name in none keeps the current kind.
+    int ClassifyProtocol(const QString& printerName, int currentKind) const;
+
+    // Library model name of a printer name, read from the file at each call.
+    QString ModelOf(const QString& printerName) const;
+
+    // "56", "80", "108", or "48" when the name is in no paper width list.
+    QString PaperWidthOf(const QString& printerName) const;
+
+    // True when the library model uses 1024-byte font packets (case-insensitive).
+    bool UsesFontPacket1024B(const QString& libraryModel) const;
+
+    // Key of the first parameter form list holding the name, or the empty text
+    // when it is in none (such printers get the Plover form).
+    QString ParameterFormListOf(const QString& printerName) const;
+
+    // True when the name is in the "Snipe" list, read at each call.
+    bool IsSnipe(const QString& printerName) const;
+
+    // Lists held in memory after LoadCatalogueLists.
+    QString IsbtnTempletManage;
+    QString IsbtnHeadFeed;
+    QString NIsbtnSetCodepage;
+    QString NIsbtnPrintConfigInfo;
+    QString NIsbtnDownloadFont;
+    QString IsbtnDownloadImages;
+    QString FontPacket1024B;
+    QString ProtocolTSPL;
+    QString ProtocolESC;
+    QString ProtocolCPCL;
+    QString ProtocolZPL;
+    QStringList ParameterFormLists; // same order as ParameterFormListKeys()
+
+private:
+    QString typeList(const QString& key) const;
+    const TextStore& store_;
+};
+
+} // namespace ppu

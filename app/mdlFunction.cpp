@@ -1,0 +1,91 @@
+#include "mdlFunction.h"
+
+#include "AnsiCodePage.h"
+
+#include <QFile>
+
+namespace ppu {
+namespace {
+
+bool holdsVisibleCharacter(const QString& line)
+{
+    for (QChar c : line) {
+        if (c.unicode() > 0x20)
+            return true;
+    }
+    return false;
+}
+
+template <typename Decode>
+QStringList loadLines(const QString& path, Decode decode)
+{
+    QStringList lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    bool first = true;
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine();
+        if (raw.isEmpty() && file.error() != QFileDevice::NoError)
+            break;
+        if (first && raw.startsWith("\xEF\xBB\xBF"))
+            raw.remove(0, 3);
+        first = false;
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = decode(raw);
+        if (holdsVisibleCharacter(line))
+            lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+QStringList SplitText(const QString& text, QChar delimiter)
+{
+    return text.split(delimiter, Qt::KeepEmptyParts);
+}
+
+QString BytesToText(const QByteArray& bytes)
+{
+    QString text;
+    for (char c : bytes) {
+        const auto value = static_cast<unsigned char>(c);
+        if (value <= 0x20)
+            break;
+        text.append(QChar(value));
+    }
+    return text;
+}
+
+QByteArray TextToBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text)
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    return bytes;
+}
+
+QStringList LoadTextLines(const QString& path)
+{
+    return loadLines(path, [](const QByteArray& raw) { return AnsiCodePage::Decode(raw); });
+}
+
+QStringList LoadUtf8Lines(const QString& path)
+{
+    return loadLines(path, [](const QByteArray& raw) { return QString::fromUtf8(raw); });
+}
+
+QString HexDisplay(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (char c : bytes) {
+        text += QString::asprintf("%02X ", static_cast<unsigned char>(c));
+    }
+    return text;
+}
+
+} // namespace ppu

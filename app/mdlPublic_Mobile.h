@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ppu {
+
+// Services every window and the printer layer reach through their context, so that
+// the same code runs with real dialogs, sleeps and processes in the program and with
+// recording stand-ins in tests.
+
+// Message boxes: errors, results and OK/Cancel confirmations.
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    // Error icon, OK button. Details, when given, explain the failure further
+    // (for example what the operating system said about a port).
+    virtual void Error(const QString& title, const QString& text, const QString& details = {}) = 0;
+    // Information icon, OK button.
+    virtual void Information(const QString& title, const QString& text) = 0;
+    // Question icon, OK and Cancel, Cancel as default, topmost. True for OK.
+    virtual bool Confirm(const QString& title, const QString& text) = 0;
+};
+
+// The fixed waits between a command and its answer.
+class PauseService {
+public:
+    virtual ~PauseService() = default;
+    virtual void Sleep(int milliseconds) = 0;
+};
+
+// A pause that really waits, blocking the calling thread.
+class ThreadPause final : public PauseService {
+public:
+    void Sleep(int milliseconds) override;
+};
+
+// Starts an external program without waiting for it.
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
+};
+
+} // namespace ppu

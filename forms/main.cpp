@@ -1,0 +1,25 @@
+#include "FormContext.h"
+#include "FormMain_Mobile.h"
+#include "QtMessageBoxService.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Portable Printer Utility"));
+
+    ppu::Environment env;
+    ppu::TextStore texts;
+    ppu::ModelCatalogue catalogue(texts);
+    ppu::QtMessageBoxService messages;
+    ppu::ThreadPause pause;
+    ppu::QtProcessLauncher launcher;
+    ppu::FormContext ctx{env, texts, catalogue, messages, pause, launcher};
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    ppu::T_frmMain_Mobile mainWindow(ctx, arguments);
+    mainWindow.show();
+    return QApplication::exec();
+}
