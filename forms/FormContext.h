@@ -3,6 +3,7 @@
 #include "ModelCatalogue.h"
 #include "TextStore.h"
 #include "mdlGlobal.h"
+#include "mdlPrinterLib.h"
 #include "mdlPublic_Mobile.h"
 
 namespace ppu {
@@ -16,6 +17,7 @@ struct FormContext {
     MessageBoxService& messages;
     PauseService& pause;
     ProcessLauncher& launcher;
+    PrinterLink& printer;
 };
 
 } // namespace ppu
