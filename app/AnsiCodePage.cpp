@@ -49,7 +49,7 @@ QByteArray Encode(const QString& text, const QByteArray& codePage)
         QByteArray bytes = encoder.encode(piece);
         if (encoder.hasError() || bytes.isEmpty() || (bytes.size() == 1 && bytes[0] == '\x1a' && piece != u"\x1a")) {
             out.append('?');
-            encoder.resetState();
+            encoder = QStringEncoder(codePage.constData());
         } else {
             out.append(bytes);
         }

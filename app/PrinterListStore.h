@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <utility>
+
+namespace ppu {
+
+// A failure of the printer list file: it cannot be written, it has no entry to
+// start with, or a line is not a complete entry. The message is shown to the user.
+class PrinterListError : public std::runtime_error {
+public:
+    explicit PrinterListError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// One line of the printer list: name, port type and port string joined by "|".
+struct PrinterEntry {
+    QString PrinterName;
+    QString PortType;   // "USB", "COM", "LPT" or "NET"
+    QString PortString; // handed to the printer library unchanged
+
+    QString Line() const { return FormatPrinterEntry(PrinterName, PortType, PortString); }
+    static QString FormatPrinterEntry(const QString& name, const QString& portType, const QString& portString)
+    {
+        return name + QLatin1Char('|') + portType + QLatin1Char('|') + portString;
+    }
+    // The first three fields of a line; fields after the third are ignored. Throws
+    // PrinterListError when the line has fewer than three.
+    static PrinterEntry Parse(const QString& line);
+};
+
+// The user's printer list "PrinterList.txt": UTF-8 without byte-order mark, one
+// entry per line, each line ended by CR LF; blank lines are skipped when reading.
+// Every change writes a complete new file and then puts it in place of the old
+// one, so a failed write (full disk, no permission) leaves the previous list
+// untouched and throws PrinterListError.
+class PrinterListStore {
+public:
+    explicit PrinterListStore(QString path) : path_(std::move(path)) {}
+
+    const QString& Path() const { return path_; }
+    bool Exists() const;
+
+    // The non-blank lines in file order; none when the file is missing.
+    QStringList Lines() const;
+
+    // The lines of the list, creating the first-run entry (the first company
+    // printer on USB) when the file is missing, empty or blank. With no company
+    // printer the file is created empty and PrinterListError is thrown.
+    QStringList LoadWithFirstRunEntry(const QStringList& companyPrinterList);
+
+    // Adds a line at the end; the existing content stays as it is.
+    void AppendPrinterEntry(const QString& line);
+    // Puts the line in place of the non-blank line at index and writes the list
+    // back without blank lines.
+    void ReplacePrinterEntry(int index, const QString& line);
+    // Writes exactly these lines.
+    void RewritePrinterList(const QStringList& lines);
+
+private:
+    void writeAtomically(const QByteArray& content);
+
+    QString path_;
+};
+
+} // namespace ppu

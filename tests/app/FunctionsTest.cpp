@@ -1,0 +1,106 @@
+#include "AnsiCodePage.h"
+#include "TempProgramDir.h"
+#include "mdlFunction.h"
+
+#include <gtest/gtest.h>
+
+using namespace ppu;
+
+namespace {
+
+TEST(SplitText, KeepsEveryPieceIncludingEmptyOnes)
+{
+    const struct {
+        const char* text;
+        QChar delimiter;
+        QStringList pieces;
+    } cases[] = {
+        {"a|b", '|', {"a", "b"}},
+        {"a|", '|', {"a", ""}},
+        {"|a", '|', {"", "a"}},
+        {"", '|', {""}},
+        {"NameA|COM|COM1,BAUDRATE_9600", '|', {"NameA", "COM", "COM1,BAUDRATE_9600"}},
+        {"COM1,BAUDRATE_9600", ',', {"COM1", "BAUDRATE_9600"}},
+        {"a  b", ' ', {"a", "", "b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitText(QString::fromUtf8(c.text), c.delimiter), c.pieces) << c.text;
+}
+
+TEST(BytesToText, StopsAtTheFirstByteOfBlankOrBelow)
+{
+    EXPECT_EQ(BytesToText(QByteArray("\x41\x42\x00\x43", 4)), "AB");
+    EXPECT_EQ(BytesToText(QByteArray("\x41\xE9\x20", 3)), QString::fromUtf16(u"A\u00e9"));
+    EXPECT_EQ(BytesToText(QByteArray("Lark L58")), "Lark");
+    EXPECT_EQ(BytesToText(QByteArray("\x0d" "abc")), "");
+    EXPECT_EQ(BytesToText(QByteArray("\xff\x7f!")), QString::fromUtf16(u"\u00ff\u007f!"));
+    EXPECT_EQ(BytesToText(QByteArray()), "");
+}
+
+TEST(TextToBytes, TakesTheLowByteOfEveryCodeUnit)
+{
+    EXPECT_EQ(TextToBytes("Pr1"), QByteArray("Pr1"));
+    EXPECT_EQ(TextToBytes(QString::fromUtf16(u"\u00e9\u4e2d")), QByteArray("\xe9\x2d", 2));
+    EXPECT_EQ(TextToBytes(QString::fromUtf16(u"\U0001F600")).size(), 2) << "one byte per UTF-16 code unit";
+    // Round trip over every Latin-1 character.
+    QString all;
+    for (int c = 0x21; c <= 0xFF; ++c)
+        all.append(QChar(c));
+    EXPECT_EQ(BytesToText(TextToBytes(all)), all);
+}
+
+TEST(LoadTextLines, KeepsNonBlankLinesUnchanged)
+{
+    test::TempProgramDir dir;
+    const QString path = dir.WriteFile("lines.txt", "first\r\n  padded  \r\n\r\n \t \r\n\x01\x02\nlast");
+    EXPECT_EQ(LoadTextLines(path), (QStringList{"first", "  padded  ", "last"}));
+    EXPECT_TRUE(LoadTextLines(dir.FilesDir() + "missing.txt").isEmpty());
+}
+
+TEST(LoadUtf8Lines, ReadsNamesInAnyScriptAndIgnoresAByteOrderMark)
+{
+    test::TempProgramDir dir;
+    const QString path = dir.WriteFile("names.txt", "\xEF\xBB\xBF打印机 A\nプリンター\n\nÉtiquette\n");
+    EXPECT_EQ(LoadUtf8Lines(path), (QStringList{"打印机 A", "プリンター", "Étiquette"}));
+}
+
+TEST(HexDisplay, TwoUpperCaseDigitsAndABlankPerByte)
+{
+    EXPECT_EQ(HexDisplay(QByteArray("\x1d\x67\x32\x00\xab", 5)), "1D 67 32 00 AB ");
+    EXPECT_EQ(HexDisplay(QByteArray()), "");
+}
+
+TEST(AnsiCodePage, FollowsTheLanguage)
+{
+    EXPECT_EQ(AnsiCodePage::NameForLanguage("2052"), "GBK");
+    EXPECT_EQ(AnsiCodePage::NameForLanguage("1028"), "Big5");
+    EXPECT_EQ(AnsiCodePage::NameForLanguage("1041"), "Shift_JIS");
+    EXPECT_EQ(AnsiCodePage::NameForLanguage("1033"), "windows-1252");
+    EXPECT_EQ(AnsiCodePage::NameForLanguage(""), "windows-1252");
+}
+
+TEST(AnsiCodePage, EncodesAndDecodesCommandTexts)
+{
+    const struct {
+        const char* languageId;
+        const char16_t* text;
+        QByteArray bytes;
+    } cases[] = {
+        {"2052", u"中文 OK", QByteArray("\xd6\xd0\xce\xc4 OK")},
+        {"1028", u"中文", QByteArray("\xa4\xa4\xa4\xe5")},
+        {"1041", u"テスト", QByteArray("\x83\x65\x83\x58\x83\x67")},
+        {"1033", u"caf\u00e9 \u20ac", QByteArray("caf\xe9 \x80")},
+        {"1033", u"A\u4e2dB", QByteArray("A?B")}, // a character the code page lacks becomes '?'
+    };
+    for (const auto& c : cases) {
+        AnsiCodePage::SelectForLanguage(c.languageId);
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(AnsiCodePage::Encode(text).toHex().toStdString(), c.bytes.toHex().toStdString()) << c.languageId;
+        if (!c.bytes.contains('?')) {
+            EXPECT_EQ(AnsiCodePage::Decode(c.bytes), text) << c.languageId;
+        }
+    }
+    AnsiCodePage::SelectForLanguage("1033");
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "IniFile.h"
+#include "TempProgramDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+
+using ppu::IniFile;
+
+namespace {
+
+const QByteArray kIni = "[Alpha]\n"
+                        "Plain=hello\n"
+                        "  Spaced  =   padded value   \n"
+                        "Quoted=\"  kept blanks  \"\n"
+                        "Single='single'\n"
+                        "HalfQuote=\"open\n"
+                        "TwoPairs=\"\"inner\"\"\n"
+                        "Equals=a=b=c\n"
+                        "Empty=\n"
+                        "Dup=first\n"
+                        "Dup=second\n"
+                        "Chinese=打印机\n"
+                        "[beta]\r\n"
+                        "Key=crlf\r\n"
+                        "[Alpha]\n"
+                        "Later=ignored\n";
+
+struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+class IniFileTest : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() { dir = new ppu::test::TempProgramDir; }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static inline ppu::test::TempProgramDir* dir = nullptr;
+};
+
+TEST_P(IniFileTest, LooksUpValue)
+{
+    const QString path = dir->WriteFile("rules.ini", kIni);
+    const Case& c = GetParam();
+    EXPECT_EQ(IniFile::ReadValue(path, c.section, c.key).toStdString(), std::string(c.expected))
+        << c.section << "/" << c.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, IniFileTest,
+    ::testing::Values(Case{"Alpha", "Plain", "hello"}, Case{"ALPHA", "plain", "hello"},   // case-insensitive
+                      Case{"alpha", "Spaced", "padded value"},                           // trimmed key and value
+                      Case{"Alpha", "Quoted", "  kept blanks  "},                        // one pair dropped
+                      Case{"Alpha", "Single", "single"}, Case{"Alpha", "HalfQuote", "\"open"},
+                      Case{"Alpha", "TwoPairs", "\"inner\""},                              // only one pair
+                      Case{"Alpha", "Equals", "a=b=c"},                                  // after the first "="
+                      Case{"Alpha", "Empty", ""}, Case{"Alpha", "Dup", "first"},          // first key wins
+                      Case{"Alpha", "Chinese", "打印机"}, Case{"Beta", "key", "crlf"},      // CR LF lines
+                      Case{"Alpha", "Later", ""},  // a repeated section does not extend the first
+                      Case{"Alpha", "Missing", ""}, Case{"Gamma", "Plain", ""}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
+    });
+
+TEST(IniFileMissing, MissingFileGivesEmptyText)
+{
+    ppu::test::TempProgramDir dir;
+    EXPECT_TRUE(IniFile::ReadValue(dir.FilesDir() + "none.ini", "Alpha", "Plain").isEmpty());
+}
+
+TEST(IniFileEdits, AnEditShowsOnTheNextCall)
+{
+    ppu::test::TempProgramDir dir;
+    const QString path = dir.WriteFile("edit.ini", "[S]\nK=one\n");
+    EXPECT_EQ(IniFile::ReadValue(path, "S", "K"), "one");
+    dir.WriteFile("edit.ini", "[S]\nK=three\n");
+    // Same size is possible within one clock tick; move the time stamp on.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_EQ(IniFile::ReadValue(path, "S", "K"), "three");
+    QFile::remove(path);
+    EXPECT_TRUE(IniFile::ReadValue(path, "S", "K").isEmpty());
+}
+
+} // namespace
