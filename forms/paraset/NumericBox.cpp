@@ -1,0 +1,62 @@
+#include "NumericBox.h"
+
+#include "FontSettings.h"
+#include "mdlPublic_Mobile.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace ppu {
+
+NumericBox::NumericBox(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
+                       const QString& errorTitle)
+    : QObject(box), box_(box), rule_(rule), messages_(messages), errorTitle_(errorTitle)
+{
+}
+
+NumericBox* NumericBox::Attach(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
+                               const QString& errorTitle)
+{
+    auto* filter = new NumericBox(box, rule, messages, errorTitle);
+    box->installEventFilter(filter);
+    return filter;
+}
+
+bool NumericBox::CheckImportNumber(QChar typed) const
+{
+    return !NumberKeyPasses(typed, rule_.allowMinus);
+}
+
+void NumericBox::CheckValue()
+{
+    if (!rule_.clamp)
+        return;
+    try {
+        const QString checked = CheckValueText(box_->text(), rule_);
+        if (checked != box_->text())
+            box_->setText(checked);
+    } catch (const ConversionError& error) {
+        messages_.Error(errorTitle_, error.text());
+    }
+}
+
+bool NumericBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == box_) {
+        if (event->type() == QEvent::KeyPress) {
+            // Keys that type nothing (arrows, Home, Delete) are no characters and pass.
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (!text.isEmpty() && CheckImportNumber(text.front()))
+                return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // Leaving the box, not switching to another program or opening a popup.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                CheckValue();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ppu

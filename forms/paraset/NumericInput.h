@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace ppu {
+
+// The limits of a numeric box of a parameter form.
+struct NumericRule {
+    int lower = 0;
+    int upper = 65535;
+    bool clamp = true;       // leaving the box applies the limits
+    bool allowMinus = false; // the key filter lets the minus sign through
+};
+
+// The key filter of numeric boxes (CheckImportNumber): Backspace (8), Enter (13), the
+// digits and the character 127 pass, the minus sign only when the rule allows it.
+bool NumberKeyPasses(QChar typed, bool allowMinus = false);
+
+// The text a numeric box holds after it is left (CheckValue): above the upper limit it
+// becomes the upper limit, then below the lower limit it becomes the lower limit; other
+// texts stay as typed. Throws ConversionError when the text is not a number.
+QString CheckValueText(const QString& text, const NumericRule& rule);
+
+} // namespace ppu
