@@ -96,11 +96,14 @@ void PrinterListStore::writeAtomically(const QByteArray& content)
                                         info.isFile() ? QStringLiteral("the file is write-protected")
                                                       : QStringLiteral("it is not a file")));
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (disk full, file size limit) shows in the
+    // count write() returns instead of passing unnoticed in a buffer flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw PrinterListError(
             QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), file.errorString()));
     if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("not every byte could be written (is the disk full?)");
         file.cancelWriting();
         throw PrinterListError(QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), reason));
     }
