@@ -1,5 +1,6 @@
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
+#include "PortPrinterLibrary.h"
 #include "QtMessageBoxService.h"
 
 #include <QApplication>
@@ -15,7 +16,11 @@ int main(int argc, char* argv[])
     ppu::QtMessageBoxService messages;
     ppu::ThreadPause pause;
     ppu::QtProcessLauncher launcher;
-    ppu::FormContext ctx{env, texts, catalogue, messages, pause, launcher};
+    ppu::PortPrinterLibrary tspl(ppu::LibraryKind::Tspl);
+    ppu::PortPrinterLibrary cpcl(ppu::LibraryKind::Cpcl);
+    ppu::PortPrinterLibrary esc(ppu::LibraryKind::Esc);
+    ppu::PrinterLink printer(tspl, cpcl, esc, texts, catalogue, messages, pause);
+    ppu::FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -1,0 +1,133 @@
+#include "EscImageCommands.h"
+
+#include "PrinterResult.h"
+
+#include <QHash>
+#include <QImageReader>
+
+namespace ppu::EscImageCommands {
+
+namespace {
+
+constexpr int NarrowHeadDots = 384; // 58 mm paper
+constexpr int WideHeadDots = 576;   // 80 mm paper and wider
+
+void AppendWord(QByteArray& out, int value)
+{
+    out.append(static_cast<char>(value & 0xFF));
+    out.append(static_cast<char>((value >> 8) & 0xFF));
+}
+
+} // namespace
+
+int PrintWidthDots(const QString& libraryModel)
+{
+    static const QHash<QString, int> widths{
+        {QStringLiteral("LM-58"), NarrowHeadDots},  {QStringLiteral("LM-58W"), NarrowHeadDots},
+        {QStringLiteral("LM-58F"), NarrowHeadDots}, {QStringLiteral("LM-58R"), NarrowHeadDots},
+        {QStringLiteral("STORK"), NarrowHeadDots},  {QStringLiteral("LM-80"), WideHeadDots},
+        {QStringLiteral("LM-80Q"), WideHeadDots},   {QStringLiteral("LM-80N"), WideHeadDots},
+        {QStringLiteral("LM-C3"), WideHeadDots},    {QStringLiteral("LM-C3S"), WideHeadDots},
+        {QStringLiteral("LM-C2"), WideHeadDots},    {QStringLiteral("LM-T4"), WideHeadDots},
+        {QStringLiteral("LM-T2"), WideHeadDots},    {QStringLiteral("LM-Z4"), WideHeadDots},
+        {QStringLiteral("LARK"), WideHeadDots},
+    };
+    return widths.value(libraryModel.trimmed().toUpper(), NarrowHeadDots);
+}
+
+bool SelectJustification(int alignment, QByteArray& command)
+{
+    if (alignment < 0 || alignment > 2)
+        return false;
+    command = QByteArray("\x1B\x61", 2);
+    command.append(static_cast<char>(alignment));
+    return true;
+}
+
+bool PrintNvImage(int imageNumber, int mode, QByteArray& command)
+{
+    if (imageNumber < 1 || imageNumber > MaxStoredImages || mode < 0 || mode > 3)
+        return false;
+    command = QByteArray("\x1C\x70", 2);
+    command.append(static_cast<char>(imageNumber));
+    command.append(static_cast<char>(mode));
+    return true;
+}
+
+int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QString& error)
+{
+    command.clear();
+    if (images.empty()) {
+        error = QStringLiteral("no pictures to store");
+        return PrinterResult::NoPictures;
+    }
+    if (images.size() > static_cast<size_t>(MaxStoredImages)) {
+        error = QStringLiteral("%1 pictures: at most %2 can be stored").arg(images.size()).arg(MaxStoredImages);
+        return PrinterResult::BadArgument;
+    }
+    qsizetype total = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const MonoImage& image = images[i];
+        const int xUnits = (image.width + 7) / 8;
+        const int yUnits = (image.height + 7) / 8;
+        if (xUnits < 1 || yUnits < 1 || xUnits > MaxImageUnits || yUnits > MaxImageUnits) {
+            error = QStringLiteral("picture %1 is %2 x %3 dots; a stored picture is 1 to %4 dots each way")
+                        .arg(i + 1)
+                        .arg(image.width)
+                        .arg(image.height)
+                        .arg(MaxImageUnits * 8);
+            return PrinterResult::PictureTooLarge;
+        }
+        total += static_cast<qsizetype>(xUnits) * yUnits * 8;
+    }
+    if (total > NvImageDataLimit) {
+        error = QStringLiteral("the pictures need %1 bytes; stored pictures may take at most %2 bytes")
+                    .arg(total)
+                    .arg(NvImageDataLimit);
+        return PrinterResult::PictureTooLarge;
+    }
+
+    command.reserve(3 + static_cast<qsizetype>(images.size()) * 4 + total);
+    command.append("\x1C\x71", 2);
+    command.append(static_cast<char>(images.size()));
+    for (const MonoImage& image : images) {
+        const int xUnits = (image.width + 7) / 8;
+        const int yUnits = (image.height + 7) / 8;
+        AppendWord(command, xUnits);
+        AppendWord(command, yUnits);
+        const qsizetype start = command.size();
+        command.resize(start + static_cast<qsizetype>(xUnits) * yUnits * 8, '\0');
+        auto* data = reinterpret_cast<unsigned char*>(command.data() + start);
+        // Column by column; each column is yUnits bytes from the top down.
+        for (int y = 0; y < image.height; ++y) {
+            const unsigned char bit = static_cast<unsigned char>(0x80 >> (y % 8));
+            const int band = y / 8;
+            const unsigned char* row = image.dots.data() + static_cast<size_t>(y) * image.width;
+            for (int x = 0; x < image.width; ++x) {
+                if (row[x])
+                    data[static_cast<size_t>(x) * yUnits + band] |= bit;
+            }
+        }
+    }
+    return PrinterResult::Ok;
+}
+
+int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QByteArray& command, QString& error)
+{
+    command.clear();
+    std::vector<MonoImage> images;
+    images.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& path : paths) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            error = QStringLiteral("%1: %2").arg(path, reader.errorString());
+            return PrinterResult::PictureUnreadable;
+        }
+        images.push_back(ToMonochrome(picture, printWidthDots, dither));
+    }
+    return EncodeNvImages(images, command, error);
+}
+
+} // namespace ppu::EscImageCommands

@@ -1,0 +1,182 @@
+#include "ParameterExchange.h"
+
+#include "TextStore.h"
+#include "mdlPublic_Mobile.h"
+
+#include <algorithm>
+
+namespace ppu {
+
+namespace {
+
+constexpr int PortAlreadyOpen = 5;
+constexpr int ChecksumOffset = ParameterBlockSize - 2; // bytes 254 (low) and 255 (high)
+
+// What the exchange of one library does differently from the others.
+struct ExchangeRules {
+    bool storesResults; // ESC and CPCL keep their open and write results in LastResult
+    bool acceptsOpen5;  // TSPL takes "already open" as an open port
+    int tailReads;      // CPCL collects a late block tail twice, the others once
+};
+
+ExchangeRules RulesOf(LibraryKind kind)
+{
+    switch (kind) {
+    case LibraryKind::Tspl:
+        return {false, true, 1};
+    case LibraryKind::Cpcl:
+        return {true, false, 2};
+    case LibraryKind::Esc:
+        break;
+    }
+    return {true, false, 1};
+}
+
+// TSPL printers take the block commands as text; every other printer driven
+// through the TSPL library, and the ESC and CPCL printers, take DC2 'b' / DC2 'c'.
+bool UsesTsplCommands(const PrinterLink& link, LibraryKind kind)
+{
+    return kind == LibraryKind::Tspl && link.ActivePrinter.ProtocolKind == 1;
+}
+
+QByteArray ParameterReadCommand(const PrinterLink& link, LibraryKind kind)
+{
+    return UsesTsplCommands(link, kind) ? QByteArrayLiteral("ZZZCR\n") : QByteArrayLiteral("\x12\x62");
+}
+
+QByteArray ParameterWriteCommand(const PrinterLink& link, LibraryKind kind)
+{
+    return UsesTsplCommands(link, kind) ? QByteArrayLiteral("ZZZCW ") : QByteArrayLiteral("\x12\x63");
+}
+
+bool IsOpen(const ExchangeRules& rules, int result)
+{
+    return result == 0 || (rules.acceptsOpen5 && result == PortAlreadyOpen);
+}
+
+void Keep(PrinterLink& link, const ExchangeRules& rules, int result)
+{
+    if (rules.storesResults)
+        link.ActivePrinter.LastResult = result;
+}
+
+unsigned char ByteAt(const QByteArray& bytes, int index)
+{
+    return static_cast<unsigned char>(bytes.at(index));
+}
+
+} // namespace
+
+quint16 ByteSum16(const QByteArray& bytes, int count)
+{
+    const int n = qMin(count, static_cast<int>(bytes.size()));
+    quint16 sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum = static_cast<quint16>(sum + ByteAt(bytes, i));
+    return sum;
+}
+
+ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest, int wanted, int pauseMs, int tries,
+                          int at)
+{
+    ReadOutcome outcome;
+    if (wanted <= 0)
+        return outcome;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const int missing = wanted - outcome.received;
+        QByteArray scratch;
+        outcome.result = link.ReadData(kind, scratch, missing);
+        // A library must never hand over more than asked; should one do so, the
+        // surplus would belong to the next answer, not to this one.
+        const int arrived = qMin(static_cast<int>(scratch.size()), missing);
+        if (arrived > 0) {
+            const int end = at + outcome.received + arrived;
+            if (dest.size() < end)
+                dest.resize(end, '\0');
+            std::copy_n(scratch.constData(), arrived, dest.data() + at + outcome.received);
+            outcome.received += arrived;
+        }
+        if (outcome.received == wanted)
+            break;
+        link.Pause().Sleep(pauseMs);
+    }
+    return outcome;
+}
+
+QString ReadParameterBlock(PrinterLink& link, LibraryKind kind, QByteArray& block)
+{
+    const ExchangeRules rules = RulesOf(kind);
+    const TextStore& texts = link.Texts();
+
+    const int opened = link.OpenPort(kind, link.ActivePrinter.PortString);
+    Keep(link, rules, opened);
+    if (!IsOpen(rules, opened))
+        return texts.Global(QStringLiteral("_Err_OpenPort"));
+
+    QByteArray buffer(ParameterBlockSize, '\0');
+    const int written = link.WriteData(kind, ParameterReadCommand(link, kind));
+    Keep(link, rules, written);
+    if (written != 0) {
+        link.ClosePort(kind);
+        return texts.Global(QStringLiteral("_Err_WriteData"));
+    }
+
+    link.Pause().Sleep(200);
+    int received = ReadWithRetry(link, kind, buffer, ParameterBlockSize, 100, 2).received;
+    link.Pause().Sleep(50);
+
+    // A printer that is slow to send the end of the block leaves the checksum bytes
+    // empty: collect the missing tail behind what has already arrived.
+    for (int tail = 0; tail < rules.tailReads; ++tail) {
+        const bool checksumMissing = ByteAt(buffer, ChecksumOffset) == 0 && ByteAt(buffer, ChecksumOffset + 1) == 0;
+        if (!checksumMissing || received >= ParameterBlockSize)
+            break;
+        received += ReadWithRetry(link, kind, buffer, ParameterBlockSize - received, 100, 2, received).received;
+    }
+
+    const quint16 sum = ByteSum16(buffer, ChecksumOffset);
+    QString result = QStringLiteral("OK");
+    if (ByteAt(buffer, 0) != ParameterBlockMarker)
+        result = texts.Global(QStringLiteral("_Err_ReadData"));
+    else if (ByteAt(buffer, ChecksumOffset) != (sum & 0xFF) || ByteAt(buffer, ChecksumOffset + 1) != (sum >> 8))
+        result = texts.Global(QStringLiteral("_Err_CheckSum"));
+    else
+        block = buffer.left(ParameterBlockSize);
+    link.ClosePort(kind);
+    return result;
+}
+
+bool WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& block)
+{
+    const ExchangeRules rules = RulesOf(kind);
+    QByteArray copy = block.left(ParameterBlockSize);
+    copy.resize(ParameterBlockSize, '\0');
+
+    const int opened = link.OpenPort(kind, link.ActivePrinter.PortString);
+    Keep(link, rules, opened);
+    if (!IsOpen(rules, opened)) {
+        const TextStore& texts = link.Texts();
+        link.Messages().Error(texts.Global(QStringLiteral("_MSG_Title_Error")),
+                              QString::number(opened) + QLatin1Char(':') + texts.Global(QStringLiteral("_Err_OpenPort")),
+                              link.LastErrorDescription(kind));
+        return false;
+    }
+
+    const quint16 sum = ByteSum16(copy, ChecksumOffset);
+    copy[ChecksumOffset] = static_cast<char>(sum & 0xFF);
+    copy[ChecksumOffset + 1] = static_cast<char>(sum >> 8);
+
+    int written = link.WriteData(kind, ParameterWriteCommand(link, kind));
+    Keep(link, rules, written);
+    if (written != 0) {
+        link.ClosePort(kind);
+        return false;
+    }
+    link.Pause().Sleep(20);
+    written = link.WriteData(kind, copy);
+    Keep(link, rules, written);
+    link.ClosePort(kind);
+    return written == 0;
+}
+
+} // namespace ppu

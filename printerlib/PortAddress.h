@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace ppu {
+
+// What a port string names. The printer list keeps ports in the form the printer
+// editor builds them:
+//   "USB"                              the first USB printer ("USB2" the second)
+//   "/dev/ttyUSB0,BAUDRATE_9600"       a serial line (also "ttyUSB0,...", "COM1,...",
+//                                      "/dev/rfcomm0,..." for Bluetooth), 8N1
+//   "/dev/lp0", "/dev/usb/lp0", "LPT1" a parallel port
+//   "NET,192.168.0.33" or "NET,host:9101"  raw TCP, port 9100 unless given
+struct PortAddress {
+    enum class Kind { Usb, Serial, Parallel, Network };
+    Kind kind = Kind::Usb;
+    QString device; // serial or parallel device path
+    int baudRate = 9600;
+    int usbIndex = 0; // 0 = the first USB printer
+    QString host;
+    int tcpPort = 9100;
+    bool parallelNameMapped = false; // device came from an "LPTn" name
+
+    // The printer port every networked printer of the family listens on.
+    static constexpr int RawPrintPort = 9100;
+};
+
+// Parses a port string; 0 and the address, or BadPortString with a description.
+int ParsePortString(const QString& portString, PortAddress& address, QString& error);
+
+} // namespace ppu

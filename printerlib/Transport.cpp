@@ -1,0 +1,80 @@
+#include "Transport.h"
+
+#include "PrinterResult.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace ppu {
+
+int Transport::Fail(int code, const QString& description)
+{
+    error_ = description;
+    return code;
+}
+
+Transport::Chunk Transport::Fetch(char* buffer, int max, int timeoutMs)
+{
+    if (!pending_.isEmpty()) {
+        const int n = std::min(max, static_cast<int>(pending_.size()));
+        std::copy_n(pending_.constData(), n, buffer);
+        pending_.remove(0, n);
+        return {n, 0};
+    }
+    return ReadSome(buffer, max, timeoutMs);
+}
+
+int Transport::Read(QByteArray& out, int wanted)
+{
+    out.clear();
+    if (!IsOpen())
+        return Fail(PrinterResult::PortNotOpen, Name() + QStringLiteral(": the port is not open"));
+    if (wanted <= 0)
+        return PrinterResult::Ok;
+    out.resize(wanted);
+    int got = 0;
+    Chunk chunk = Fetch(out.data(), wanted, timings_.firstByteTimeoutMs);
+    while (chunk.code == 0 && chunk.bytes > 0) {
+        got += chunk.bytes;
+        if (got >= wanted)
+            break;
+        chunk = Fetch(out.data() + got, wanted - got, timings_.quietGapMs);
+    }
+    out.resize(got);
+    // Bytes that arrived before a failure are handed over; the failure itself shows
+    // again on the next call.
+    return got > 0 ? PrinterResult::Ok : chunk.code;
+}
+
+int Transport::ReadUntil(QByteArray& out, int maxBytes, char terminator)
+{
+    out.clear();
+    if (!IsOpen())
+        return Fail(PrinterResult::PortNotOpen, Name() + QStringLiteral(": the port is not open"));
+    if (maxBytes <= 0)
+        return PrinterResult::Ok;
+    QElapsedTimer clock;
+    clock.start();
+    char scratch[1024];
+    while (out.size() < maxBytes) {
+        const int left = timings_.untilTimeoutMs - static_cast<int>(clock.elapsed());
+        if (left <= 0)
+            break;
+        const int room = std::min(maxBytes - static_cast<int>(out.size()), static_cast<int>(sizeof scratch));
+        const Chunk chunk = Fetch(scratch, room, left);
+        if (chunk.code != 0)
+            return out.isEmpty() ? chunk.code : PrinterResult::Ok;
+        const char* end = scratch + chunk.bytes;
+        const char* stop = std::find(static_cast<const char*>(scratch), end, terminator);
+        if (stop != end) {
+            out.append(scratch, static_cast<int>(stop - scratch) + 1);
+            pending_.prepend(QByteArray(stop + 1, static_cast<int>(end - stop - 1)));
+            break;
+        }
+        out.append(scratch, chunk.bytes);
+    }
+    return PrinterResult::Ok;
+}
+
+} // namespace ppu
