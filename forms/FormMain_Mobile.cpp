@@ -1,17 +1,116 @@
 #include "FormMain_Mobile.h"
 
+#include "AnsiCodePage.h"
 #include "FontSettings.h"
+#include "FormPrinterManage.h"
+#include "ParameterFormTable.h"
+#include "PrinterListStore.h"
+#include "PrinterListView.h"
 
+#include <QApplication>
+#include <QGroupBox>
 #include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
-namespace ppu {
+#include <exception>
+#include <stdexcept>
 
-T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent)
+namespace ppu {
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QByteArray bytesOf(std::initializer_list<unsigned char> values)
+{
+    QByteArray bytes;
+    for (unsigned char v : values)
+        bytes.append(static_cast<char>(v));
+    return bytes;
+}
+
+} // namespace
+
+T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
+                                   PortSource ports)
     : QMainWindow(parent), ctx_(ctx)
 {
     setObjectName(QStringLiteral("frmMain_Mobile"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    buildControls();
+    setFixedSize(ClientWidth, ClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
     FormCreate(arguments);
+    editor_ = new T_frmPrinterManage(ctx_, this, std::move(ports));
+}
+
+T_frmMain_Mobile::~T_frmMain_Mobile() = default;
+
+void T_frmMain_Mobile::buildControls()
+{
+    setWindowTitle(QStringLiteral("Zelk便携打印机工具"));
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    lblPrinterList = named(new QLabel(QStringLiteral("打印机列表："), client), "lblPrinterList");
+    lblPrinterList->setGeometry(8, 6, 361, 20);
+    lvPrinterList = named(new PrinterListView(client), "lvPrinterList");
+    lvPrinterList->setGeometry(8, 28, 361, 134);
+    connect(lvPrinterList, &PrinterListView::listClicked, this, [this] { lvPrinterListClick(); });
+
+    btnAddPrinter = named(new QPushButton(QStringLiteral("添加打印机"), client), "btnAddPrinter");
+    btnModifyPrinter = named(new QPushButton(QStringLiteral("修改打印机"), client), "btnModifyPrinter");
+    btnDeletePrinter = named(new QPushButton(QStringLiteral("删除打印机"), client), "btnDeletePrinter");
+    btnConnectTest = named(new QPushButton(QStringLiteral("连接测试"), client), "btnConnectTest");
+    int top = 28;
+    for (QPushButton* b : {btnAddPrinter, btnModifyPrinter, btnDeletePrinter, btnConnectTest}) {
+        b->setGeometry(377, top, 112, 32);
+        top += 34;
+    }
+
+    gpbFunction = named(new QGroupBox(QStringLiteral("功能"), client), "gpbFunction");
+    gpbFunction->setGeometry(8, 170, 481, 315);
+    btnPrintText = named(new QPushButton(QStringLiteral("打印测试文本"), gpbFunction), "btnPrintText");
+    btnSetCodepage = named(new QPushButton(QStringLiteral("代码页设置"), gpbFunction), "btnSetCodepage");
+    btnPrintConfigInfo = named(new QPushButton(QStringLiteral("配置信息打印"), gpbFunction), "btnPrintConfigInfo");
+    btnDownloadFont = named(new QPushButton(QStringLiteral("字库下载"), gpbFunction), "btnDownloadFont");
+    btnTempletManage = named(new QPushButton(QStringLiteral("模板管理"), gpbFunction), "btnTempletManage");
+    btnParameterSetting = named(new QPushButton(QStringLiteral("参数设置"), gpbFunction), "btnParameterSetting");
+    Button1 = named(new QPushButton(QStringLiteral("查询打印长度"), gpbFunction), "Button1");
+    btnCommandTest = named(new QPushButton(QStringLiteral("指令测试"), gpbFunction), "btnCommandTest");
+    btnDownloadImages = named(new QPushButton(QStringLiteral("图片下载"), gpbFunction), "btnDownloadImages");
+    // Until the first selection the buttons stand in their design order.
+    ButtonSlot = 0;
+    for (QPushButton* b : {btnPrintText, btnSetCodepage, btnPrintConfigInfo, btnDownloadFont, btnTempletManage,
+                           btnParameterSetting, Button1, btnCommandTest, btnDownloadImages}) {
+        b->resize(ButtonWidth, ButtonHeight);
+        SetBtnPosi(b);
+    }
+
+    btnDFU = named(new QPushButton(QStringLiteral("固件更新"), client), "btnDFU");
+    btnDFU->setGeometry(8 + LeftColumnX, 492, ButtonWidth, ButtonHeight);
+    btnQuit = named(new QPushButton(QStringLiteral("退出"), client), "btnQuit");
+    btnQuit->setGeometry(8 + RightColumnX, 492, ButtonWidth, ButtonHeight);
+
+    connect(btnAddPrinter, &QPushButton::clicked, this, [this] { btnAddPrinterClick(); });
+    connect(btnModifyPrinter, &QPushButton::clicked, this, [this] { btnModifyPrinterClick(); });
+    connect(btnDeletePrinter, &QPushButton::clicked, this, [this] { btnDeletePrinterClick(); });
+    connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
+    connect(btnPrintConfigInfo, &QPushButton::clicked, this, [this] { btnPrintConfigInfoClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(btnParameterSetting, &QPushButton::clicked, this, [this] { btnParameterSettingClick(); });
+    connect(btnDFU, &QPushButton::clicked, this, [this] { btnDFUClick(); });
+    connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
 
 void T_frmMain_Mobile::FormCreate(const QStringList& arguments)
@@ -30,21 +129,317 @@ void T_frmMain_Mobile::showEvent(QShowEvent* event)
 
 void T_frmMain_Mobile::FormShow()
 {
-    try {
+    // A step that fails is reported and the remaining steps do not run; the window
+    // stays up with what was set so far.
+    runReported([this] {
+        // The data file names are fixed (Environment); the program directory is the
+        // one already chosen, else the executable's.
         InitEnvironment(ctx_.env, ctx_.texts, ctx_.env.ProgramDir);
-        setWindowIcon(QIcon(ctx_.env.IconPath()));
+
+        const QString iconPath = ctx_.env.IconPath();
+        QImageReader iconReader(iconPath);
+        if (iconReader.read().isNull())
+            throw std::runtime_error(
+                QStringLiteral("Cannot load the icon %1: %2").arg(iconPath, iconReader.errorString()).toStdString());
+        setWindowIcon(QIcon(iconPath));
+
+        SkipReselect = false;
         InitLanguage();
+        LoadPrinterList();
+        updateDeleteEnabled();
         ApplyFontSettings(this, ctx_.texts);
-    } catch (const ConversionError& e) {
-        ctx_.messages.Error(QString(), e.text());
-    }
+    });
 }
 
 void T_frmMain_Mobile::InitLanguage()
 {
-    setWindowTitle(ctx_.texts.MainWindowCaption());
+    const TextStore& t = ctx_.texts;
+    setWindowTitle(t.MainWindowCaption());
+    lblPrinterList->setText(t.TextOf(QStringLiteral("FormMain_Mobile_lblPrinterList")));
+    btnAddPrinter->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnAddPrinter")));
+    btnModifyPrinter->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnModifyPrinter")));
+    btnDeletePrinter->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnDeletePrinter")));
+    btnConnectTest->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnConnectTest")));
+    gpbFunction->setTitle(t.TextOf(QStringLiteral("FormMain_Mobile_gpbFunction")));
+    btnSetCodepage->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnSetCodepage")));
+    btnPrintText->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnPrintText")));
+    btnCommandTest->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnCommandTest")));
+    btnPrintConfigInfo->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnPrintConfigInfo")));
+    btnParameterSetting->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnParameterSetting")));
+    btnTempletManage->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnTempletManage")));
+    btnDownloadFont->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnDownloadFont")));
+    Button1->setText(t.TextOf(QStringLiteral("FormMain_Mobile_Button1")));
+    btnDFU->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnDFU")));
+    btnQuit->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnQuit")));
+    btnDownloadImages->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnDownloadImages")));
+    DeletePrompt = t.TextOf(QStringLiteral("FormMain_Mobile_MSGDeletePrinter"));
     ctx_.catalogue.LoadCatalogueLists();
     ctx_.texts.LoadFontSettings();
+}
+
+void T_frmMain_Mobile::LoadPrinterList()
+{
+    PrinterListStore store(ctx_.env.PrinterListPath());
+    const QStringList lines = store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList);
+    for (const QString& line : lines) {
+        const PrinterEntry entry = PrinterEntry::Parse(line);
+        auto* item = new QTreeWidgetItem(lvPrinterList);
+        item->setText(0, entry.PrinterName);
+        item->setText(1, entry.PortType);
+        item->setText(2, entry.PortString);
+    }
+    lvPrinterList->SelectRow(0);
+    lvPrinterListClick();
+}
+
+void T_frmMain_Mobile::RewritePrinterList()
+{
+    QStringList lines;
+    for (int i = 0; i < lvPrinterList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lvPrinterList->topLevelItem(i);
+        lines.append(PrinterEntry::FormatPrinterEntry(item->text(0), item->text(1), item->text(2)));
+    }
+    PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
+}
+
+void T_frmMain_Mobile::lvPrinterListClick()
+{
+    const int row = lvPrinterList->SelectedRow();
+    if (row >= 0) {
+        SelectedIndex = row;
+        const QTreeWidgetItem* item = lvPrinterList->topLevelItem(row);
+        ctx_.printer.ActivatePrinter(item->text(0), item->text(2));
+        InitCtlRight();
+        return;
+    }
+    if (!SkipReselect)
+        lvPrinterList->SelectRow(SelectedIndex);
+    else
+        SkipReselect = false;
+}
+
+void T_frmMain_Mobile::InitCtlRight()
+{
+    const ModelCatalogue& c = ctx_.catalogue;
+    const QString& name = ctx_.printer.ActivePrinter.PrinterName;
+    const auto listed = [&name](const QString& list) { return ModelCatalogue::IsListed(list, name); };
+
+    ButtonSlot = 0;
+    const std::pair<QPushButton*, bool> buttons[] = {
+        {btnPrintText, true},
+        {btnSetCodepage, !listed(c.NIsbtnSetCodepage)},
+        {btnPrintConfigInfo, !listed(c.NIsbtnPrintConfigInfo)},
+        {btnDownloadFont, !listed(c.NIsbtnDownloadFont)},
+        {btnTempletManage, listed(c.IsbtnTempletManage)},
+        {btnParameterSetting, true},
+        {Button1, listed(c.IsbtnHeadFeed)},
+        {btnCommandTest, true},
+        {btnDownloadImages, listed(c.IsbtnDownloadImages)},
+    };
+    for (const auto& [button, shown] : buttons) {
+        button->setVisible(shown);
+        if (shown)
+            SetBtnPosi(button);
+    }
+}
+
+void T_frmMain_Mobile::SetBtnPosi(QPushButton* button)
+{
+    const int top = TopOffset + (ButtonSlot / 2) * RowPitch;
+    const int left = ButtonSlot % 2 == 0 ? LeftColumnX : RightColumnX;
+    button->move(left, top);
+    ++ButtonSlot;
+}
+
+void T_frmMain_Mobile::reselect()
+{
+    if (lvPrinterList->SelectedRow() < 0)
+        lvPrinterList->SelectRow(SelectedIndex);
+}
+
+void T_frmMain_Mobile::updateDeleteEnabled()
+{
+    btnDeletePrinter->setEnabled(lvPrinterList->topLevelItemCount() > 1);
+}
+
+void T_frmMain_Mobile::btnAddPrinterClick()
+{
+    reselect();
+    editor_->EditMode = QStringLiteral("Add");
+    editor_->exec();
+    if (editor_->ListSaved) {
+        runReported([this] {
+            lvPrinterList->clear();
+            LoadPrinterList();
+            lvPrinterList->SelectRow(lvPrinterList->topLevelItemCount() - 1);
+            lvPrinterListClick();
+        });
+    }
+    updateDeleteEnabled();
+}
+
+void T_frmMain_Mobile::btnModifyPrinterClick()
+{
+    reselect();
+    const QTreeWidgetItem* item = lvPrinterList->topLevelItem(SelectedIndex);
+    if (!item)
+        return;
+    editor_->EditMode = QStringLiteral("Modify");
+    editor_->EditIndex = SelectedIndex;
+    editor_->EditName = item->text(0);
+    editor_->EditPortType = item->text(1);
+    editor_->EditPort = item->text(2);
+    editor_->exec();
+    if (editor_->ListSaved) {
+        // Reloading selects the first row; the changed printer is selected again.
+        const int changed = editor_->EditIndex;
+        runReported([this, changed] {
+            lvPrinterList->clear();
+            LoadPrinterList();
+            lvPrinterList->SelectRow(changed);
+            lvPrinterListClick();
+        });
+    }
+    updateDeleteEnabled();
+}
+
+void T_frmMain_Mobile::btnDeletePrinterClick()
+{
+    reselect();
+    const TextStore& t = ctx_.texts;
+    if (!ctx_.messages.Confirm(t.Global(QStringLiteral("_MSG_Title_Warn")), DeletePrompt))
+        return;
+    const int i = lvPrinterList->SelectedRow();
+    if (i < 0)
+        return;
+    QTreeWidgetItem* removed = lvPrinterList->takeTopLevelItem(i);
+    try {
+        RewritePrinterList();
+    } catch (const PrinterListError& e) {
+        // The file still holds the printer, so the list keeps showing it.
+        lvPrinterList->insertTopLevelItem(i, removed);
+        lvPrinterList->SelectRow(i);
+        reportError(e.text());
+        return;
+    }
+    delete removed;
+    lvPrinterList->SelectRow(i < lvPrinterList->topLevelItemCount() ? i : i - 1);
+    SkipReselect = true;
+    lvPrinterListClick();
+    updateDeleteEnabled();
+}
+
+void T_frmMain_Mobile::btnConnectTestClick()
+{
+    reselect();
+    PrinterLink& p = ctx_.printer;
+    const int code = p.OpenPort(p.ActivePrinter.PortString);
+    p.ActivePrinter.LastResult = code;
+    if (code == 0)
+        ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")),
+                                  ctx_.texts.Global(QStringLiteral("_ConnectOK")));
+    else
+        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+    p.ClosePort();
+}
+
+QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind)
+{
+    if (protocolKind == ProtocolTspl)
+        return AnsiCodePage::Encode(QStringLiteral("SELFTEST\r\n"));
+    return bytesOf({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
+}
+
+QByteArray T_frmMain_Mobile::PrintLengthQuery() { return bytesOf({0x1D, 0x67, 0x32, 0x00, 0x14, 0x00}); }
+
+QByteArray T_frmMain_Mobile::FirmwareUpdateCommand() { return bytesOf({0x1D, 0x75, 0x55, 0xAA}); }
+
+void T_frmMain_Mobile::btnPrintConfigInfoClick()
+{
+    PrinterLink& p = ctx_.printer;
+    int code = p.OpenPort(p.ActivePrinter.PortString);
+    p.ActivePrinter.LastResult = code;
+    if (code != 0) {
+        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+        return;
+    }
+    p.ActivePrinter.LastResult = p.WriteData(SelfTestCommand(p.ActivePrinter.ProtocolKind));
+    p.ClosePort();
+}
+
+void T_frmMain_Mobile::Button1Click()
+{
+    PrinterLink& p = ctx_.printer;
+    const QString errorTitle = ctx_.texts.Global(QStringLiteral("_MSG_Title_Error"));
+    int code = p.OpenPort(p.ActivePrinter.PortString);
+    p.ActivePrinter.LastResult = code;
+    if (code != 0) {
+        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+        return;
+    }
+    code = p.WriteData(PrintLengthQuery());
+    p.ActivePrinter.LastResult = code;
+    if (code != 0) {
+        p.ClosePort();
+        ctx_.messages.Error(errorTitle, QStringLiteral("Error Code:") + QString::number(code));
+        return;
+    }
+    ctx_.pause.Sleep(20);
+    QByteArray answer(4, '\0');
+    code = p.ReadData(answer, 4);
+    p.ActivePrinter.LastResult = code;
+    if (code != 0) {
+        p.ClosePort();
+        ctx_.messages.Error(errorTitle, QStringLiteral("Error Code:") + QString::number(code));
+        return;
+    }
+    p.ClosePort();
+    // Four bytes, low byte first; bytes that did not arrive count as zero.
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const quint32 byte = i < answer.size() ? static_cast<unsigned char>(answer[i]) : 0;
+        value |= byte << (8 * i);
+    }
+    QString message = ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
+    const qsizetype at = message.indexOf(QStringLiteral("{1}"));
+    if (at >= 0)
+        message.replace(at, 3, QString::number(value / 8000));
+    ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")), message);
+}
+
+void T_frmMain_Mobile::btnDFUClick()
+{
+    PrinterLink& p = ctx_.printer;
+    const int code = p.OpenPort(p.ActivePrinter.PortString);
+    p.ActivePrinter.LastResult = code;
+    if (code != 0) {
+        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+        return;
+    }
+    p.ActivePrinter.LastResult = p.WriteData(FirmwareUpdateCommand());
+    p.ClosePort();
+    // The update tool runs on its own; whether it started is not reported.
+    ctx_.launcher.StartDetached(ctx_.env.FirmwareToolPath(), {});
+}
+
+void T_frmMain_Mobile::btnParameterSettingClick() { OpenParameterForm(ctx_); }
+
+void T_frmMain_Mobile::btnQuitClick() { QApplication::quit(); }
+
+void T_frmMain_Mobile::reportError(const QString& text)
+{
+    ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
+}
+
+bool T_frmMain_Mobile::runReported(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+        return false;
+    }
 }
 
 } // namespace ppu

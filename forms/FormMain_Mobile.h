@@ -1,31 +1,109 @@
 #pragma once
 
 #include "FormContext.h"
+#include "SystemPorts.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
 namespace ppu {
+
+class PrinterListView;
+class T_frmPrinterManage;
 
 // The main window: the printer list and the functions of the selected printer.
 class T_frmMain_Mobile : public QMainWindow {
     Q_OBJECT
 public:
-    // arguments: the command-line arguments without the program name.
-    T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent = nullptr);
+    // Layout of the function buttons inside gpbFunction, in pixels.
+    static constexpr int RowPitch = 58;
+    static constexpr int TopOffset = 27;
+    static constexpr int LeftColumnX = 33;
+    static constexpr int RightColumnX = 257;
+    static constexpr int ButtonWidth = 192;
+    static constexpr int ButtonHeight = 41;
+    static constexpr int ClientWidth = 497;
+    static constexpr int ClientHeight = 539;
+
+    // arguments: the command-line arguments without the program name. ports: where
+    // the printer editor finds the serial and parallel ports.
+    T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent = nullptr,
+                     PortSource ports = EnumerateSystemPorts);
+    ~T_frmMain_Mobile() override;
 
     // Runs the start-up sequence once, on the first show.
     void FormShow();
+
+    void LoadPrinterList();
+    void InitLanguage();
+    void InitCtlRight();
+    void SetBtnPosi(QPushButton* button);
+    void RewritePrinterList();
+
+    void lvPrinterListClick();
+    void btnAddPrinterClick();
+    void btnModifyPrinterClick();
+    void btnDeletePrinterClick();
+    void btnConnectTestClick();
+    void btnPrintConfigInfoClick();
+    void Button1Click();
+    void btnDFUClick();
+    void btnParameterSettingClick();
+    void btnQuitClick();
+
+    int SelectedIndex = 0;
+    bool SkipReselect = false;
+    int ButtonSlot = 0;
+    QString DeletePrompt;
+
+    // The one printer editor of the run.
+    T_frmPrinterManage* PrinterEditor() const { return editor_; }
+
+    // Bytes this window sends.
+    static QByteArray SelfTestCommand(int protocolKind);
+    static QByteArray PrintLengthQuery();
+    static QByteArray FirmwareUpdateCommand();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
-    void InitLanguage();
+    void buildControls();
+    void reselect();
+    void updateDeleteEnabled();
+    void reportError(const QString& text);
+    // Runs a handler step; an error it throws is shown in the error box and ends it.
+    bool runReported(const std::function<void()>& step);
 
     FormContext& ctx_;
     bool shown_ = false;
+    T_frmPrinterManage* editor_ = nullptr;
+
+    QLabel* lblPrinterList = nullptr;
+    PrinterListView* lvPrinterList = nullptr;
+    QPushButton* btnAddPrinter = nullptr;
+    QPushButton* btnModifyPrinter = nullptr;
+    QPushButton* btnDeletePrinter = nullptr;
+    QPushButton* btnConnectTest = nullptr;
+    QGroupBox* gpbFunction = nullptr;
+    QPushButton* btnPrintText = nullptr;
+    QPushButton* btnSetCodepage = nullptr;
+    QPushButton* btnPrintConfigInfo = nullptr;
+    QPushButton* btnDownloadFont = nullptr;
+    QPushButton* btnTempletManage = nullptr;
+    QPushButton* btnParameterSetting = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* btnCommandTest = nullptr;
+    QPushButton* btnDownloadImages = nullptr;
+    QPushButton* btnDFU = nullptr;
+    QPushButton* btnQuit = nullptr;
 };
 
 } // namespace ppu

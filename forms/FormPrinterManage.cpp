@@ -1,0 +1,377 @@
+#include "FormPrinterManage.h"
+
+#include "ComboSelection.h"
+#include "FontSettings.h"
+#include "PrinterListStore.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <exception>
+
+namespace ppu {
+namespace {
+
+constexpr int ClientWidth = 385;
+constexpr int ClientHeight = 277;
+constexpr int RightMargin = 16;
+constexpr int LabelGap = 6;
+
+const QString PortUSB = QStringLiteral("USB");
+const QString PortCOM = QStringLiteral("COM");
+const QString PortLPT = QStringLiteral("LPT");
+const QString PortNET = QStringLiteral("NET");
+const QString NetPrefix = QStringLiteral("NET,");
+const QString DefaultAddress = QStringLiteral("192.168.0.33");
+
+QString withoutFirstColon(QString name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        name.remove(colon, 1);
+    return name;
+}
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QFrame* makePanel(QWidget* parent, const char* name)
+{
+    auto* panel = named(new QFrame(parent), name);
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setGeometry(8, 62, 337, 80);
+    return panel;
+}
+
+// Places a label to the left of its field, centred on the field's height.
+void alignLabel(QLabel* label, const QWidget* field)
+{
+    label->adjustSize();
+    label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
+}
+
+} // namespace
+
+void SelectComboItemExact(QComboBox* combo, const QString& text)
+{
+    const int found = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(found >= 0 ? found : (combo->count() > 0 ? 0 : -1));
+}
+
+T_frmPrinterManage::T_frmPrinterManage(FormContext& ctx, QWidget* parent, PortSource ports)
+    : QDialog(parent), ctx_(ctx), ports_(std::move(ports))
+{
+    setObjectName(QStringLiteral("frmPrinterManage"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(true);
+    buildControls();
+    setFixedSize(ClientWidth, ClientHeight);
+}
+
+void T_frmPrinterManage::buildControls()
+{
+    setWindowTitle(QStringLiteral("打印机管理"));
+
+    lblPrinterName = named(new QLabel(QStringLiteral("打印机型号："), this), "lblPrinterName");
+    lblPrinterName->move(16, 20);
+    cmbPrinterName = named(new QComboBox(this), "cmbPrinterName");
+    cmbPrinterName->setGeometry(110, 16, 220, 26);
+
+    gpbPortInformation = named(new QGroupBox(QStringLiteral("端口信息"), this), "gpbPortInformation");
+    gpbPortInformation->setGeometry(16, 56, 353, 152);
+
+    lblPortType = named(new QLabel(QStringLiteral("端口类别："), gpbPortInformation), "lblPortType");
+    lblPortType->move(16, 30);
+    cmbPortType = named(new QComboBox(gpbPortInformation), "cmbPortType");
+    cmbPortType->setGeometry(96, 26, 120, 26);
+    cmbPortType->addItems({PortUSB, PortCOM, PortLPT, PortNET});
+    // Only a choice by the user resets the port details, not a selection made here.
+    connect(cmbPortType, &QComboBox::activated, this, [this] { cmbPortTypeChange(); });
+
+    pnlUSB = makePanel(gpbPortInformation, "pnlUSB");
+    lblUSB = named(new QLabel(QStringLiteral("USB端口自动识别。"), pnlUSB), "lblUSB");
+    lblUSB->setGeometry(8, 10, 321, 60);
+    lblUSB->setWordWrap(true);
+    lblUSB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    pnlSerial = makePanel(gpbPortInformation, "pnlSerial");
+    lblSerial = named(new QLabel(QStringLiteral("串口："), pnlSerial), "lblSerial");
+    lblSerial->move(8, 10);
+    cmbSerialList = named(new QComboBox(pnlSerial), "cmbSerialList");
+    cmbSerialList->setGeometry(96, 6, 200, 26);
+    lblBaudrate = named(new QLabel(QStringLiteral("波特率："), pnlSerial), "lblBaudrate");
+    lblBaudrate->move(8, 48);
+    cmbBaudrate = named(new QComboBox(pnlSerial), "cmbBaudrate");
+    cmbBaudrate->setGeometry(96, 44, 200, 26);
+    cmbBaudrate->addItems({QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
+                           QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
+
+    pnlParallel = makePanel(gpbPortInformation, "pnlParallel");
+    lblParallelList = named(new QLabel(QStringLiteral("并口："), pnlParallel), "lblParallelList");
+    lblParallelList->move(8, 10);
+    cmbParallel = named(new QComboBox(pnlParallel), "cmbParallel");
+    cmbParallel->setGeometry(96, 6, 200, 26);
+
+    pnlTCPIP = makePanel(gpbPortInformation, "pnlTCPIP");
+    lblIPAddress = named(new QLabel(QStringLiteral("IP地址："), pnlTCPIP), "lblIPAddress");
+    lblIPAddress->move(8, 10);
+    txtIPAddress = named(new QLineEdit(pnlTCPIP), "txtIPAddress");
+    txtIPAddress->setGeometry(96, 6, 200, 26);
+
+    btnConnectTest = named(new QPushButton(QStringLiteral("连接测试"), this), "btnConnectTest");
+    btnConnectTest->setGeometry(16, 224, 130, 36);
+    btnOK = named(new QPushButton(QStringLiteral("确定"), this), "btnOK");
+    btnOK->setGeometry(163, 224, 95, 36);
+    btnOK->setDefault(true);
+    btnClose = named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    btnClose->setGeometry(274, 224, 95, 36);
+
+    connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+    showPanel(pnlUSB);
+}
+
+void T_frmPrinterManage::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void T_frmPrinterManage::FormShow()
+{
+    ListSaved = false;
+    try {
+        InitLanguage();
+        InitControls();
+        ApplyFontSettings(this, ctx_.texts);
+        // The language font changes the label widths; keep each field beside its label.
+        arrangeCaptions();
+    } catch (const std::exception& e) {
+        reportError(QString::fromStdString(e.what()));
+    }
+}
+
+void T_frmPrinterManage::InitLanguage()
+{
+    const TextStore& t = ctx_.texts;
+    setWindowTitle(t.TextOf(QStringLiteral("FormPrinterManage_Caption")));
+    lblPrinterName->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblPrinterName")));
+    gpbPortInformation->setTitle(t.TextOf(QStringLiteral("FormPrinterManage_gpbPortInformation")));
+    lblPortType->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblPortType")));
+    lblUSB->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblUSB")));
+    lblSerial->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblSerial")));
+    lblBaudrate->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblBaudrate")));
+    lblParallelList->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblParallelList")));
+    lblIPAddress->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblIPAddress")));
+    btnConnectTest->setText(t.TextOf(QStringLiteral("FormPrinterManage_btnConnectTest")));
+    btnOK->setText(t.TextOf(QStringLiteral("FormPrinterManage_btnOK")));
+    btnClose->setText(t.Global(QStringLiteral("_Close")));
+    arrangeCaptions();
+}
+
+void T_frmPrinterManage::arrangeCaptions()
+{
+    // The name list starts where its label ends.
+    alignLabel(lblPrinterName, cmbPrinterName);
+    const int nameLeft = lblPrinterName->x() + lblPrinterName->width();
+    cmbPrinterName->move(nameLeft, cmbPrinterName->y());
+    cmbPrinterName->resize(std::min(220, ClientWidth - RightMargin - nameLeft), cmbPrinterName->height());
+
+    alignLabel(lblPortType, cmbPortType);
+    cmbPortType->move(lblPortType->x() + lblPortType->width() + LabelGap, cmbPortType->y());
+
+    alignLabel(lblSerial, cmbSerialList);
+    alignLabel(lblBaudrate, cmbBaudrate);
+    const int serialLeft = 8 + std::max(lblSerial->width(), lblBaudrate->width()) + LabelGap;
+    for (QComboBox* combo : {cmbSerialList, cmbBaudrate})
+        combo->setGeometry(serialLeft, combo->y(), std::min(200, pnlSerial->width() - 8 - serialLeft),
+                           combo->height());
+
+    alignLabel(lblParallelList, cmbParallel);
+    const int parallelLeft = 8 + lblParallelList->width() + LabelGap;
+    cmbParallel->setGeometry(parallelLeft, cmbParallel->y(),
+                             std::min(200, pnlParallel->width() - 8 - parallelLeft), cmbParallel->height());
+
+    alignLabel(lblIPAddress, txtIPAddress);
+    const int addressLeft = 8 + lblIPAddress->width() + LabelGap;
+    txtIPAddress->setGeometry(addressLeft, txtIPAddress->y(),
+                              std::min(200, pnlTCPIP->width() - 8 - addressLeft), txtIPAddress->height());
+}
+
+void T_frmPrinterManage::InitControls()
+{
+    cmbPrinterName->clear();
+    cmbPrinterName->addItems(ctx_.env.CompanyPrinterList);
+    cmbPrinterName->setCurrentIndex(0);
+    cmbPortType->setCurrentIndex(0);
+
+    if (EditMode == QLatin1String("Add")) {
+        cmbPrinterName->setCurrentIndex(0);
+        cmbPortType->setCurrentIndex(0);
+        cmbPortTypeChange();
+        return;
+    }
+
+    SelectComboItemExact(cmbPrinterName, EditName);
+    SelectComboItemIgnoreCase(cmbPortType, EditPortType);
+    if (EditPortType == PortCOM) {
+        showPanel(pnlSerial);
+        const QStringList parts = EditPort.split(QLatin1Char(','));
+        cmbSerialList->clear();
+        cmbSerialList->addItems(EnumeratePorts(PortCOM));
+        SelectComboItemIgnoreCase(cmbSerialList, parts.value(0) + QLatin1Char(':'));
+        const QString speed = parts.value(1);
+        const qsizetype underscore = speed.indexOf(QLatin1Char('_'));
+        SelectComboItemIgnoreCase(cmbBaudrate, underscore >= 0 ? speed.mid(underscore + 1) : speed);
+    } else if (EditPortType == PortLPT) {
+        showPanel(pnlParallel);
+        cmbParallel->clear();
+        cmbParallel->addItems(EnumeratePorts(PortLPT));
+        SelectComboItemIgnoreCase(cmbParallel, EditPort + QLatin1Char(':'));
+    } else if (EditPortType == PortNET) {
+        showPanel(pnlTCPIP);
+        txtIPAddress->setText(EditPort.startsWith(NetPrefix) ? EditPort.mid(NetPrefix.size()) : EditPort);
+    } else if (EditPortType == PortUSB) {
+        showPanel(pnlUSB);
+    }
+}
+
+void T_frmPrinterManage::cmbPortTypeChange()
+{
+    EditPortType = cmbPortType->currentText();
+    if (EditPortType == PortCOM) {
+        showPanel(pnlSerial);
+        cmbSerialList->clear();
+        cmbSerialList->addItems(EnumeratePorts(PortCOM));
+        if (cmbSerialList->count() > 0) {
+            cmbSerialList->setCurrentIndex(0);
+            cmbBaudrate->setCurrentIndex(cmbBaudrate->count() - 1);
+        }
+    } else if (EditPortType == PortLPT) {
+        showPanel(pnlParallel);
+        cmbParallel->clear();
+        cmbParallel->addItems(EnumeratePorts(PortLPT));
+        if (cmbParallel->count() > 0)
+            cmbParallel->setCurrentIndex(0);
+    } else if (EditPortType == PortNET) {
+        showPanel(pnlTCPIP);
+        txtIPAddress->setText(DefaultAddress);
+    } else if (EditPortType == PortUSB) {
+        showPanel(pnlUSB);
+    }
+}
+
+void T_frmPrinterManage::showPanel(QFrame* panel)
+{
+    for (QFrame* p : {pnlUSB, pnlSerial, pnlParallel, pnlTCPIP}) {
+        if (p != panel)
+            p->setVisible(false);
+    }
+    panel->move(pnlUSB->pos());
+    panel->setVisible(true);
+    panel->raise();
+}
+
+QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind)
+{
+    const SystemPorts ports = ports_ ? ports_() : SystemPorts{};
+    if (ports.Serial.isEmpty() && ports.Parallel.isEmpty()) {
+        ctx_.messages.Information(QString(), QStringLiteral("no ports present !"));
+        return {};
+    }
+    if (kind == PortCOM)
+        return ports.Serial;
+    if (kind == PortLPT)
+        return ports.Parallel;
+    return {};
+}
+
+QString T_frmPrinterManage::PortStringOf(const QString& portType) const
+{
+    if (portType == PortUSB)
+        return PortUSB;
+    if (portType == PortCOM)
+        return withoutFirstColon(cmbSerialList->currentText()) + QStringLiteral(",BAUDRATE_")
+               + cmbBaudrate->currentText();
+    if (portType == PortLPT)
+        return withoutFirstColon(cmbParallel->currentText());
+    if (portType == PortNET)
+        return NetPrefix + txtIPAddress->text();
+    return {};
+}
+
+void T_frmPrinterManage::btnConnectTestClick()
+{
+    PrinterLink& printer = ctx_.printer;
+    QString port = PortStringOf(EditPortType);
+    if (port.isEmpty())
+        port = QStringLiteral("Invalid");
+
+    // Names without a library model of their own are tried as the basic model.
+    const QString name = cmbPrinterName->currentText().trimmed();
+    QString model = ctx_.catalogue.ModelOf(name);
+    if (model.isEmpty())
+        model = QStringLiteral("Lark");
+
+    int code = printer.CreatePrinter(model);
+    printer.ActivePrinter.LastResult = code;
+    if (code != 0) {
+        printer.ShowLibraryError(QStringLiteral("_Err_CreatePrinter"), code);
+        return;
+    }
+    code = printer.OpenPort(port);
+    printer.ActivePrinter.LastResult = code;
+    if (code == 0)
+        ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")),
+                                  ctx_.texts.TextOf(QStringLiteral("_ConnectOK")));
+    else
+        printer.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+    printer.ClosePort();
+}
+
+void T_frmPrinterManage::btnOKClick()
+{
+    const QString portType = cmbPortType->currentText();
+    const QString line = PrinterEntry::FormatPrinterEntry(cmbPrinterName->currentText(), portType,
+                                                          PortStringOf(portType));
+    PrinterListStore store(ctx_.env.PrinterListPath());
+    if (!store.Exists()) {
+        ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")),
+                            QStringLiteral("PrinterList.txt") + ctx_.texts.Global(QStringLiteral("_Err_FileNotExist")));
+        return;
+    }
+    try {
+        if (EditMode == QLatin1String("Add"))
+            store.AppendPrinterEntry(line);
+        else
+            store.ReplacePrinterEntry(EditIndex, line);
+    } catch (const PrinterListError& e) {
+        // The list on disk is unchanged; the dialog stays open so the user can retry.
+        reportError(e.text());
+        return;
+    }
+    ListSaved = true;
+    accept();
+}
+
+void T_frmPrinterManage::btnCloseClick() { reject(); }
+
+void T_frmPrinterManage::reportError(const QString& text)
+{
+    ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
+}
+
+} // namespace ppu

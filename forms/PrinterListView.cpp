@@ -1,0 +1,124 @@
+#include "PrinterListView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace ppu {
+namespace {
+
+// Cell i is filled in the row colour from its left edge to the right end of the
+// row and its text is clipped to that area, so a later cell covers whatever an
+// earlier text ran into it.
+class PrinterRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        int right = option.rect.right();
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            right = std::max(right, view->viewport()->width() - 1);
+        const QRect area(QPoint(option.rect.left(), option.rect.top()), QPoint(right, option.rect.bottom()));
+
+        painter->save();
+        painter->setClipRect(area);
+        painter->fillRect(area, PrinterListView::RowBackground(selected));
+        painter->setPen(PrinterListView::RowText(selected));
+        painter->setFont(option.font);
+        painter->drawText(area.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(3);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    setColumnWidth(0, 100);
+    setColumnWidth(1, 80);
+    setColumnWidth(2, 161);
+    setItemDelegate(new PrinterRowDelegate(this));
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, RowBackground(false));
+    pal.setColor(QPalette::Text, RowText(false));
+    pal.setColor(QPalette::Highlight, RowBackground(true));
+    pal.setColor(QPalette::HighlightedText, RowText(true));
+    setPalette(pal);
+}
+
+QColor PrinterListView::RowBackground(bool selected) { return selected ? QColor(0, 0, 128) : QColor(Qt::white); }
+
+QColor PrinterListView::RowText(bool selected) { return selected ? QColor(Qt::white) : QColor(Qt::black); }
+
+int PrinterListView::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
+}
+
+void PrinterListView::SelectRow(int row)
+{
+    QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+    if (!item) {
+        clearSelection();
+        return;
+    }
+    setCurrentItem(item);
+    item->setSelected(true);
+    scrollToItem(item);
+}
+
+void PrinterListView::mousePressEvent(QMouseEvent* event)
+{
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        clearSelection();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void PrinterListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit listClicked();
+}
+
+void PrinterListView::keyPressEvent(QKeyEvent* event)
+{
+    // Moving through the list by keyboard selects the printer as a click does, so
+    // the highlighted row and the active printer always agree.
+    const int before = SelectedRow();
+    QTreeWidget::keyPressEvent(event);
+    if (SelectedRow() != before && SelectedRow() >= 0)
+        emit listClicked();
+}
+
+void PrinterListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()),
+                      RowBackground(selected));
+    QTreeWidget::drawRow(painter, option, index);
+}
+
+} // namespace ppu

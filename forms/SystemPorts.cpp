@@ -1,0 +1,88 @@
+#include "SystemPorts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace ppu {
+namespace {
+
+// "/dev/ttyUSB2" before "/dev/ttyUSB10": digit runs compare by value.
+bool naturalLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            const qulonglong va = a.mid(i, ei - i).toULongLong();
+            const qulonglong vb = b.mid(j, ej - j).toULongLong();
+            if (va != vb)
+                return va < vb;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+void addDeviceNodes(QStringList& names, const QString& dir, const QString& pattern)
+{
+    const QDir d(dir);
+    const QStringList entries = d.entryList({pattern}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString path = d.absoluteFilePath(entry);
+        if (!names.contains(path))
+            names.append(path);
+    }
+}
+
+QStringList withColons(QStringList names)
+{
+    std::sort(names.begin(), names.end(), naturalLess);
+    for (QString& name : names)
+        name += QLatin1Char(':');
+    return names;
+}
+
+} // namespace
+
+SystemPorts EnumerateSystemPorts()
+{
+    QStringList serial;
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : infos) {
+#ifdef Q_OS_WIN
+        const QString location = info.portName();
+#else
+        const QString location = info.systemLocation();
+#endif
+        if (!location.isEmpty() && !serial.contains(location))
+            serial.append(location);
+    }
+#ifdef Q_OS_LINUX
+    // Bound Bluetooth serial links are not always reported with the other ports.
+    addDeviceNodes(serial, QStringLiteral("/dev"), QStringLiteral("rfcomm*"));
+#endif
+
+    QStringList parallel;
+#ifdef Q_OS_LINUX
+    addDeviceNodes(parallel, QStringLiteral("/dev"), QStringLiteral("lp*"));
+    addDeviceNodes(parallel, QStringLiteral("/dev/usb"), QStringLiteral("lp*"));
+#endif
+    return {withColons(serial), withColons(parallel)};
+}
+
+} // namespace ppu
