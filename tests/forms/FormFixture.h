@@ -1,0 +1,173 @@
+#pragma once
+
+#include "FakePrinterLibrary.h"
+#include "FormContext.h"
+#include "FormMain_Mobile.h"
+#include "FormPrinterManage.h"
+#include "NonSleepingPause.h"
+#include "RecordingMessageBoxService.h"
+#include "RecordingProcessLauncher.h"
+#include "TempProgramDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace ppu::test {
+
+// Printer names of the test catalogue: "Plain" is in no feature list, "Few" in the
+// three lists that hide buttons, "Full" in the three that show them; "Tspl", "Cpcl"
+// and "Zpl" speak those languages, "Stray" is in no protocol list and has no model.
+inline const QByteArray TestCatalogue = "[ParameterSet]\n"
+                                        "IsbtnTempletManage=Full,\n"
+                                        "IsbtnHeadFeed=Full,Tspl,\n"
+                                        "NIsbtnSetCodepage=Few,\n"
+                                        "NIsbtnPrintConfigInfo=Few,\n"
+                                        "NIsbtnDownloadFont=Few,\n"
+                                        "IsbtnDownloadImages=Full,\n";
+inline const QByteArray TestProtocols = "[Protocol]\nTSPL=Tspl,\nESC=Plain,Full,Few,\nCPCL=Cpcl,\nZPL=Zpl,\n";
+inline const QByteArray TestMap = "[Map]\nPlain=M-PLAIN\nFull=M-FULL\nFew=M-FEW\nTspl=M-TSPL\nCpcl=M-CPCL\nZpl=M-ZPL\n";
+inline const QByteArray TestLanguage = "[LanguageCollect]\nList=2052,1033\nDefaultLanguageID=1033\n"
+                                       "[Global]\n_Version=V9.1\n"
+                                       "[1033]\n_FontName=PPU Test Face\n_FontSize=9\n_FontCharset=0\n"
+                                       "_MSG_Title_Error=Error\n_MSG_Title_Message=Message\n"
+                                       "_MSG_Title_Warn=Warning\n_ConnectOK=Connected\n"
+                                       "_Err_OpenPort=Open port failed\n_Err_CreatePrinter=Create failed\n"
+                                       "_Err_FileNotExist=: not found\n_Close=Close\n"
+                                       "FormMain_Mobile_Caption=Utility\nFormMain_Mobile_btnQuit=Quit\n"
+                                       "FormMain_Mobile_btnAddPrinter=Add\n"
+                                       "FormMain_Mobile_MSGDeletePrinter=Delete this printer?\n"
+                                       "FormMain_Mobile_Button1MSG=Printed {1} m ({1})\n"
+                                       "FormPrinterManage_Caption=Printer\nFormPrinterManage_btnOK=OK\n";
+inline const QStringList TestCompanyPrinters = {QStringLiteral("Plain"), QStringLiteral("Full"),
+                                                QStringLiteral("Few"),   QStringLiteral("Tspl"),
+                                                QStringLiteral("Cpcl"),  QStringLiteral("Zpl"),
+                                                QStringLiteral("Stray")};
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
+// A program folder with the test catalogue and language, a context over three
+// scripted libraries, recording message boxes, pauses and launches, and the main
+// window on the offscreen platform.
+class FormFixture : public ::testing::Test {
+protected:
+    FormFixture()
+    {
+        dir.WriteFile(QStringLiteral("PrinterTypeList_Mobile.ini"), TestCatalogue);
+        dir.WriteFile(QStringLiteral("ProtocolType.ini"), TestProtocols);
+        dir.WriteFile(QStringLiteral("PrinterMap.ini"), TestMap);
+        dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"), TestLanguage);
+        dir.WriteFile(QStringLiteral("CompanyPrinterList_Mobile.txt"),
+                      TestCompanyPrinters.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        QDir(dir.ProgramDir()).mkpath(QStringLiteral("icons"));
+        QFile::copy(qEnvironmentVariable("PPU_SOURCE_DIR") + QStringLiteral("/icons/icon.ico"),
+                    dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
+        env.ProgramDir = dir.ProgramDir();
+    }
+
+    ~FormFixture() override { window.reset(); }
+
+    QString ListPath() const { return dir.FilesDir() + QStringLiteral("PrinterList.txt"); }
+    void WriteList(const QByteArray& content) { dir.WriteFile(QStringLiteral("PrinterList.txt"), content); }
+
+    // Creates and shows the main window, which runs its start-up sequence.
+    T_frmMain_Mobile& Start()
+    {
+        window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QStringLiteral("-EN")}, nullptr,
+                                                    [this] { return ports; });
+        window->show();
+        return *window;
+    }
+
+    template <typename T = QWidget>
+    T* Child(const char* name, QWidget* parent = nullptr) const
+    {
+        return (parent ? parent : window.get())->findChild<T*>(QLatin1String(name));
+    }
+    QAbstractButton* Button(const char* name) const { return Child<QAbstractButton>(name); }
+    QTreeWidget* List() const { return Child<QTreeWidget>("lvPrinterList"); }
+
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = List()->topLevelItem(i);
+            rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+        }
+        return rows;
+    }
+    int SelectedRow() const
+    {
+        const auto items = List()->selectedItems();
+        return items.isEmpty() ? -1 : List()->indexOfTopLevelItem(items.first());
+    }
+    void ClickRow(int row)
+    {
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                          List()->visualItemRect(List()->topLevelItem(row)).center());
+    }
+    void ClickEmptySpace()
+    {
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                          QPoint(20, List()->viewport()->height() - 4));
+    }
+
+    // Clicks a button whose handler shows the printer editor modally; act runs
+    // while the editor is open and ends by closing it.
+    void WithEditor(const char* button, const std::function<void(T_frmPrinterManage&)>& act)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            T_frmPrinterManage* editor = window->PrinterEditor();
+            ran = editor->isVisible();
+            act(*editor);
+            if (editor->isVisible())
+                editor->reject();
+        });
+        Button(button)->click();
+        EXPECT_TRUE(ran) << "the printer editor was not shown";
+    }
+
+    TempProgramDir dir;
+    Environment env;
+    TextStore texts;
+    ModelCatalogue catalogue{texts};
+    RecordingMessageBoxService messages;
+    NonSleepingPause pause;
+    RecordingProcessLauncher launcher;
+    FakePrinterLibrary tspl, cpcl, esc;
+    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
+    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
+    SystemPorts ports{{QStringLiteral("/dev/ttyUSB0:"), QStringLiteral("/dev/ttyUSB1:")},
+                      {QStringLiteral("/dev/usb/lp0:")}};
+    std::unique_ptr<T_frmMain_Mobile> window;
+};
+
+} // namespace ppu::test

@@ -1,0 +1,387 @@
+#include "FormFixture.h"
+
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+namespace ppu::test {
+namespace {
+
+using Kind = RecordingMessageBoxService::Kind;
+
+class MainWindowTest : public FormFixture {};
+
+// --- start-up -------------------------------------------------------------------
+
+TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter)
+{
+    Start();
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\n"));
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("Plain|USB|USB")});
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Plain"));
+    EXPECT_EQ(printer.ActivePrinter.LibraryModel, QStringLiteral("M-PLAIN"));
+    EXPECT_FALSE(Button("btnDeletePrinter")->isEnabled());
+    EXPECT_TRUE(messages.boxes.isEmpty());
+
+    // Captions come from the language file; keys it lacks give empty captions.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Utility  V9.1"));
+    EXPECT_EQ(Button("btnQuit")->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(Button("btnDFU")->text(), QString());
+    EXPECT_EQ(window->DeletePrompt, QStringLiteral("Delete this printer?"));
+    EXPECT_EQ(window->size(), QSize(497, 539));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));
+}
+
+TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox)
+{
+    QFile::remove(dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
+    WriteList("Full|USB|USB\r\nFew|USB|USB\r\n");
+    Start();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("icon.ico")));
+    // Captions stay the design-time ones and no printer is listed or made active.
+    EXPECT_EQ(Button("btnQuit")->text(), QStringLiteral("退出"));
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), 0);
+}
+
+TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters)
+{
+    dir.WriteFile(QStringLiteral("CompanyPrinterList_Mobile.txt"), "");
+    Start();
+    EXPECT_TRUE(QFile::exists(ListPath()));
+    EXPECT_TRUE(ReadFile(ListPath()).isEmpty());
+    ASSERT_EQ(messages.Count(Kind::Error), 1);
+    EXPECT_EQ(messages.Last().title, QStringLiteral("Error"));
+    EXPECT_TRUE(Rows().isEmpty());
+    // The steps after the list did not run: the language font was not applied.
+    EXPECT_NE(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));
+}
+
+TEST_F(MainWindowTest, ShortLineStopsLoadingThereWithoutActivatingAPrinter)
+{
+    WriteList("Full|USB|USB\r\nFew|USB\r\nTspl|USB|USB\r\n");
+    Start();
+    ASSERT_EQ(messages.Count(Kind::Error), 1);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("Few|USB")));
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("Full|USB|USB")});
+    EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), 0);
+    EXPECT_TRUE(printer.ActivePrinter.PrinterName.isEmpty());
+}
+
+// --- function buttons -----------------------------------------------------------
+
+struct LayoutCase {
+    const char* printer;
+    std::vector<std::pair<const char*, QPoint>> shown; // in slot order
+};
+
+TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns)
+{
+    const char* const all[] = {"btnPrintText",        "btnSetCodepage", "btnPrintConfigInfo",
+                               "btnDownloadFont",     "btnTempletManage", "btnParameterSetting",
+                               "Button1",             "btnCommandTest", "btnDownloadImages"};
+    const LayoutCase cases[] = {
+        {"Plain",
+         {{"btnPrintText", {33, 27}},
+          {"btnSetCodepage", {257, 27}},
+          {"btnPrintConfigInfo", {33, 85}},
+          {"btnDownloadFont", {257, 85}},
+          {"btnParameterSetting", {33, 143}},
+          {"btnCommandTest", {257, 143}}}},
+        {"Few", {{"btnPrintText", {33, 27}}, {"btnParameterSetting", {257, 27}}, {"btnCommandTest", {33, 85}}}},
+        {"Full",
+         {{"btnPrintText", {33, 27}},
+          {"btnSetCodepage", {257, 27}},
+          {"btnPrintConfigInfo", {33, 85}},
+          {"btnDownloadFont", {257, 85}},
+          {"btnTempletManage", {33, 143}},
+          {"btnParameterSetting", {257, 143}},
+          {"Button1", {33, 201}},
+          {"btnCommandTest", {257, 201}},
+          {"btnDownloadImages", {33, 259}}}},
+    };
+    WriteList("Plain|USB|USB\r\nFew|USB|USB\r\nFull|USB|USB\r\n");
+    Start();
+    auto* group = Child<QGroupBox>("gpbFunction");
+    ASSERT_EQ(group->size(), QSize(481, 315));
+    for (int row = 0; row < 3; ++row) {
+        const LayoutCase& c = cases[row];
+        SCOPED_TRACE(c.printer);
+        ClickRow(row);
+        ASSERT_EQ(printer.ActivePrinter.PrinterName, QLatin1String(c.printer));
+        EXPECT_EQ(window->ButtonSlot, static_cast<int>(c.shown.size()));
+        for (const char* name : all) {
+            auto* b = Child<QPushButton>(name);
+            ASSERT_EQ(b->parentWidget(), group);
+            const auto it = std::find_if(c.shown.begin(), c.shown.end(),
+                                         [name](const auto& s) { return qstrcmp(s.first, name) == 0; });
+            EXPECT_EQ(b->isVisibleTo(window.get()), it != c.shown.end()) << name;
+            if (it != c.shown.end()) {
+                EXPECT_EQ(b->geometry(), QRect(it->second, QSize(192, 41))) << name;
+            }
+        }
+    }
+}
+
+// --- selection and deletion -----------------------------------------------------
+
+TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter)
+{
+    WriteList("Plain|USB|USB\r\nFew|NET|NET,127.0.0.1\r\n");
+    Start();
+    ClickRow(1);
+    EXPECT_EQ(printer.ActivePrinter.PortString, QStringLiteral("NET,127.0.0.1"));
+    EXPECT_EQ(window->SelectedIndex, 1);
+    const int creates = esc.Count(QStringLiteral("PrtPrinterCreatorW"));
+    ClickEmptySpace();
+    EXPECT_EQ(SelectedRow(), 1);
+    // Restoring the row makes no new printer.
+    EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), creates);
+}
+
+TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile)
+{
+    struct Case {
+        int deleted;
+        int selectedAfter;
+        QStringList rowsAfter;
+    };
+    const Case cases[] = {
+        {2, 1, {QStringLiteral("Plain|USB|USB"), QStringLiteral("Few|USB|USB")}},
+        {0, 0, {QStringLiteral("Few|USB|USB"), QStringLiteral("Full|NET|NET,1.2.3.4")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        WriteList("Plain|USB|USB\r\n\r\nFew|USB|USB\r\nFull|NET|NET,1.2.3.4\r\n");
+        messages.Clear();
+        Start();
+        ClickRow(c.deleted);
+        Button("btnDeletePrinter")->click();
+        ASSERT_EQ(messages.Count(Kind::Confirm), 1);
+        EXPECT_EQ(messages.Last().title, QStringLiteral("Warning"));
+        EXPECT_EQ(messages.Last().text, QStringLiteral("Delete this printer?"));
+        EXPECT_EQ(Rows(), c.rowsAfter);
+        EXPECT_EQ(SelectedRow(), c.selectedAfter);
+        EXPECT_TRUE(c.rowsAfter[c.selectedAfter].startsWith(printer.ActivePrinter.PrinterName + QLatin1Char('|')));
+        EXPECT_EQ(ReadFile(ListPath()), (c.rowsAfter.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        EXPECT_TRUE(Button("btnDeletePrinter")->isEnabled());
+    }
+    // Down to one printer the button is disabled.
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(Rows().size(), 1);
+    EXPECT_FALSE(Button("btnDeletePrinter")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRestoresIt)
+{
+    WriteList("Plain|USB|USB\r\nFew|USB|USB\r\nFull|USB|USB\r\n");
+    Start();
+    ClickRow(1);
+    Button("btnDeletePrinter")->click();
+    ASSERT_EQ(SelectedRow(), 1);
+    ClickEmptySpace();
+    EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_FALSE(window->SkipReselect);
+    ClickEmptySpace();
+    EXPECT_EQ(SelectedRow(), 1);
+}
+
+TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter)
+{
+    const QByteArray list("Plain|USB|USB\r\nFew|USB|USB\r\n");
+    WriteList(list);
+    Start();
+    messages.ConfirmAnswer = false;
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(ReadFile(ListPath()), list);
+
+    // A list file that cannot be replaced: the row stays and the failure is shown.
+    messages.ConfirmAnswer = true;
+    QFile::remove(ListPath());
+    ASSERT_TRUE(QDir(dir.FilesDir()).mkdir(QStringLiteral("PrinterList.txt")));
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("PrinterList.txt")));
+}
+
+// --- actions on the printer -----------------------------------------------------
+
+TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
+{
+    WriteList("Plain|NET|NET,127.0.0.1:9100\r\n");
+    Start();
+    List()->clearSelection();
+    Button("btnConnectTest")->click();
+    EXPECT_EQ(SelectedRow(), 0); // re-selected first
+    EXPECT_EQ(messages.Last().kind, Kind::Information);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Connected"));
+    EXPECT_EQ(esc.Functions().mid(1), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
+    EXPECT_EQ(esc.calls[1].text, QStringLiteral("NET,127.0.0.1:9100"));
+
+    esc.Clear();
+    esc.Script(QStringLiteral("PrtPortOpenW"), {-3});
+    Button("btnConnectTest")->click();
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-3"));
+    EXPECT_EQ(printer.ActivePrinter.LastResult, -3);
+    EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
+}
+
+TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
+{
+    const QByteArray escPos = Bytes({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
+    struct Case {
+        int row;
+        FakePrinterLibrary* library;
+        QByteArray bytes;
+    };
+    WriteList("Tspl|USB|USB\r\nPlain|USB|USB\r\nCpcl|USB|USB\r\nZpl|USB|USB\r\n");
+    Start();
+    const Case cases[] = {{0, &tspl, "SELFTEST\r\n"}, {1, &esc, escPos}, {2, &cpcl, escPos}, {3, &esc, escPos}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ClickRow(c.row);
+        for (FakePrinterLibrary* l : {&tspl, &cpcl, &esc})
+            l->Clear();
+        Button("btnPrintConfigInfo")->click();
+        EXPECT_EQ(c.library->Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtWriteData"),
+                                                      QStringLiteral("PrtPortClose")}));
+        EXPECT_EQ(c.library->Writes().value(0), c.bytes);
+    }
+    EXPECT_TRUE(messages.boxes.isEmpty());
+
+    // A port that does not open: the error box and nothing written.
+    tspl.Clear();
+    ClickRow(0);
+    tspl.Script(QStringLiteral("PrtPortOpenW"), {-1});
+    Button("btnPrintConfigInfo")->click();
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-1"));
+    EXPECT_EQ(tspl.Count(QStringLiteral("PrtWriteData")), 0);
+}
+
+TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000)
+{
+    struct Case {
+        QByteArray answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Bytes({0x40, 0x1F, 0x00, 0x00}), "Printed 1 m ({1})"},
+        {Bytes({0x3F, 0x1F, 0x00, 0x00}), "Printed 0 m ({1})"},
+        {Bytes({0x40, 0x1F}), "Printed 1 m ({1})"},
+        {Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "Printed 536870 m ({1})"},
+    };
+    WriteList("Tspl|USB|USB\r\n");
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        tspl.Clear();
+        pause.waits.clear();
+        tspl.Answer(c.answer);
+        Button("Button1")->click();
+        EXPECT_EQ(tspl.Writes(), QList<QByteArray>{Bytes({0x1D, 0x67, 0x32, 0x00, 0x14, 0x00})});
+        EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose"));
+        EXPECT_EQ(pause.waits, QList<int>{20});
+        EXPECT_EQ(messages.Last().kind, Kind::Information);
+        EXPECT_EQ(messages.Last().text, QLatin1String(c.shown));
+    }
+}
+
+TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
+{
+    WriteList("Tspl|USB|USB\r\n");
+    Start();
+    for (const char* failing : {"PrtWriteData", "PrtReadData"}) {
+        SCOPED_TRACE(failing);
+        tspl.Clear();
+        tspl.Script(QLatin1String(failing), {-5});
+        Button("Button1")->click();
+        EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose"));
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+        EXPECT_EQ(messages.Last().text, QStringLiteral("Error Code:-5"));
+    }
+}
+
+TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
+{
+    WriteList("Plain|USB|USB\r\n");
+    Start();
+    Button("btnDFU")->click();
+    EXPECT_EQ(esc.Writes(), QList<QByteArray>{Bytes({0x1D, 0x75, 0x55, 0xAA})});
+    EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
+    ASSERT_EQ(launcher.starts.size(), 1);
+    EXPECT_EQ(launcher.starts[0].program, env.FirmwareToolPath());
+    EXPECT_TRUE(launcher.starts[0].program.startsWith(dir.ProgramDir() + QStringLiteral("FWUpdate")));
+    EXPECT_TRUE(launcher.starts[0].arguments.isEmpty());
+
+    // No port, no request and no tool.
+    esc.Script(QStringLiteral("PrtPortOpenW"), {-2});
+    Button("btnDFU")->click();
+    EXPECT_EQ(launcher.starts.size(), 1);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-2"));
+}
+
+// --- add and modify through the editor ------------------------------------------
+
+TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
+{
+    WriteList("Plain|USB|USB\r\n");
+    Start();
+
+    // Add a serial printer: the first port and 115200 baud are preselected.
+    WithEditor("btnAddPrinter", [](T_frmPrinterManage& e) {
+        auto* name = e.findChild<QComboBox*>(QStringLiteral("cmbPrinterName"));
+        name->setCurrentIndex(name->findText(QStringLiteral("Tspl")));
+        auto* type = e.findChild<QComboBox*>(QStringLiteral("cmbPortType"));
+        QTest::keyClick(type, Qt::Key_Down); // USB -> COM, as the user picks it
+        e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\nTspl|COM|/dev/ttyUSB0,BAUDRATE_115200\r\n"));
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Tspl"));
+    EXPECT_EQ(printer.ActivePrinter.PortString, QStringLiteral("/dev/ttyUSB0,BAUDRATE_115200"));
+    EXPECT_TRUE(Button("btnDeletePrinter")->isEnabled());
+
+    // Modify it to a network address; the changed row stays selected.
+    WithEditor("btnModifyPrinter", [](T_frmPrinterManage& e) {
+        EXPECT_EQ(e.EditIndex, 1);
+        EXPECT_EQ(e.findChild<QComboBox*>(QStringLiteral("cmbSerialList"))->currentText(),
+                  QStringLiteral("/dev/ttyUSB0:"));
+        EXPECT_EQ(e.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(), QStringLiteral("115200"));
+        auto* type = e.findChild<QComboBox*>(QStringLiteral("cmbPortType"));
+        QTest::keyClick(type, Qt::Key_End); // NET
+        e.findChild<QLineEdit*>(QStringLiteral("txtIPAddress"))->setText(QStringLiteral("127.0.0.1:9100"));
+        e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\nTspl|NET|NET,127.0.0.1:9100\r\n"));
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(printer.ActivePrinter.PortString, QStringLiteral("NET,127.0.0.1:9100"));
+
+    // Closing the editor without OK changes nothing.
+    WithEditor("btnAddPrinter", [](T_frmPrinterManage& e) {
+        e.findChild<QAbstractButton*>(QStringLiteral("btnClose"))->click();
+    });
+    EXPECT_EQ(Rows().size(), 2);
+
+    ClickRow(0);
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Tspl|NET|NET,127.0.0.1:9100\r\n"));
+
+    // A new run lists what the file holds.
+    window.reset();
+    Start();
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("Tspl|NET|NET,127.0.0.1:9100")});
+    EXPECT_EQ(printer.ActivePrinter.ProtocolKind, 1);
+}
+
+} // namespace
+} // namespace ppu::test
