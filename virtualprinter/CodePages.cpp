@@ -1,0 +1,115 @@
+#include "CodePages.h"
+
+#include <QStringDecoder>
+
+namespace vprinter::CodePages {
+namespace {
+
+struct Table {
+    int number;
+    const char* name;
+    const char* decoder;
+};
+
+// The printers' character tables, their names as the utility lists them, and the
+// host decoder that shows the same characters.
+constexpr Table tables[] = {
+    {0, "PC437(USA:Standard Europe)", "IBM437"},
+    {1, "Katakana", "Shift_JIS"},
+    {2, "PC850(Multilingual)", "IBM850"},
+    {3, "PC860(Portuguese)", "IBM860"},
+    {4, "PC863(Canadian-French)", "IBM863"},
+    {5, "PC865(Nordic)", "IBM865"},
+    {13, "PC857(Turkish)", "IBM857"},
+    {14, "PC737(Greek)", "IBM737"},
+    {15, "ISO8859-7(Greek)", "ISO-8859-7"},
+    {16, "WPC1252", "windows-1252"},
+    {17, "PC866(Cyrillic #2)", "IBM866"},
+    {18, "PC852(Latin 2)", "IBM852"},
+    {19, "PC858(Euro)", "IBM00858"},
+    {20, "KU42", "TIS-620"},
+    {21, "TIS11(Thai)", "TIS-620"},
+    {26, "TIS18(Thai)", "TIS-620"},
+    {32, "PC720", "IBM720"},
+    {33, "WPC775", "IBM775"},
+    {34, "PC855(Cyrillic)", "IBM855"},
+    {36, "PC862(Hebrew)", "IBM862"},
+    {37, "PC864(Arabic)", "IBM864"},
+    {39, "ISO8859-2(Latin2)", "ISO-8859-2"},
+    {40, "ISO8859-15(Latin9)", "ISO-8859-15"},
+    {45, "WPC1250", "windows-1250"},
+    {46, "WPC1251(Cyrillic)", "windows-1251"},
+    {47, "WPC1253", "windows-1253"},
+    {48, "WPC1254", "windows-1254"},
+    {49, "WPC1255", "windows-1255"},
+    {50, "WPC1256", "windows-1256"},
+    {51, "WPC1257", "windows-1257"},
+    {52, "WPC1258", "windows-1258"},
+    {54, "MIK(Cyrillic/Bulgarian)", "IBM866"},
+    {55, "CP755(East Europe,Latvian 2)", "windows-1257"},
+    {56, "Iran", "windows-1256"},
+    {57, "Iran II", "windows-1256"},
+    {58, "Latvian", "windows-1257"},
+    {59, "ISO-8859-1(West Europe)", "ISO-8859-1"},
+    {60, "ISO-8859-3(Latin 3)", "ISO-8859-3"},
+    {61, "ISO-8859-4(Baltic)", "ISO-8859-4"},
+    {62, "ISO-8859-5(Cyrillic)", "ISO-8859-5"},
+    {63, "ISO-8859-6(Arabic)", "ISO-8859-6"},
+    {64, "ISO-8859-8(Hebrew)", "ISO-8859-8"},
+    {65, "ISO-8859-9(Turkish)", "ISO-8859-9"},
+    {66, "PC856", "IBM856"},
+    {67, "ABICOMP", "ISO-8859-1"},
+};
+
+struct CountryName {
+    const char* name;
+    int number;
+};
+
+// CPCL names the same tables differently.
+constexpr CountryName countryNames[] = {
+    {"CP437", 0},      {"CP720", 32},     {"CP737", 14},     {"CP755", 55},     {"CP775", 33},
+    {"CP850", 2},      {"CP852", 18},     {"CP855", 34},     {"CP856", 66},     {"CP857", 13},
+    {"CP858", 19},     {"CP860", 3},      {"CP862", 36},     {"CP863", 4},      {"CP864", 37},
+    {"CP865", 5},      {"CP866", 17},     {"WPC1250", 45},   {"WPC1251", 46},   {"WPC1252", 16},
+    {"WPC1253", 47},   {"WPC1254", 48},   {"WPC1255", 49},   {"WPC1256", 50},   {"WPC1257", 51},
+    {"WPC1258", 52},   {"ISO8859-1", 59}, {"ISO8859-2", 39}, {"ISO8859-3", 60}, {"ISO8859-4", 61},
+    {"ISO8859-5", 62}, {"ISO8859-6", 63}, {"ISO8859-8", 64}, {"ISO8859-9", 65}, {"ISO8859-15", 40},
+};
+
+const Table* find(int number) {
+    for (const Table& table : tables) {
+        if (table.number == number)
+            return &table;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString NameOf(int number) {
+    const Table* table = find(number);
+    return table ? QString::fromLatin1(table->name) : QStringLiteral("#%1").arg(number);
+}
+
+int NumberOfCountryName(const QString& name) {
+    for (const CountryName& country : countryNames) {
+        if (name.compare(QLatin1String(country.name), Qt::CaseInsensitive) == 0)
+            return country.number;
+    }
+    return -1;
+}
+
+QByteArray DecoderFor(int number) {
+    const Table* table = find(number);
+    return table ? QByteArray(table->decoder) : QByteArray("windows-1252");
+}
+
+QString Decode(const QByteArray& bytes, int number) {
+    QStringDecoder decoder(DecoderFor(number).constData());
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+} // namespace vprinter::CodePages

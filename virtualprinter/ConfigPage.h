@@ -1,0 +1,13 @@
+#pragma once
+
+#include "PrintJob.h"
+
+namespace vprinter {
+
+class VirtualPrinter;
+
+// The self-test page: model, language, counters and every setting of the block,
+// laid out as the printer prints it.
+PrintJob BuildConfigPage(const VirtualPrinter& printer);
+
+} // namespace vprinter

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PrintJob.h"
+#include "SessionContext.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace vprinter {
+
+// The CPCL language of the mobile label printers: a label session opened by
+// "! offset hres vres height qty" and printed by PRINT, with texts, boxes, lines
+// and the COUNTRY code page; outside a session a line of text prints as it is.
+class CpclInterpreter {
+public:
+    int Step(QByteArrayView in, SessionContext& context);
+    bool Busy() const { return false; }
+    // The connection ended: a session without PRINT prints nothing.
+    void End(SessionContext& context);
+
+private:
+    void execute(const QByteArray& line, SessionContext& context);
+    bool startSession(const QByteArray& header, const VirtualPrinter& printer);
+    bool text(const QByteArray& arguments, int rotation, VirtualPrinter& printer);
+
+    bool inSession_ = false;
+    PrintJob label_;
+    int magnifyX_ = 1;
+    int magnifyY_ = 1;
+    int justification_ = 0; // 0 left, 1 centre, 2 right
+};
+
+} // namespace vprinter

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vprinter {
+
+// Misbehaviours a printer can be told to show, so that the utility's handling of
+// broken answers, silent printers and dropped connections can be seen and tested.
+// Written as "name" or "name=value"; several separated by commas.
+//   close-after=N     close each connection after receiving N bytes (TCP)
+//   refuse            refuse every connection (TCP)
+//   silent            answer nothing (commands are still carried out)
+//   delay=MS          hold every answer back MS milliseconds
+//   bad-checksum      answer the parameter block with a wrong checksum
+//   bad-marker        answer the parameter block with a wrong first byte
+//   short-block[=N]   answer only the first N bytes of the block (default 100)
+//   reject-font[=I]   acknowledge font packets from index I on (default 0) with status 01 00
+//   bad-font-sum      acknowledge font packets with a wrong sum
+struct FaultSet {
+    int closeAfterBytes = -1; // -1: never
+    bool refuseConnections = false;
+    bool silent = false;
+    int delayMs = 0;
+    bool badBlockChecksum = false;
+    bool badBlockMarker = false;
+    int shortBlockBytes = -1;      // -1: whole block
+    int rejectFontFromPacket = -1; // -1: accept every packet
+    bool badFontAckSum = false;
+
+    // Adds the faults of one specification; false with a description when it is not understood.
+    bool Add(const QString& specification, QString& error);
+    // The faults in the written form, for the state dump.
+    QStringList Names() const;
+    bool Any() const { return !Names().isEmpty(); }
+};
+
+} // namespace vprinter

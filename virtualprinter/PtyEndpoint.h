@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+namespace vprinter {
+
+// A pseudo-terminal that behaves like the printer's serial port: a client opens
+// the printed path (as it would /dev/ttyUSB0) and talks to the printer. The line is
+// raw, so every byte passes unchanged. Closing the terminal ends the client's
+// session; the next open starts a new one.
+class PtyEndpoint : public QObject {
+    Q_OBJECT
+public:
+    PtyEndpoint(VirtualPrinter& printer, QObject* parent = nullptr);
+    ~PtyEndpoint() override;
+
+    bool Open(QString& error);
+    QString Path() const { return path_; }
+    void Close();
+
+signals:
+    void Changed();
+
+private:
+    void readable();
+    void write(const QByteArray& bytes);
+
+    VirtualPrinter& printer_;
+    int master_ = -1;
+    QString path_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<Connection> connection_;
+    QTimer retry_; // without a client the terminal reports a hang-up; look again later
+};
+
+} // namespace vprinter

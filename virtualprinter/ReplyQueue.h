@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VirtualPrinter.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace vprinter {
+
+// Answers waiting for the moment they may leave the printer. Times are milliseconds
+// on any clock the caller keeps; answers leave in the order they were given, a
+// delayed answer holding back those behind it.
+class ReplyQueue {
+public:
+    void Push(const Reply& reply, qint64 nowMs);
+    // The bytes whose time has come, in order.
+    QByteArray TakeDue(qint64 nowMs);
+    // When the next answer is due; -1 when none waits.
+    qint64 NextDueMs() const;
+    bool IsEmpty() const { return entries_.isEmpty(); }
+    void Clear() { entries_.clear(); }
+
+private:
+    struct Entry {
+        qint64 dueMs;
+        QByteArray bytes;
+    };
+    QList<Entry> entries_;
+};
+
+} // namespace vprinter

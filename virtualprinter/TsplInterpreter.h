@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PrintJob.h"
+#include "PrinterState.h"
+#include "SessionContext.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace vprinter {
+
+// The TSPL label language of the label printers: label size, texts, bars and boxes
+// printed by PRINT; files downloaded into flash or DRAM, listed, deleted and run;
+// the family's file and parameter block extensions (ZZZ...); the self-test.
+class TsplInterpreter {
+public:
+    // One command from the head of the input: bytes used, NeedMore when incomplete.
+    int Step(QByteArrayView in, SessionContext& context);
+    // True while a file download takes the input whatever it holds.
+    bool Busy() const { return mode_ != Mode::Commands; }
+    // The connection ended: a download that did not finish is dropped.
+    void End(SessionContext& context);
+
+private:
+    enum class Mode { Commands, FileData, Program };
+
+    int stepDownload(QByteArrayView in, SessionContext& context);
+    void execute(const QByteArray& line, SessionContext& context, int depth);
+    bool text(const QByteArray& arguments, VirtualPrinter& printer);
+    void run(const QString& name, SessionContext& context, int depth);
+    void finishDownload(SessionContext& context);
+    void ensureLabel(const VirtualPrinter& printer);
+
+    Mode mode_ = Mode::Commands;
+    StoredFile download_; // the file being received
+    qsizetype remaining_ = 0;
+
+    bool sized_ = false;
+    int widthDots_ = 0;
+    int heightDots_ = 0;
+    PrintJob label_; // the image buffer CLS clears and PRINT prints
+};
+
+} // namespace vprinter
