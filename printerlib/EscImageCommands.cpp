@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace ppu::EscImageCommands {
 
 namespace {
@@ -98,14 +100,16 @@ int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QS
         const qsizetype start = command.size();
         command.resize(start + static_cast<qsizetype>(xUnits) * yUnits * 8, '\0');
         auto* data = reinterpret_cast<unsigned char*>(command.data() + start);
-        // Column by column; each column is yUnits bytes from the top down.
-        for (int y = 0; y < image.height; ++y) {
-            const unsigned char bit = static_cast<unsigned char>(0x80 >> (y % 8));
-            const int band = y / 8;
-            const unsigned char* row = image.dots.data() + static_cast<size_t>(y) * image.width;
-            for (int x = 0; x < image.width; ++x) {
-                if (row[x])
-                    data[static_cast<size_t>(x) * yUnits + band] |= bit;
+        // Column by column; each column is yUnits bytes from the top down. Each band
+        // of 8 rows is gathered into its column bytes in one pass along the rows.
+        for (int band = 0; band < yUnits; ++band) {
+            const int rows = std::min(8, image.height - band * 8);
+            for (int r = 0; r < rows; ++r) {
+                const unsigned char bit = static_cast<unsigned char>(0x80 >> r);
+                const unsigned char* row = image.dots.data() + static_cast<size_t>(band * 8 + r) * image.width;
+                unsigned char* column = data + band;
+                for (int x = 0; x < image.width; ++x, column += yUnits)
+                    *column |= row[x] ? bit : 0;
             }
         }
     }

@@ -83,7 +83,31 @@ int FdTransport::WriteAll(const QByteArray& data)
     qsizetype left = data.size();
     QElapsedTimer sinceProgress;
     sinceProgress.start();
+    bool pollSaidReady = false;
     while (left > 0) {
+        // Write first and wait only when the port is full: one call per chunk while
+        // the printer keeps up.
+        const ssize_t n = WriteBytes(next, static_cast<size_t>(left));
+        if (n > 0) {
+            next += n;
+            left -= n;
+            sinceProgress.restart();
+            pollSaidReady = false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int error = errno;
+            const int code = WriteErrorCode(error);
+            return Fail(code, Describe(code == PrinterResult::ConnectionClosed
+                                           ? QStringLiteral("connection lost while writing")
+                                           : QStringLiteral("write failed"),
+                                       error));
+        }
+        // Device nodes without poll support say "ready" while the printer is busy.
+        if (pollSaidReady)
+            QThread::msleep(BusyRetryMs);
         const int waitMs = timings_.writeStallMs - static_cast<int>(sinceProgress.elapsed());
         if (waitMs <= 0)
             return Fail(PrinterResult::WriteIncomplete,
@@ -96,26 +120,7 @@ int FdTransport::WriteAll(const QByteArray& data)
         const int ready = PollFor(fd_, POLLOUT, waitMs, revents);
         if (ready < 0)
             return Fail(PrinterResult::WriteFailed, Describe(QStringLiteral("write failed"), errno));
-        if (ready == 0)
-            continue; // the stall limit above ends the write
-        const ssize_t n = WriteBytes(next, static_cast<size_t>(left));
-        if (n > 0) {
-            next += n;
-            left -= n;
-            sinceProgress.restart();
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            QThread::msleep(BusyRetryMs);
-            continue;
-        }
-        const int error = errno;
-        const int code = WriteErrorCode(error);
-        return Fail(code, Describe(code == PrinterResult::ConnectionClosed ? QStringLiteral("connection lost while writing")
-                                                                          : QStringLiteral("write failed"),
-                                   error));
+        pollSaidReady = ready > 0;
     }
     return PrinterResult::Ok;
 }

@@ -151,6 +151,7 @@ int ParsePortString(const QString& portString, PortAddress& address, QString& er
 
     const int comma = text.indexOf(QLatin1Char(','));
     const QString name = (comma < 0 ? text : text.left(comma)).trimmed();
+    address.portName = name;
     if (comma >= 0) {
         const QString option = text.mid(comma + 1).trimmed();
         static const QRegularExpression baud(QStringLiteral("^BAUDRATE_(\\d{1,7})$"),

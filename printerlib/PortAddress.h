@@ -20,6 +20,7 @@ struct PortAddress {
     QString host;
     int tcpPort = 9100;
     bool parallelNameMapped = false; // device came from an "LPTn" name
+    QString portName;                // the port as the port string names it
 
     // The printer port every networked printer of the family listens on.
     static constexpr int RawPrintPort = 9100;

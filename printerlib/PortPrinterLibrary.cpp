@@ -61,6 +61,11 @@ int OpenTransport(const PortAddress& address, const TransportTimings& timings, s
         return result;
     }
     error = transport->Error();
+    if (address.parallelNameMapped && result == PrinterResult::PortNotFound) {
+        const QString n = address.device.mid(address.device.lastIndexOf(QLatin1String("lp")) + 2);
+        error = QStringLiteral("%1: no parallel port present (none of /dev/lp%2, /dev/parport%2, /dev/usb/lp%2)")
+                    .arg(address.portName, n);
+    }
     if (address.kind != PortAddress::Kind::Usb)
         return result;
     const QString node = UsbTransport::KernelPrinterNode(address.usbIndex);

@@ -1,0 +1,229 @@
+// Timing figures of the printer link, measured against a stand-in printer on
+// 127.0.0.1 in this process:
+//   1. a parameter block read with the real pauses (250 ms of them) must take at
+//      most 1.1 times those pauses;
+//   2. raw writes of 1 MiB must run at 50 MB/s or more;
+//   3. turning a 576 x 800 photo-like picture into an FS q command must take less
+//      than 20 ms.
+// Prints each figure with its limit and exits non-zero when one is missed.
+#include "EscImageCommands.h"
+#include "LoopbackPeer.h"
+#include "ModelCatalogue.h"
+#include "MonoImage.h"
+#include "ParameterExchange.h"
+#include "PortPrinterLibrary.h"
+#include "TextStore.h"
+#include "mdlPublic_Mobile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace ppu;
+using ppu::test::LoopbackPeer;
+
+namespace {
+
+class PrintedMessages final : public MessageBoxService {
+public:
+    void Error(const QString& title, const QString& text, const QString& details) override
+    {
+        std::fprintf(stderr, "%s: %s (%s)\n", qPrintable(title), qPrintable(text), qPrintable(details));
+    }
+    void Information(const QString&, const QString&) override {}
+    bool Confirm(const QString&, const QString&) override { return true; }
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QByteArray ValidBlock()
+{
+    QByteArray block(ParameterBlockSize, '\0');
+    block[0] = static_cast<char>(ParameterBlockMarker);
+    for (int i = 1; i < 254; ++i)
+        block[i] = static_cast<char>(i * 7);
+    const quint16 sum = ByteSum16(block, 254);
+    block[254] = static_cast<char>(sum & 0xFF);
+    block[255] = static_cast<char>(sum >> 8);
+    return block;
+}
+
+bool ParameterBlockRead()
+{
+    constexpr int Runs = 8;
+    constexpr double FixedPausesMs = 250.0;
+    const QByteArray block = ValidBlock();
+    LoopbackPeer peer;
+    peer.Serve(
+        [&](int fd) {
+            QByteArray command;
+            if (LoopbackPeer::ReadExactly(fd, command, 2) && command == "\x12\x62")
+                LoopbackPeer::SendAll(fd, block);
+            LoopbackPeer::ReadUntilClosed(fd, 2000);
+        },
+        Runs);
+
+    PortPrinterLibrary tspl(LibraryKind::Tspl), cpcl(LibraryKind::Cpcl), esc(LibraryKind::Esc);
+    TextStore texts;
+    ModelCatalogue catalogue(texts);
+    PrintedMessages messages;
+    ThreadPause pause;
+    PrinterLink link(tspl, cpcl, esc, texts, catalogue, messages, pause);
+    link.ActivePrinter.PortString = peer.PortString();
+    link.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM-58"));
+
+    std::vector<double> times;
+    bool allOk = true;
+    for (int i = 0; i < Runs; ++i) {
+        QByteArray readBack;
+        QElapsedTimer clock;
+        clock.start();
+        const QString result = ReadParameterBlock(link, LibraryKind::Esc, readBack);
+        times.push_back(clock.nsecsElapsed() / 1e6);
+        allOk = allOk && result == QLatin1String("OK") && readBack == block;
+    }
+    peer.Join();
+    const double worst = *std::max_element(times.begin(), times.end());
+    const bool pass = allOk && worst <= 1.1 * FixedPausesMs;
+    std::printf("parameter block read over TCP: median %.1f ms, worst %.1f ms = %.3f x the %.0f ms of pauses "
+                "(limit 1.1 x)%s  %s\n",
+                Median(times), worst, worst / FixedPausesMs, FixedPausesMs, allOk ? "" : " [block wrong]",
+                pass ? "PASS" : "FAIL");
+    return pass;
+}
+
+bool RawWrites()
+{
+    constexpr int Runs = 32;
+    constexpr qsizetype Size = 1024 * 1024;
+    constexpr qint64 Total = Size * Runs;
+    std::atomic<qint64> drained{0};
+    LoopbackPeer peer;
+    peer.Serve([&](int fd) {
+        char buffer[256 * 1024];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            drained += n;
+        }
+    });
+
+    PortPrinterLibrary esc(LibraryKind::Esc);
+    PrinterHandle handle = nullptr;
+    esc.PrtPrinterCreatorW(&handle, QStringLiteral("LM-80"));
+    if (esc.PrtPortOpenW(handle, peer.PortString()) != 0) {
+        std::printf("raw writes: cannot open %s: %s  FAIL\n", qPrintable(peer.PortString()),
+                    qPrintable(esc.LastErrorDescription(handle)));
+        return false;
+    }
+    QByteArray payload(Size, '\0');
+    for (qsizetype i = 0; i < Size; ++i)
+        payload[i] = static_cast<char>(i * 31);
+    std::vector<double> rates;
+    bool allOk = true;
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        allOk = allOk && esc.PrtWriteData(handle, payload) == 0;
+        rates.push_back(Size / (clock.nsecsElapsed() / 1e9) / 1e6);
+    }
+    // Sustained rate: until the stand-in printer holds every byte, not just until
+    // the socket buffer took them.
+    while (drained < Total && total.elapsed() < 10000)
+        QThread::usleep(100);
+    const double sustained = drained / (total.nsecsElapsed() / 1e9) / 1e6;
+    esc.PrtPortClose(handle);
+    peer.Join();
+    allOk = allOk && drained == Total;
+    const double slowest = *std::min_element(rates.begin(), rates.end());
+    const bool pass = allOk && sustained >= 50.0;
+    std::printf("raw writes of 1 MiB over TCP: %d writes delivered at %.0f MB/s sustained, the slowest single "
+                "write at %.0f MB/s (limit >= 50 MB/s)%s  %s\n",
+                Runs, sustained, slowest, allOk ? "" : " [bytes lost]", pass ? "PASS" : "FAIL");
+    return pass;
+}
+
+// Smooth gradients, soft shapes and grain: what a photograph gives the ditherer.
+QImage PhotoLikePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(20240611);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double sky = 200.0 - 120.0 * y / height;
+            const double hill = 60.0 * std::sin(x / 57.0) * std::cos(y / 83.0);
+            const double dx = x - width * 0.6, dy = y - height * 0.35;
+            const double sun = 90.0 * std::exp(-(dx * dx + dy * dy) / 9000.0);
+            const int grain = static_cast<int>(random.bounded(24)) - 12;
+            const int v = std::clamp(static_cast<int>(sky + hill + sun) + grain, 0, 255);
+            line[x] = qRgb(std::clamp(v + 20, 0, 255), v, std::clamp(v - 25, 0, 255));
+        }
+    }
+    return image;
+}
+
+bool PictureConversion()
+{
+    constexpr int Runs = 15;
+    QTemporaryDir dir;
+    const QImage photo = PhotoLikePicture(576, 800);
+    const QString path = dir.path() + QStringLiteral("/photo.jpg");
+    if (!photo.save(path, "JPEG", 90)) {
+        std::printf("picture conversion: cannot write %s  FAIL\n", qPrintable(path));
+        return false;
+    }
+    std::vector<double> fromImage, fromFile;
+    qsizetype commandSize = 0;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray command;
+        QString error;
+        EscImageCommands::EncodeNvImages({ToMonochrome(photo, 576, true)}, command, error);
+        fromImage.push_back(clock.nsecsElapsed() / 1e6);
+
+        clock.restart();
+        const int result = EscImageCommands::DefineNvImages({path}, 576, true, command, error);
+        fromFile.push_back(clock.nsecsElapsed() / 1e6);
+        if (result != 0) {
+            std::printf("picture conversion: %s  FAIL\n", qPrintable(error));
+            return false;
+        }
+        commandSize = command.size();
+    }
+    const double median = Median(fromImage);
+    const double withFile = Median(fromFile);
+    const bool pass = median < 20.0 && withFile < 20.0;
+    std::printf("576 x 800 photo to FS q (%lld bytes): median %.1f ms from the picture, %.1f ms including reading "
+                "the JPEG file (limit < 20 ms)  %s\n",
+                static_cast<long long>(commandSize), median, withFile, pass ? "PASS" : "FAIL");
+    return pass;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bool pass = ParameterBlockRead();
+    pass = RawWrites() && pass;
+    pass = PictureConversion() && pass;
+    return pass ? 0 : 1;
+}

@@ -1,0 +1,141 @@
+// The printer link with our own libraries against a stand-in printer on loopback TCP.
+#include "AnsiCodePage.h"
+#include "LinkFixture.h"
+#include "LoopbackPeer.h"
+#include "ParameterExchange.h"
+#include "PortPrinterLibrary.h"
+#include "PrinterResult.h"
+
+#include <QImage>
+
+using ppu::LibraryKind;
+using ppu::PortPrinterLibrary;
+using ppu::test::LoopbackPeer;
+using ppu::test::NameOf;
+
+namespace {
+
+ppu::TransportTimings Quick()
+{
+    ppu::TransportTimings t;
+    t.connectTimeoutMs = 1000;
+    t.firstByteTimeoutMs = 300;
+    t.writeStallMs = 1000;
+    return t;
+}
+
+class RealLink : public ppu::test::LinkFixture {
+protected:
+    PortPrinterLibrary realTspl{LibraryKind::Tspl, Quick()};
+    PortPrinterLibrary realCpcl{LibraryKind::Cpcl, Quick()};
+    PortPrinterLibrary realEsc{LibraryKind::Esc, Quick()};
+    ppu::PrinterLink real{realTspl, realCpcl, realEsc, texts, catalogue, messages, pause};
+    LoopbackPeer peer;
+};
+
+// A printer that keeps its parameter block: the write command and 256 bytes store
+// it, the read command sends it back.
+void ParameterPrinter(int fd, QByteArray& stored)
+{
+    QByteArray command;
+    if (!LoopbackPeer::ReadExactly(fd, command, 2))
+        return;
+    if (command == "ZZ") {
+        QByteArray rest;
+        LoopbackPeer::ReadExactly(fd, rest, 4);
+        command += rest;
+    }
+    if (command == "\x12\x63" || command == "ZZZCW ")
+        LoopbackPeer::ReadExactly(fd, stored, 256);
+    else if (command == "\x12\x62" || command == "ZZZCR\n")
+        LoopbackPeer::SendAll(fd, stored);
+}
+
+TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
+{
+    const struct {
+        const char* printer;
+        LibraryKind library;
+    } cases[] = {{"Plover P58", LibraryKind::Esc}, {"Egret E4", LibraryKind::Tspl}, {"Crane C3", LibraryKind::Cpcl}};
+    for (const auto& c : cases) {
+        real.ActivatePrinter(c.printer, peer.PortString());
+        ASSERT_EQ(real.DispatchedLibrary(), c.library);
+        QByteArray stored;
+        peer.Serve([&](int fd) { ParameterPrinter(fd, stored); }, 2);
+
+        QByteArray block(256, '\0');
+        block[0] = 0x78;
+        for (int i = 1; i < 254; ++i)
+            block[i] = static_cast<char>(255 - i);
+        ASSERT_TRUE(ppu::WriteParameterBlock(real, c.library, block)) << NameOf(c.library);
+        QByteArray readBack;
+        EXPECT_EQ(ppu::ReadParameterBlock(real, c.library, readBack), "OK") << NameOf(c.library);
+        peer.Join();
+
+        EXPECT_EQ(readBack.left(254), block.left(254));
+        const quint16 sum = ppu::ByteSum16(block, 254);
+        EXPECT_EQ(static_cast<unsigned char>(readBack[254]), sum & 0xFF);
+        EXPECT_EQ(static_cast<unsigned char>(readBack[255]), sum >> 8);
+        EXPECT_EQ(stored, readBack);
+    }
+    EXPECT_TRUE(messages.errors.isEmpty());
+}
+
+TEST_F(RealLink, AParameterBlockFromAnUnreachablePrinterFailsWithTheOpenError)
+{
+    real.ActivatePrinter("Plover P58", QStringLiteral("NET,127.0.0.1:%1").arg(LoopbackPeer::UnusedPort()));
+    QByteArray block;
+    EXPECT_EQ(ppu::ReadParameterBlock(real, LibraryKind::Esc, block), "Open port failed");
+    EXPECT_EQ(real.ActivePrinter.LastResult, ppu::PrinterResult::ConnectionRefused);
+    EXPECT_FALSE(ppu::WriteParameterBlock(real, LibraryKind::Esc, QByteArray(256, 'x')));
+    ASSERT_EQ(messages.errors.size(), 1);
+    EXPECT_EQ(messages.errors[0].text, QStringLiteral("%1:Open port failed").arg(ppu::PrinterResult::ConnectionRefused));
+    EXPECT_TRUE(messages.errors[0].details.endsWith("refused the connection")) << messages.errors[0].details.toStdString();
+}
+
+TEST_F(RealLink, EscFunctionsSendTheirCommands)
+{
+    ppu::test::TempProgramDir pictures;
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    logo.setPixel(0, 0, qRgb(0, 0, 0));
+    const QString logoPath = pictures.FilesDir() + "logo.png";
+    ASSERT_TRUE(logo.save(logoPath));
+
+    QByteArray received;
+    peer.Serve([&](int fd) { received = LoopbackPeer::ReadUntilClosed(fd, 3000); });
+    real.ActivatePrinter("Plover P58", peer.PortString());
+    ASSERT_EQ(real.OpenPort(LibraryKind::Esc, real.ActivePrinter.PortString), 0);
+    EXPECT_EQ(real.PrintTextSA(QStringLiteral("Print test text.")), 0);
+    EXPECT_EQ(real.SetAlign(1), 0);
+    EXPECT_EQ(real.DefineNVImage({logoPath}), 0);
+    EXPECT_EQ(real.DefineNVImage({logoPath, pictures.FilesDir() + "missing.png"}),
+              ppu::PrinterResult::PictureUnreadable);
+    EXPECT_NE(real.LastErrorDescription(LibraryKind::Esc).indexOf("missing.png"), -1);
+    EXPECT_EQ(real.PrintNVImage(1), 0);
+    EXPECT_EQ(real.SetAlign(7), ppu::PrinterResult::BadArgument);
+    real.ClosePort(LibraryKind::Esc);
+    peer.Join();
+
+    QByteArray expected = ppu::AnsiCodePage::Encode(QStringLiteral("Print test text.")) + "\n";
+    expected += QByteArray("\x1B\x61\x01", 3);
+    QByteArray image("\x1C\x71\x01\x02\x00\x01\x00", 7);
+    QByteArray dots(16, '\0');
+    dots[0] = static_cast<char>(0x80);
+    expected += image + dots;
+    expected += QByteArray("\x1C\x70\x01\x00", 4);
+    EXPECT_EQ(received, expected) << "refused pictures and alignments send nothing";
+}
+
+TEST_F(RealLink, EscOnlyFunctionsAreRefusedByTheOtherLibraries)
+{
+    peer.Serve([&](int fd) { LoopbackPeer::ReadUntilClosed(fd, 3000); });
+    ppu::PrinterHandle handle = nullptr;
+    ASSERT_EQ(realTspl.PrtPrinterCreatorW(&handle, "LM-T4"), 0);
+    ASSERT_EQ(realTspl.PrtPortOpenW(handle, peer.PortString()), 0);
+    EXPECT_EQ(realTspl.PrtSetAlign(handle, 1), ppu::PrinterResult::NotSupported);
+    EXPECT_EQ(realTspl.PrtPrintTextSA(handle, "x"), ppu::PrinterResult::NotSupported);
+    EXPECT_EQ(realTspl.PrtPortClose(handle), 0);
+}
+
+} // namespace

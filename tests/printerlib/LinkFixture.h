@@ -1,0 +1,82 @@
+#pragma once
+
+#include "FakePrinterLibrary.h"
+#include "ModelCatalogue.h"
+#include "TempProgramDir.h"
+#include "TextStore.h"
+#include "mdlPrinterLib.h"
+#include "mdlPublic_Mobile.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+namespace ppu::test {
+
+// Pauses that return at once and remember how long they were asked to wait.
+class PauseLog final : public PauseService {
+public:
+    void Sleep(int milliseconds) override { waits.append(milliseconds); }
+    QList<int> waits;
+};
+
+// Error boxes as (title, text, details); no other box is expected from this layer.
+class MessageLog final : public MessageBoxService {
+public:
+    struct Box {
+        QString title, text, details;
+    };
+    void Error(const QString& title, const QString& text, const QString& details = {}) override
+    {
+        errors.append({title, text, details});
+    }
+    void Information(const QString& title, const QString& text) override { others.append(title + text); }
+    bool Confirm(const QString& title, const QString& text) override
+    {
+        others.append(title + text);
+        return true;
+    }
+    QList<Box> errors;
+    QStringList others;
+};
+
+// A printer link over three scripted libraries, with a small catalogue and the
+// message texts the link and the block exchange show.
+class LinkFixture : public ::testing::Test {
+protected:
+    LinkFixture()
+    {
+        dir.WriteFile(TextStore::LanguageFileName,
+                      "[1033]\n_MSG_Title_Error=Error\n_Err_CreatePrinter=Create printer failed\n"
+                      "_Err_OpenPort=Open port failed\n_Err_WriteData=Write failed\n_Err_ReadData=Read failed\n"
+                      "_Err_CheckSum=Checksum wrong\n");
+        dir.WriteFile(ModelCatalogue::ProtocolFile, "[Protocol]\nTSPL=Egret E4,\nESC=Plover P58,Heron,\n"
+                                                    "CPCL=Crane C3,\nZPL=Kite Z4,\n");
+        dir.WriteFile(ModelCatalogue::MapFile, "[Map]\nEgret E4=LM-T4\nPlover P58=LM-58\nCrane C3=LM-C3\n"
+                                               "Kite Z4=LM-Z4\nHeron=\n");
+        texts.SetFilesDir(dir.FilesDir());
+        texts.LanguageId = QStringLiteral("1033");
+        texts.LoadGlobalTexts();
+        catalogue.LoadCatalogueLists();
+    }
+
+    FakePrinterLibrary& Fake(LibraryKind kind)
+    {
+        return kind == LibraryKind::Tspl ? tspl : kind == LibraryKind::Cpcl ? cpcl : esc;
+    }
+
+    TempProgramDir dir;
+    TextStore texts;
+    ModelCatalogue catalogue{texts};
+    FakePrinterLibrary tspl, cpcl, esc;
+    MessageLog messages;
+    PauseLog pause;
+    PrinterLink link{tspl, cpcl, esc, texts, catalogue, messages, pause};
+};
+
+inline const char* NameOf(LibraryKind kind)
+{
+    return kind == LibraryKind::Tspl ? "TSPL" : kind == LibraryKind::Cpcl ? "CPCL" : "ESC";
+}
+
+} // namespace ppu::test

@@ -1,0 +1,95 @@
+#include "PortAddress.h"
+#include "PrinterResult.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using ppu::PortAddress;
+using Kind = ppu::PortAddress::Kind;
+
+namespace {
+
+TEST(PortString, NamesTheTransportAndItsSettings)
+{
+    const struct {
+        const char* port;
+        Kind kind;
+        const char* target; // device, or host for the network
+        int number;         // baud rate, TCP port or USB index
+    } cases[] = {
+        {"USB", Kind::Usb, "", 0},
+        {"usb", Kind::Usb, "", 0},
+        {"USB2", Kind::Usb, "", 1},
+        {"/dev/ttyUSB0,BAUDRATE_9600", Kind::Serial, "/dev/ttyUSB0", 9600},
+        {"ttyACM1,BAUDRATE_115200", Kind::Serial, "/dev/ttyACM1", 115200},
+        {"/dev/rfcomm0,BAUDRATE_38400", Kind::Serial, "/dev/rfcomm0", 38400},
+        {"COM1,BAUDRATE_9600", Kind::Serial, "/dev/ttyS0", 9600},
+        {"COM12,baudrate_4800", Kind::Serial, "/dev/ttyS11", 4800},
+        {"/dev/serial/by-id/usb-Printer-if00-port0,BAUDRATE_19200", Kind::Serial,
+         "/dev/serial/by-id/usb-Printer-if00-port0", 19200},
+        {"/dev/ttyUSB3", Kind::Serial, "/dev/ttyUSB3", 9600}, // stored without a rate
+        {"/dev/usb/lp0", Kind::Parallel, "/dev/usb/lp0", 0},
+        {"lp1", Kind::Parallel, "/dev/lp1", 0},
+        {"/dev/parport0", Kind::Parallel, "/dev/parport0", 0},
+        {"NET,192.168.0.33", Kind::Network, "192.168.0.33", 9100},
+        {"net,printer.local:9101", Kind::Network, "printer.local", 9101},
+        {"NET, 10.0.0.7 ", Kind::Network, "10.0.0.7", 9100},
+        {"NET,[::1]:6101", Kind::Network, "::1", 6101},
+        {"NET,fe80::1", Kind::Network, "fe80::1", 9100},
+    };
+    for (const auto& c : cases) {
+        PortAddress address;
+        QString error;
+        ASSERT_EQ(ppu::ParsePortString(c.port, address, error), 0) << c.port << ": " << error.toStdString();
+        EXPECT_EQ(address.kind, c.kind) << c.port;
+        switch (c.kind) {
+        case Kind::Usb:
+            EXPECT_EQ(address.usbIndex, c.number) << c.port;
+            break;
+        case Kind::Serial:
+            EXPECT_EQ(address.device, c.target) << c.port;
+            EXPECT_EQ(address.baudRate, c.number) << c.port;
+            break;
+        case Kind::Parallel:
+            EXPECT_EQ(address.device, c.target) << c.port;
+            break;
+        case Kind::Network:
+            EXPECT_EQ(address.host, c.target) << c.port;
+            EXPECT_EQ(address.tcpPort, c.number) << c.port;
+            break;
+        }
+    }
+}
+
+TEST(PortString, LptNamesMapToTheFirstParallelDevicePresent)
+{
+    PortAddress address;
+    QString error;
+    ASSERT_EQ(ppu::ParsePortString("LPT1", address, error), 0);
+    EXPECT_EQ(address.kind, Kind::Parallel);
+    EXPECT_TRUE(address.parallelNameMapped);
+    const bool anyPresent = QFileInfo::exists("/dev/lp0") || QFileInfo::exists("/dev/parport0") ||
+                            QFileInfo::exists("/dev/usb/lp0");
+    if (anyPresent)
+        EXPECT_TRUE(QFileInfo::exists(address.device)) << address.device.toStdString();
+    else
+        EXPECT_EQ(address.device, "/dev/lp0");
+}
+
+TEST(PortString, MalformedStringsAreRejectedWithAReason)
+{
+    const char* cases[] = {
+        "", "   ", "NET,", "NET,:9100", "NET,host:0", "NET,host:70000", "NET,host:abc", "NET,[::1", "NET,a b",
+        "/dev/ttyUSB0,BAUDRATE_", "/dev/ttyUSB0,BAUDRATE_fast", "/dev/ttyUSB0,SPEED_9600", "COM0,BAUDRATE_9600",
+        "/dev/../etc/passwd,BAUDRATE_9600", "/etc/passwd", "USB0", "garbage text", "LPT0", "/dev/ttyS0,BAUDRATE_10",
+    };
+    for (const char* port : cases) {
+        PortAddress address;
+        QString error;
+        EXPECT_EQ(ppu::ParsePortString(port, address, error), ppu::PrinterResult::BadPortString) << '"' << port << '"';
+        EXPECT_FALSE(error.isEmpty()) << port;
+    }
+}
+
+} // namespace

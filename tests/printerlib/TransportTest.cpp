@@ -1,0 +1,357 @@
+#include "LoopbackPeer.h"
+#include "DeviceNodeTransport.h"
+#include "PortPrinterLibrary.h"
+#include "PrinterResult.h"
+
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+using ppu::LibraryKind;
+using ppu::PortPrinterLibrary;
+using ppu::PrinterHandle;
+using ppu::test::LoopbackPeer;
+namespace Result = ppu::PrinterResult;
+
+namespace {
+
+// Short limits keep the tests quick; the waits are what the tests measure.
+ppu::TransportTimings TestTimings()
+{
+    ppu::TransportTimings t;
+    t.connectTimeoutMs = 1000;
+    t.firstByteTimeoutMs = 200;
+    t.quietGapMs = 50;
+    t.untilTimeoutMs = 300;
+    t.writeStallMs = 300;
+    return t;
+}
+
+QByteArray AllByteValues(int repeat = 1)
+{
+    QByteArray bytes;
+    for (int r = 0; r < repeat; ++r)
+        for (int i = 0; i < 256; ++i)
+            bytes.append(static_cast<char>(i));
+    return bytes;
+}
+
+class Port : public ::testing::Test {
+protected:
+    explicit Port(ppu::TransportTimings timings = TestTimings()) : library(LibraryKind::Esc, timings)
+    {
+        library.PrtPrinterCreatorW(&handle, QStringLiteral("LM-80"));
+    }
+    std::string Why() const { return library.LastErrorDescription(handle).toStdString(); }
+
+    PortPrinterLibrary library;
+    PrinterHandle handle = nullptr;
+};
+
+class Tcp : public Port {
+protected:
+    LoopbackPeer peer;
+};
+
+TEST_F(Tcp, BytesArriveUnchangedInBothDirections)
+{
+    const QByteArray payload = AllByteValues(64);
+    peer.Serve([&](int fd) {
+        QByteArray got;
+        if (LoopbackPeer::ReadExactly(fd, got, payload.size()))
+            LoopbackPeer::SendAll(fd, got);
+    });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    ASSERT_EQ(library.PrtWriteData(handle, payload), 0) << Why();
+    QByteArray echoed, part;
+    while (echoed.size() < payload.size()) {
+        ASSERT_EQ(library.PrtReadData(handle, part, payload.size() - echoed.size()), 0) << Why();
+        ASSERT_FALSE(part.isEmpty()) << "echo stopped after " << echoed.size() << " bytes";
+        echoed += part;
+    }
+    EXPECT_EQ(echoed, payload);
+    EXPECT_EQ(library.PrtPortClose(handle), 0);
+}
+
+TEST_F(Tcp, ReadsNeverHandOverMoreThanAsked)
+{
+    peer.Serve([](int fd) {
+        LoopbackPeer::SendAll(fd, "0123456789ABCDEFGHIJ");
+        QByteArray ignored;
+        LoopbackPeer::ReadExactly(fd, ignored, 1);
+    });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    QByteArray part;
+    QByteArray all;
+    for (int wanted : {3, 7, 1}) {
+        ASSERT_EQ(library.PrtReadData(handle, part, wanted), 0);
+        EXPECT_EQ(part.size(), wanted);
+        all += part;
+    }
+    ASSERT_EQ(library.PrtReadData(handle, part, 100), 0);
+    all += part;
+    EXPECT_EQ(all, "0123456789ABCDEFGHIJ");
+    library.PrtWriteData(handle, "x");
+}
+
+TEST_F(Tcp, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
+{
+    peer.Serve([](int fd) {
+        LoopbackPeer::SendAll(fd, "OK");
+        QByteArray ignored;
+        LoopbackPeer::ReadExactly(fd, ignored, 1);
+    });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    QByteArray part;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.PrtReadData(handle, part, 100), 0);
+    const qint64 shortAnswer = clock.restart();
+    EXPECT_EQ(part, "OK");
+    EXPECT_EQ(library.PrtReadData(handle, part, 100), 0);
+    const qint64 silence = clock.elapsed();
+    EXPECT_TRUE(part.isEmpty()) << "nothing arriving is no failure";
+    EXPECT_LT(shortAnswer, 180) << "a short answer ends after the quiet gap, not the first-byte limit";
+    EXPECT_GE(silence, 190);
+    EXPECT_LT(silence, 1000);
+    library.PrtWriteData(handle, "x");
+}
+
+TEST_F(Tcp, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
+{
+    peer.Serve([](int fd) {
+        LoopbackPeer::SendAll(fd, "A.BMP,B.PCX\rnext");
+        QByteArray ignored;
+        LoopbackPeer::ReadExactly(fd, ignored, 1);
+    });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    QByteArray line;
+    EXPECT_EQ(library.PrtReadDataEOF(handle, line, 1024, 13), 0);
+    EXPECT_EQ(line, "A.BMP,B.PCX\r");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.PrtReadDataEOF(handle, line, 1024, 13), 0);
+    EXPECT_EQ(line, "next") << "no terminator: what came within the time limit";
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_LT(clock.elapsed(), 1500);
+    library.PrtWriteData(handle, "x");
+}
+
+TEST_F(Tcp, APeerThatClosesMidAnswerGivesWhatCameThenConnectionClosed)
+{
+    peer.Serve([](int fd) { LoopbackPeer::SendAll(fd, "abcd"); });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    peer.Join();
+    QByteArray part;
+    EXPECT_EQ(library.PrtReadData(handle, part, 10), 0);
+    EXPECT_EQ(part, "abcd");
+    EXPECT_EQ(library.PrtReadData(handle, part, 10), Result::ConnectionClosed);
+    EXPECT_TRUE(part.isEmpty());
+    EXPECT_NE(library.LastErrorDescription(handle).indexOf("closed"), -1) << Why();
+    const int written = library.PrtWriteData(handle, QByteArray(256 * 1024, 'x'));
+    EXPECT_TRUE(written == Result::ConnectionClosed || written == 0) << written;
+}
+
+class StalledTcp : public Port {
+protected:
+    static ppu::TransportTimings SmallBuffer()
+    {
+        ppu::TransportTimings t = TestTimings();
+        t.sendBufferBytes = 4096;
+        return t;
+    }
+    StalledTcp() : Port(SmallBuffer()) {}
+    LoopbackPeer peer{4096};
+};
+
+TEST_F(StalledTcp, APrinterThatStopsTakingDataEndsTheWriteWithACode)
+{
+    std::atomic<bool> done{false};
+    peer.Serve([&](int) {
+        while (!done)
+            ::usleep(10000);
+    });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.PrtWriteData(handle, QByteArray(8 * 1024 * 1024, 'x')), Result::WriteIncomplete);
+    EXPECT_LT(clock.elapsed(), 2000);
+    done = true;
+    EXPECT_NE(library.LastErrorDescription(handle).indexOf(QStringLiteral("of 8388608 bytes")), -1) << Why();
+}
+
+TEST_F(Tcp, OpeningAnOpenPortAnswers5AndAfterCloseItOpensAgain)
+{
+    peer.Serve([](int fd) { LoopbackPeer::ReadUntilClosed(fd, 2000); }, 2);
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    EXPECT_EQ(library.PrtPortOpenW(handle, peer.PortString()), Result::AlreadyOpen);
+    EXPECT_EQ(library.PrtPortClose(handle), 0);
+    EXPECT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    EXPECT_EQ(library.PrtPortClose(handle), 0);
+    EXPECT_EQ(library.PrtPortClose(handle), 0) << "closing a closed port is harmless";
+}
+
+TEST_F(Port, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
+{
+    QByteArray buffer;
+    EXPECT_EQ(library.PrtWriteData(handle, "x"), Result::PortNotOpen);
+    EXPECT_EQ(library.PrtReadData(handle, buffer, 4), Result::PortNotOpen);
+    int foreign = 0;
+    EXPECT_EQ(library.PrtPortOpenW(&foreign, "NET,127.0.0.1"), Result::BadHandle);
+    EXPECT_EQ(library.PrtPortOpenW(nullptr, "NET,127.0.0.1"), Result::BadHandle);
+    PortPrinterLibrary other(LibraryKind::Tspl);
+    EXPECT_EQ(other.PrtWriteData(handle, "x"), Result::BadHandle);
+    EXPECT_EQ(library.ModelOf(handle), "LM-80");
+}
+
+TEST_F(Port, MalformedPortStringsGiveACodeAndSayWhy)
+{
+    for (const char* port : {"", "NET,", "COM1,BAUDRATE_fast", "printer please"}) {
+        EXPECT_EQ(library.PrtPortOpenW(handle, port), Result::BadPortString) << port;
+        EXPECT_NE(library.LastErrorDescription(handle).indexOf(QString::fromLatin1(port)), -1) << Why();
+    }
+}
+
+// With no printer attached, each kind of port fails fast with a code and a reason.
+TEST_F(Port, UnreachablePortsGiveACodeAndADescriptionWithinSeconds)
+{
+    const int unused = LoopbackPeer::UnusedPort();
+    const struct {
+        QString port;
+        int code; // 0: any non-zero code
+        QString says;
+    } cases[] = {
+        {QStringLiteral("USB"), 0, QStringLiteral("USB")},
+        {QStringLiteral("/dev/ttyNONEXISTENT,BAUDRATE_9600"), Result::PortNotFound,
+         QStringLiteral("/dev/ttyNONEXISTENT: no such device")},
+        {QStringLiteral("NET,127.0.0.1:%1").arg(unused), Result::ConnectionRefused,
+         QStringLiteral("127.0.0.1:%1 refused the connection").arg(unused)},
+        {QStringLiteral("LPT9"), Result::PortNotFound, QStringLiteral("LPT9: no parallel port present")},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const int result = library.PrtPortOpenW(handle, c.port);
+        EXPECT_LT(clock.elapsed(), 3000) << c.port.toStdString();
+        if (c.code == 0)
+            EXPECT_NE(result, 0) << c.port.toStdString();
+        else
+            EXPECT_EQ(result, c.code) << c.port.toStdString() << ": " << Why();
+        EXPECT_NE(library.LastErrorDescription(handle).indexOf(c.says), -1) << Why();
+        library.PrtPortClose(handle);
+    }
+}
+
+// A serial line through a pseudo-terminal pair: the library opens the terminal side,
+// the test plays the printer on the controlling side.
+class Serial : public Port {
+protected:
+    void SetUp() override
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        device = QString::fromLocal8Bit(::ptsname(master));
+    }
+    void TearDown() override
+    {
+        library.PrtPortClose(handle);
+        if (master >= 0)
+            ::close(master);
+    }
+    QByteArray ReadMaster(int count)
+    {
+        QByteArray out;
+        char buffer[4096];
+        while (out.size() < count) {
+            pollfd entry{master, POLLIN, 0};
+            if (::poll(&entry, 1, 2000) <= 0)
+                break;
+            const ssize_t n = ::read(master, buffer, std::min<size_t>(sizeof buffer, count - out.size()));
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<int>(n));
+        }
+        return out;
+    }
+    int master = -1;
+    QString device;
+};
+
+TEST_F(Serial, BytesArriveUnchangedInBothDirections)
+{
+    ASSERT_EQ(library.PrtPortOpenW(handle, device + ",BAUDRATE_115200"), 0) << Why();
+    const QByteArray payload = AllByteValues(4);
+    ASSERT_EQ(library.PrtWriteData(handle, payload), 0) << Why();
+    EXPECT_EQ(ReadMaster(payload.size()), payload);
+
+    ASSERT_EQ(::write(master, payload.constData(), payload.size()), payload.size());
+    QByteArray received, part;
+    while (received.size() < payload.size()) {
+        ASSERT_EQ(library.PrtReadData(handle, part, payload.size() - received.size()), 0) << Why();
+        ASSERT_FALSE(part.isEmpty()) << "stopped after " << received.size() << " bytes";
+        received += part;
+    }
+    EXPECT_EQ(received, payload);
+}
+
+TEST_F(Serial, ReadsRespectCountAndTimeLimit)
+{
+    ASSERT_EQ(library.PrtPortOpenW(handle, device + ",BAUDRATE_9600"), 0) << Why();
+    ASSERT_EQ(::write(master, "0123456789", 10), 10);
+    QByteArray part;
+    EXPECT_EQ(library.PrtReadData(handle, part, 4), 0);
+    EXPECT_EQ(part, "0123");
+    EXPECT_EQ(library.PrtReadData(handle, part, 100), 0);
+    EXPECT_EQ(part, "456789");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.PrtReadData(handle, part, 4), 0);
+    EXPECT_TRUE(part.isEmpty());
+    EXPECT_GE(clock.elapsed(), 190);
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST_F(Serial, APrinterThatStopsTakingDataEndsTheWriteWithACode)
+{
+    ASSERT_EQ(library.PrtPortOpenW(handle, device + ",BAUDRATE_115200"), 0) << Why();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.PrtWriteData(handle, QByteArray(4 * 1024 * 1024, 'x')), Result::WriteIncomplete);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_NE(library.LastErrorDescription(handle).indexOf(device), -1) << Why();
+}
+
+// The device node path used for parallel ports and the kernel's USB printer node,
+// tried on a terminal node in raw mode.
+TEST_F(Serial, ADeviceNodeCarriesBytesBothWaysAndAMissingNodeIsNotFound)
+{
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(master, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(master, TCSANOW, &raw), 0);
+    ppu::DeviceNodeTransport node(device, TestTimings());
+    ASSERT_EQ(node.Open(), 0) << node.Error().toStdString();
+    EXPECT_EQ(node.Open(), Result::AlreadyOpen);
+    const QByteArray payload = AllByteValues(2);
+    ASSERT_EQ(node.WriteAll(payload), 0) << node.Error().toStdString();
+    EXPECT_EQ(ReadMaster(payload.size()), payload);
+    ASSERT_EQ(::write(master, "status", 6), 6);
+    QByteArray answer;
+    EXPECT_EQ(node.Read(answer, 64), 0);
+    EXPECT_EQ(answer, "status");
+    node.Close();
+    EXPECT_EQ(node.WriteAll("x"), Result::PortNotOpen);
+
+    ppu::DeviceNodeTransport missing(QStringLiteral("/dev/usb/lpNONE"), TestTimings());
+    EXPECT_EQ(missing.Open(), Result::PortNotFound);
+    EXPECT_EQ(missing.Error(), "/dev/usb/lpNONE: no such device");
+}
+
+} // namespace
