@@ -40,7 +40,7 @@ TEST(ByteSum16, SumsTheFirstCountBytesModulo65536)
         EXPECT_EQ(ppu::ByteSum16(c.bytes, c.count), c.sum) << c.bytes.size() << " bytes, count " << c.count;
 }
 
-class Exchange : public LinkFixture {
+class BlockExchange : public LinkFixture {
 protected:
     // A selected printer with handles in all three libraries; the calls made so far
     // are forgotten.
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(Exchange, CommandsDependOnTheLibraryAndForTsplOnTheProtocol)
+TEST_F(BlockExchange, CommandsDependOnTheLibraryAndForTsplOnTheProtocol)
 {
     const struct {
         LibraryKind library;
@@ -90,7 +90,7 @@ TEST_F(Exchange, CommandsDependOnTheLibraryAndForTsplOnTheProtocol)
     }
 }
 
-TEST_F(Exchange, AWholeBlockIsReadOnceCheckedAndCopied)
+TEST_F(BlockExchange, AWholeBlockIsReadOnceCheckedAndCopied)
 {
     Select(0);
     const QByteArray sent = ValidBlock();
@@ -104,7 +104,7 @@ TEST_F(Exchange, AWholeBlockIsReadOnceCheckedAndCopied)
     EXPECT_EQ(pause.waits, (QList<int>{200, 50}));
 }
 
-TEST_F(Exchange, AWholeBlockWithEmptyChecksumBytesGetsNoTailRead)
+TEST_F(BlockExchange, AWholeBlockWithEmptyChecksumBytesGetsNoTailRead)
 {
     Select(0);
     QByteArray sent = ValidBlock();
@@ -117,7 +117,7 @@ TEST_F(Exchange, AWholeBlockWithEmptyChecksumBytesGetsNoTailRead)
     EXPECT_EQ(block, QByteArray(256, '\x11')) << "a failed read leaves the caller's block alone";
 }
 
-TEST_F(Exchange, AShortBlockIsCompletedByTheTailReadAtItsOffset)
+TEST_F(BlockExchange, AShortBlockIsCompletedByTheTailReadAtItsOffset)
 {
     Select(0);
     const QByteArray sent = ValidBlock();
@@ -131,7 +131,7 @@ TEST_F(Exchange, AShortBlockIsCompletedByTheTailReadAtItsOffset)
     EXPECT_EQ(pause.waits, (QList<int>{200, 100, 100, 50}));
 }
 
-TEST_F(Exchange, OnlyCpclTriesTheTailTwice)
+TEST_F(BlockExchange, OnlyCpclTriesTheTailTwice)
 {
     const struct {
         LibraryKind library;
@@ -154,7 +154,7 @@ TEST_F(Exchange, OnlyCpclTriesTheTailTwice)
     }
 }
 
-TEST_F(Exchange, CpclCollectsATailThatArrivesOnlyInTheSecondTailRead)
+TEST_F(BlockExchange, CpclCollectsATailThatArrivesOnlyInTheSecondTailRead)
 {
     Select(3);
     const QByteArray sent = ValidBlock();
@@ -170,7 +170,7 @@ TEST_F(Exchange, CpclCollectsATailThatArrivesOnlyInTheSecondTailRead)
     EXPECT_EQ(ReadSizes(LibraryKind::Cpcl), (QList<int>{256, 56, 56, 56, 56, 26}));
 }
 
-TEST_F(Exchange, TheMarkerIsTestedBeforeTheChecksum)
+TEST_F(BlockExchange, TheMarkerIsTestedBeforeTheChecksum)
 {
     Select(0);
     esc.Answer(ValidBlock(0x79)); // right checksum, wrong marker
@@ -181,7 +181,7 @@ TEST_F(Exchange, TheMarkerIsTestedBeforeTheChecksum)
     EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "Read failed");
 }
 
-TEST_F(Exchange, ReadFailuresOfOpenAndCommand)
+TEST_F(BlockExchange, ReadFailuresOfOpenAndCommand)
 {
     Select(0);
     esc.Script("PrtPortOpenW", {3});
@@ -202,7 +202,7 @@ TEST_F(Exchange, ReadFailuresOfOpenAndCommand)
     EXPECT_TRUE(block.isEmpty());
 }
 
-TEST_F(Exchange, TsplTakesAlreadyOpenAsOpenAndKeepsLastResult)
+TEST_F(BlockExchange, TsplTakesAlreadyOpenAsOpenAndKeepsLastResult)
 {
     Select(1);
     link.ActivePrinter.LastResult = 1234;
@@ -220,7 +220,7 @@ TEST_F(Exchange, TsplTakesAlreadyOpenAsOpenAndKeepsLastResult)
     EXPECT_EQ(link.ActivePrinter.LastResult, 5);
 }
 
-TEST_F(Exchange, WriteSendsAFreshChecksumAndLeavesTheCallersBlockAlone)
+TEST_F(BlockExchange, WriteSendsAFreshChecksumAndLeavesTheCallersBlockAlone)
 {
     Select(0);
     QByteArray block(256, '\0');
@@ -240,7 +240,7 @@ TEST_F(Exchange, WriteSendsAFreshChecksumAndLeavesTheCallersBlockAlone)
     EXPECT_TRUE(messages.errors.isEmpty());
 }
 
-TEST_F(Exchange, WriteFailures)
+TEST_F(BlockExchange, WriteFailures)
 {
     Select(0);
     const QByteArray block = ValidBlock();
@@ -267,7 +267,7 @@ TEST_F(Exchange, WriteFailures)
     EXPECT_EQ(link.ActivePrinter.LastResult, -6);
 }
 
-TEST_F(Exchange, ReadWithRetryCollectsOverItsTriesAndPausesAfterShortOnes)
+TEST_F(BlockExchange, ReadWithRetryCollectsOverItsTriesAndPausesAfterShortOnes)
 {
     const struct {
         QList<QByteArray> answers;
@@ -298,7 +298,7 @@ TEST_F(Exchange, ReadWithRetryCollectsOverItsTriesAndPausesAfterShortOnes)
     }
 }
 
-TEST_F(Exchange, ReadWithRetryNeverTakesMoreThanAskedAndWritesAtTheOffset)
+TEST_F(BlockExchange, ReadWithRetryNeverTakesMoreThanAskedAndWritesAtTheOffset)
 {
     Select(0);
     // A library that overfills the buffer: the surplus is not taken.

@@ -10,7 +10,9 @@ namespace {
 
 constexpr LibraryKind AllLibraries[] = {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc};
 
-TEST_F(LinkFixture, BeforeAnySelectionEveryOpenAnswersMinus6WithoutCallingALibrary)
+class PrinterLinkRules : public LinkFixture {};
+
+TEST_F(PrinterLinkRules, BeforeAnySelectionEveryOpenAnswersMinus6WithoutCallingALibrary)
 {
     EXPECT_EQ(link.ActivePrinter.PortString, "USB");
     EXPECT_EQ(link.ActivePrinter.ProtocolKind, 0);
@@ -21,7 +23,7 @@ TEST_F(LinkFixture, BeforeAnySelectionEveryOpenAnswersMinus6WithoutCallingALibra
     EXPECT_EQ(link.LibraryErrorText(QStringLiteral("_Err_OpenPort"), -6), "Open port failed:-6");
 }
 
-TEST_F(LinkFixture, DispatchesByProtocolKind)
+TEST_F(PrinterLinkRules, DispatchesByProtocolKind)
 {
     const struct {
         int kind;
@@ -48,7 +50,7 @@ TEST_F(LinkFixture, DispatchesByProtocolKind)
     }
 }
 
-TEST_F(LinkFixture, ActivatePrinterSetsTheRecordAndCreatesThroughTheDispatchedLibrary)
+TEST_F(PrinterLinkRules, ActivatePrinterSetsTheRecordAndCreatesThroughTheDispatchedLibrary)
 {
     const struct {
         const char* name;
@@ -83,7 +85,7 @@ TEST_F(LinkFixture, ActivatePrinterSetsTheRecordAndCreatesThroughTheDispatchedLi
     EXPECT_TRUE(messages.errors.isEmpty());
 }
 
-TEST_F(LinkFixture, HandlesOfTheThreeLibrariesAreIndependent)
+TEST_F(PrinterLinkRules, HandlesOfTheThreeLibrariesAreIndependent)
 {
     link.CreatePrinter(LibraryKind::Tspl, QStringLiteral("LM-T4"));
     const ppu::PrinterHandle tsplHandle = link.ActivePrinter.TsplHandle;
@@ -95,7 +97,7 @@ TEST_F(LinkFixture, HandlesOfTheThreeLibrariesAreIndependent)
     EXPECT_NE(link.ActivePrinter.EscHandle, tsplHandle);
 }
 
-TEST_F(LinkFixture, AFailedCreateShowsTheErrorKeepsTheSelectionAndLeavesNoHandle)
+TEST_F(PrinterLinkRules, AFailedCreateShowsTheErrorKeepsTheSelectionAndLeavesNoHandle)
 {
     link.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM-58")); // an earlier handle is dropped too
     esc.Script("PrtPrinterCreatorW", {7});
@@ -115,7 +117,7 @@ TEST_F(LinkFixture, AFailedCreateShowsTheErrorKeepsTheSelectionAndLeavesNoHandle
     EXPECT_TRUE(esc.calls.empty());
 }
 
-TEST_F(LinkFixture, OnlyTheTsplOpenRetriesOnceAfterAlreadyOpen)
+TEST_F(PrinterLinkRules, OnlyTheTsplOpenRetriesOnceAfterAlreadyOpen)
 {
     const struct {
         LibraryKind library;
@@ -142,7 +144,7 @@ TEST_F(LinkFixture, OnlyTheTsplOpenRetriesOnceAfterAlreadyOpen)
     }
 }
 
-TEST_F(LinkFixture, LibrarySpecificOperationsUseTheirOwnLibraryWhateverTheProtocol)
+TEST_F(PrinterLinkRules, LibrarySpecificOperationsUseTheirOwnLibraryWhateverTheProtocol)
 {
     link.ActivePrinter.ProtocolKind = 1; // a TSPL printer is selected
     link.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM-80"));
@@ -173,7 +175,7 @@ TEST_F(LinkFixture, LibrarySpecificOperationsUseTheirOwnLibraryWhateverTheProtoc
     EXPECT_EQ(tspl.calls[1].mode, 13);
 }
 
-TEST_F(LinkFixture, TheErrorBoxCarriesTheDescriptionOfTheLibraryThatFailed)
+TEST_F(PrinterLinkRules, TheErrorBoxCarriesTheDescriptionOfTheLibraryThatFailed)
 {
     tspl.lastError = QStringLiteral("tspl: 127.0.0.1:9100 refused the connection");
     esc.lastError = QStringLiteral("esc: /dev/ttyUSB7: no such device");

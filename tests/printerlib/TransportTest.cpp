@@ -41,9 +41,9 @@ QByteArray AllByteValues(int repeat = 1)
     return bytes;
 }
 
-class Port : public ::testing::Test {
+class PortTest : public ::testing::Test {
 protected:
-    explicit Port(ppu::TransportTimings timings = TestTimings()) : library(LibraryKind::Esc, timings)
+    explicit PortTest(ppu::TransportTimings timings = TestTimings()) : library(LibraryKind::Esc, timings)
     {
         library.PrtPrinterCreatorW(&handle, QStringLiteral("LM-80"));
     }
@@ -53,12 +53,12 @@ protected:
     PrinterHandle handle = nullptr;
 };
 
-class Tcp : public Port {
+class TcpPort : public PortTest {
 protected:
     LoopbackPeer peer;
 };
 
-TEST_F(Tcp, BytesArriveUnchangedInBothDirections)
+TEST_F(TcpPort, BytesArriveUnchangedInBothDirections)
 {
     const QByteArray payload = AllByteValues(64);
     peer.Serve([&](int fd) {
@@ -78,7 +78,7 @@ TEST_F(Tcp, BytesArriveUnchangedInBothDirections)
     EXPECT_EQ(library.PrtPortClose(handle), 0);
 }
 
-TEST_F(Tcp, ReadsNeverHandOverMoreThanAsked)
+TEST_F(TcpPort, ReadsNeverHandOverMoreThanAsked)
 {
     peer.Serve([](int fd) {
         LoopbackPeer::SendAll(fd, "0123456789ABCDEFGHIJ");
@@ -99,7 +99,7 @@ TEST_F(Tcp, ReadsNeverHandOverMoreThanAsked)
     library.PrtWriteData(handle, "x");
 }
 
-TEST_F(Tcp, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
+TEST_F(TcpPort, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
 {
     peer.Serve([](int fd) {
         LoopbackPeer::SendAll(fd, "OK");
@@ -122,7 +122,7 @@ TEST_F(Tcp, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
     library.PrtWriteData(handle, "x");
 }
 
-TEST_F(Tcp, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
+TEST_F(TcpPort, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
 {
     peer.Serve([](int fd) {
         LoopbackPeer::SendAll(fd, "A.BMP,B.PCX\rnext");
@@ -142,7 +142,7 @@ TEST_F(Tcp, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
     library.PrtWriteData(handle, "x");
 }
 
-TEST_F(Tcp, APeerThatClosesMidAnswerGivesWhatCameThenConnectionClosed)
+TEST_F(TcpPort, APeerThatClosesMidAnswerGivesWhatCameThenConnectionClosed)
 {
     peer.Serve([](int fd) { LoopbackPeer::SendAll(fd, "abcd"); });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
@@ -157,7 +157,7 @@ TEST_F(Tcp, APeerThatClosesMidAnswerGivesWhatCameThenConnectionClosed)
     EXPECT_TRUE(written == Result::ConnectionClosed || written == 0) << written;
 }
 
-class StalledTcp : public Port {
+class StalledTcpPort : public PortTest {
 protected:
     static ppu::TransportTimings SmallBuffer()
     {
@@ -165,11 +165,11 @@ protected:
         t.sendBufferBytes = 4096;
         return t;
     }
-    StalledTcp() : Port(SmallBuffer()) {}
+    StalledTcpPort() : PortTest(SmallBuffer()) {}
     LoopbackPeer peer{4096};
 };
 
-TEST_F(StalledTcp, APrinterThatStopsTakingDataEndsTheWriteWithACode)
+TEST_F(StalledTcpPort, APrinterThatStopsTakingDataEndsTheWriteWithACode)
 {
     std::atomic<bool> done{false};
     peer.Serve([&](int) {
@@ -185,7 +185,7 @@ TEST_F(StalledTcp, APrinterThatStopsTakingDataEndsTheWriteWithACode)
     EXPECT_NE(library.LastErrorDescription(handle).indexOf(QStringLiteral("of 8388608 bytes")), -1) << Why();
 }
 
-TEST_F(Tcp, OpeningAnOpenPortAnswers5AndAfterCloseItOpensAgain)
+TEST_F(TcpPort, OpeningAnOpenPortAnswers5AndAfterCloseItOpensAgain)
 {
     peer.Serve([](int fd) { LoopbackPeer::ReadUntilClosed(fd, 2000); }, 2);
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
@@ -196,7 +196,7 @@ TEST_F(Tcp, OpeningAnOpenPortAnswers5AndAfterCloseItOpensAgain)
     EXPECT_EQ(library.PrtPortClose(handle), 0) << "closing a closed port is harmless";
 }
 
-TEST_F(Port, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
+TEST_F(PortTest, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
 {
     QByteArray buffer;
     EXPECT_EQ(library.PrtWriteData(handle, "x"), Result::PortNotOpen);
@@ -209,7 +209,7 @@ TEST_F(Port, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
     EXPECT_EQ(library.ModelOf(handle), "LM-80");
 }
 
-TEST_F(Port, MalformedPortStringsGiveACodeAndSayWhy)
+TEST_F(PortTest, MalformedPortStringsGiveACodeAndSayWhy)
 {
     for (const char* port : {"", "NET,", "COM1,BAUDRATE_fast", "printer please"}) {
         EXPECT_EQ(library.PrtPortOpenW(handle, port), Result::BadPortString) << port;
@@ -218,7 +218,7 @@ TEST_F(Port, MalformedPortStringsGiveACodeAndSayWhy)
 }
 
 // With no printer attached, each kind of port fails fast with a code and a reason.
-TEST_F(Port, UnreachablePortsGiveACodeAndADescriptionWithinSeconds)
+TEST_F(PortTest, UnreachablePortsGiveACodeAndADescriptionWithinSeconds)
 {
     const int unused = LoopbackPeer::UnusedPort();
     const struct {
@@ -249,7 +249,7 @@ TEST_F(Port, UnreachablePortsGiveACodeAndADescriptionWithinSeconds)
 
 // A serial line through a pseudo-terminal pair: the library opens the terminal side,
 // the test plays the printer on the controlling side.
-class Serial : public Port {
+class SerialLine : public PortTest {
 protected:
     void SetUp() override
     {
@@ -284,7 +284,7 @@ protected:
     QString device;
 };
 
-TEST_F(Serial, BytesArriveUnchangedInBothDirections)
+TEST_F(SerialLine, BytesArriveUnchangedInBothDirections)
 {
     ASSERT_EQ(library.PrtPortOpenW(handle, device + ",BAUDRATE_115200"), 0) << Why();
     const QByteArray payload = AllByteValues(4);
@@ -301,7 +301,7 @@ TEST_F(Serial, BytesArriveUnchangedInBothDirections)
     EXPECT_EQ(received, payload);
 }
 
-TEST_F(Serial, ReadsRespectCountAndTimeLimit)
+TEST_F(SerialLine, ReadsRespectCountAndTimeLimit)
 {
     ASSERT_EQ(library.PrtPortOpenW(handle, device + ",BAUDRATE_9600"), 0) << Why();
     ASSERT_EQ(::write(master, "0123456789", 10), 10);
@@ -318,7 +318,7 @@ TEST_F(Serial, ReadsRespectCountAndTimeLimit)
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
-TEST_F(Serial, APrinterThatStopsTakingDataEndsTheWriteWithACode)
+TEST_F(SerialLine, APrinterThatStopsTakingDataEndsTheWriteWithACode)
 {
     ASSERT_EQ(library.PrtPortOpenW(handle, device + ",BAUDRATE_115200"), 0) << Why();
     QElapsedTimer clock;
@@ -330,7 +330,7 @@ TEST_F(Serial, APrinterThatStopsTakingDataEndsTheWriteWithACode)
 
 // The device node path used for parallel ports and the kernel's USB printer node,
 // tried on a terminal node in raw mode.
-TEST_F(Serial, ADeviceNodeCarriesBytesBothWaysAndAMissingNodeIsNotFound)
+TEST_F(SerialLine, ADeviceNodeCarriesBytesBothWaysAndAMissingNodeIsNotFound)
 {
     termios raw{};
     ASSERT_EQ(::tcgetattr(master, &raw), 0);
