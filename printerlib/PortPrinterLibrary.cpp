@@ -134,12 +134,24 @@ int PortPrinterLibrary::PrtPrinterCreatorW(PrinterHandle* handle, const QString&
 {
     if (handle == nullptr)
         return Fail(nullptr, PrinterResult::BadArgument, QStringLiteral("no handle variable given"));
-    if (model.trimmed().isEmpty())
-        return Fail(nullptr, PrinterResult::BadArgument, QStringLiteral("no printer model given"));
+    if (model.trimmed().isEmpty()) {
+        createError_ = QStringLiteral("%1 library: no printer model given").arg(QLatin1String(LibraryName(kind_)));
+        return Fail(nullptr, PrinterResult::BadArgument, createError_);
+    }
+    // The program keeps one handle per library, so a new printer replaces the one
+    // made before: a port the earlier printer left open is released, or the new
+    // printer could not open the same device.
+    for (const auto& earlier : printers_) {
+        if (earlier->transport) {
+            earlier->transport->Close();
+            earlier->transport.reset();
+        }
+    }
     auto printer = std::make_unique<Printer>();
     printer->model = model.trimmed();
     *handle = printer.get();
     printers_.push_back(std::move(printer));
+    createError_.clear();
     return PrinterResult::Ok;
 }
 
@@ -270,8 +282,10 @@ QString PortPrinterLibrary::LastErrorDescription(PrinterHandle handle) const
 {
     if (const Printer* printer = Find(handle))
         return printer->lastError;
-    if (handle == nullptr && lastError_.isEmpty())
-        return QStringLiteral("%1 library: no printer has been made").arg(QLatin1String(LibraryName(kind_)));
+    if (handle == nullptr) // the printer link asks why it holds no handle
+        return createError_.isEmpty()
+                   ? QStringLiteral("%1 library: no printer has been made").arg(QLatin1String(LibraryName(kind_)))
+                   : createError_;
     return lastError_;
 }
 

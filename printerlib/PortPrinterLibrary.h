@@ -18,6 +18,8 @@ public:
     explicit PortPrinterLibrary(LibraryKind kind, const TransportTimings& timings = {});
     ~PortPrinterLibrary() override;
 
+    // A new printer replaces the earlier ones of this library: their open ports are
+    // closed (the program keeps one handle per library).
     int PrtPrinterCreatorW(PrinterHandle* handle, const QString& model) override;
     int PrtPortOpenW(PrinterHandle handle, const QString& port) override;
     int PrtPortClose(PrinterHandle handle) override;
@@ -48,7 +50,8 @@ private:
     LibraryKind kind_;
     TransportTimings timings_;
     std::vector<std::unique_ptr<Printer>> printers_;
-    QString lastError_; // the last failure that no handle could keep
+    QString lastError_;   // the last failure that no handle could keep
+    QString createError_; // why the last PrtPrinterCreatorW failed, until one succeeds
 };
 
 } // namespace ppu

@@ -29,9 +29,13 @@ int SerialTransport::PortFailure(int fallbackCode, const QString& what)
     case QSerialPort::DeviceNotFoundError:
         code = PrinterResult::PortNotFound;
         break;
-    case QSerialPort::PermissionError:
-        code = PrinterResult::AccessDenied;
+    case QSerialPort::PermissionError: {
+        // Qt reports a device another program holds (its lock, or the line opened
+        // exclusively) as a permission error as well; the user's rights tell them apart.
+        const QFileInfo node(device_);
+        code = node.isReadable() && node.isWritable() ? PrinterResult::PortBusy : PrinterResult::AccessDenied;
         break;
+    }
     case QSerialPort::OpenError:
         code = PrinterResult::PortBusy;
         break;

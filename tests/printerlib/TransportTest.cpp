@@ -207,6 +207,13 @@ TEST_F(PortTest, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
     PortPrinterLibrary other(LibraryKind::Tspl);
     EXPECT_EQ(other.PrtWriteData(handle, "x"), Result::BadHandle);
     EXPECT_EQ(library.ModelOf(handle), "LM-80");
+
+    // Why the printer link holds no handle: the failed create, else none was made.
+    PrinterHandle none = nullptr;
+    EXPECT_EQ(other.PrtPrinterCreatorW(&none, " "), Result::BadArgument);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_NE(other.LastErrorDescription(nullptr).indexOf("no printer model"), -1);
+    EXPECT_NE(PortPrinterLibrary(LibraryKind::Cpcl).LastErrorDescription(nullptr).indexOf("no printer has been made"), -1);
 }
 
 TEST_F(PortTest, MalformedPortStringsGiveACodeAndSayWhy)
@@ -326,6 +333,19 @@ TEST_F(SerialLine, APrinterThatStopsTakingDataEndsTheWriteWithACode)
     EXPECT_EQ(library.PrtWriteData(handle, QByteArray(4 * 1024 * 1024, 'x')), Result::WriteIncomplete);
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_NE(library.LastErrorDescription(handle).indexOf(device), -1) << Why();
+}
+
+TEST_F(SerialLine, ANewPrinterReleasesThePortTheReplacedOneLeftOpen)
+{
+    const QString port = device + ",BAUDRATE_9600";
+    ASSERT_EQ(library.PrtPortOpenW(handle, port), 0) << Why();
+    PrinterHandle replacement = nullptr;
+    ASSERT_EQ(library.PrtPrinterCreatorW(&replacement, QStringLiteral("LM-80")), 0);
+    EXPECT_EQ(library.PrtPortOpenW(replacement, port), 0) << library.LastErrorDescription(replacement).toStdString();
+    EXPECT_EQ(library.PrtWriteData(handle, "x"), Result::PortNotOpen);
+    ASSERT_EQ(library.PrtWriteData(replacement, "ok"), 0);
+    EXPECT_EQ(ReadMaster(2), "ok");
+    library.PrtPortClose(replacement);
 }
 
 // The device node path used for parallel ports and the kernel's USB printer node,
