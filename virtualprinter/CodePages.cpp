@@ -77,7 +77,8 @@ constexpr CountryName countryNames[] = {
     {"ISO8859-5", 62}, {"ISO8859-6", 63}, {"ISO8859-8", 64}, {"ISO8859-9", 65}, {"ISO8859-15", 40},
 };
 
-const Table* find(int number) {
+const Table* find(int number)
+{
     for (const Table& table : tables) {
         if (table.number == number)
             return &table;
@@ -87,12 +88,14 @@ const Table* find(int number) {
 
 } // namespace
 
-QString NameOf(int number) {
+QString NameOf(int number)
+{
     const Table* table = find(number);
     return table ? QString::fromLatin1(table->name) : QStringLiteral("#%1").arg(number);
 }
 
-int NumberOfCountryName(const QString& name) {
+int NumberOfCountryName(const QString& name)
+{
     for (const CountryName& country : countryNames) {
         if (name.compare(QLatin1String(country.name), Qt::CaseInsensitive) == 0)
             return country.number;
@@ -100,12 +103,14 @@ int NumberOfCountryName(const QString& name) {
     return -1;
 }
 
-QByteArray DecoderFor(int number) {
+QByteArray DecoderFor(int number)
+{
     const Table* table = find(number);
     return table ? QByteArray(table->decoder) : QByteArray("windows-1252");
 }
 
-QString Decode(const QByteArray& bytes, int number) {
+QString Decode(const QByteArray& bytes, int number)
+{
     QStringDecoder decoder(DecoderFor(number).constData());
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);

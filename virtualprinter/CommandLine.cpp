@@ -5,7 +5,8 @@
 namespace vprinter {
 namespace {
 
-bool parseListen(const QString& text, ServerOptions& options, QString& error) {
+bool parseListen(const QString& text, ServerOptions& options, QString& error)
+{
     QString host = QStringLiteral("127.0.0.1");
     QString port = text;
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
@@ -28,7 +29,8 @@ bool parseListen(const QString& text, ServerOptions& options, QString& error) {
     return true;
 }
 
-QString familyNames() {
+QString familyNames()
+{
     QStringList names;
     for (const PrinterFamily& family : AllFamilies())
         names << family.name;
@@ -37,7 +39,8 @@ QString familyNames() {
 
 } // namespace
 
-QString UsageText() {
+QString UsageText()
+{
     return QStringLiteral(
                "Usage: virtual-printer --family NAME [options]\n"
                "\n"
@@ -69,7 +72,8 @@ QString UsageText() {
         .arg(familyNames());
 }
 
-bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QString& error) {
+bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QString& error)
+{
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption family(QStringLiteral("family"), {}, QStringLiteral("NAME"));

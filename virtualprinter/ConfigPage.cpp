@@ -12,7 +12,8 @@ constexpr int CharWidth = 12;
 constexpr int CharHeight = 24;
 constexpr int LineAdvance = 30;
 
-QStringList wrap(const QString& line, int columns) {
+QStringList wrap(const QString& line, int columns)
+{
     QStringList pieces;
     QString rest = line;
     while (rest.size() > columns) {
@@ -23,13 +24,15 @@ QStringList wrap(const QString& line, int columns) {
     return pieces;
 }
 
-QString settingText(const QJsonValue& value) {
+QString settingText(const QJsonValue& value)
+{
     return value.isString() ? value.toString() : QString::number(value.toInt());
 }
 
 } // namespace
 
-PrintJob BuildConfigPage(const VirtualPrinter& printer) {
+PrintJob BuildConfigPage(const VirtualPrinter& printer)
+{
     const PrinterState& state = printer.State();
     const PrinterFamily& family = printer.Family();
 

@@ -3,13 +3,15 @@
 namespace vprinter {
 
 Connection::Connection(VirtualPrinter& printer, Writer writer, QObject* parent)
-    : QObject(parent), printer_(printer), writer_(std::move(writer)), session_(printer.OpenSession()) {
+    : QObject(parent), printer_(printer), writer_(std::move(writer)), session_(printer.OpenSession())
+{
     clock_.start();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &Connection::flush);
 }
 
-Connection::~Connection() {
+Connection::~Connection()
+{
     // Ending quietly: whoever destroys the connection knows it is gone.
     if (!ended_) {
         ended_ = true;
@@ -17,7 +19,8 @@ Connection::~Connection() {
     }
 }
 
-bool Connection::Receive(QByteArray bytes) {
+bool Connection::Receive(QByteArray bytes)
+{
     if (ended_)
         return false;
     bool keepOpen = true;
@@ -36,7 +39,8 @@ bool Connection::Receive(QByteArray bytes) {
     return keepOpen;
 }
 
-void Connection::flush() {
+void Connection::flush()
+{
     const QByteArray due = queue_.TakeDue(clock_.elapsed());
     if (!due.isEmpty() && !ended_)
         writer_(due);
@@ -45,7 +49,8 @@ void Connection::flush() {
         timer_.start(static_cast<int>(std::max<qint64>(0, next - clock_.elapsed())));
 }
 
-void Connection::End() {
+void Connection::End()
+{
     if (ended_)
         return;
     ended_ = true;

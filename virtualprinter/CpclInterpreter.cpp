@@ -12,12 +12,14 @@ namespace {
 using namespace TextCommand;
 
 // Cell height in dots of the resident fonts 0 to 7.
-int fontHeight(int font) {
+int fontHeight(int font)
+{
     static const int heights[] = {9, 48, 24, 24, 47, 24, 27, 24};
     return (font >= 0 && font < 8) ? heights[font] : 24;
 }
 
-const QSet<QByteArray>& settingCommands() {
+const QSet<QByteArray>& settingCommands()
+{
     static const QSet<QByteArray> names{
         "FORM",     "SETBOLD",   "SETSP",     "UNDERLINE",  "CONTRAST", "TONE",    "SPEED",   "JOURNAL",
         "LABEL",    "GAP-SENSE", "BAR-SENSE", "SETFF",      "POSTFEED", "PREFEED", "BARCODE", "B",
@@ -26,13 +28,15 @@ const QSet<QByteArray>& settingCommands() {
     return names;
 }
 
-QList<QByteArray> words(const QByteArray& arguments) {
+QList<QByteArray> words(const QByteArray& arguments)
+{
     return arguments.simplified().split(' ');
 }
 
 } // namespace
 
-int CpclInterpreter::Step(QByteArrayView in, SessionContext& context) {
+int CpclInterpreter::Step(QByteArrayView in, SessionContext& context)
+{
     const qsizetype end = LineEnd(in);
     if (end < 0) {
         if (in.size() > 64 * 1024) {
@@ -45,12 +49,14 @@ int CpclInterpreter::Step(QByteArrayView in, SessionContext& context) {
     return static_cast<int>(end + 1);
 }
 
-void CpclInterpreter::End(SessionContext&) {
+void CpclInterpreter::End(SessionContext&)
+{
     inSession_ = false;
     label_ = {};
 }
 
-void CpclInterpreter::execute(const QByteArray& original, SessionContext& context) {
+void CpclInterpreter::execute(const QByteArray& original, SessionContext& context)
+{
     VirtualPrinter& printer = context.Printer();
     QByteArray line = original;
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -137,7 +143,8 @@ void CpclInterpreter::execute(const QByteArray& original, SessionContext& contex
 }
 
 // "! offset hres vres height quantity"
-bool CpclInterpreter::startSession(const QByteArray& header, const VirtualPrinter& printer) {
+bool CpclInterpreter::startSession(const QByteArray& header, const VirtualPrinter& printer)
+{
     const QList<QByteArray> n = words(header);
     if (n.size() < 5)
         return false;
@@ -157,7 +164,8 @@ bool CpclInterpreter::startSession(const QByteArray& header, const VirtualPrinte
 }
 
 // TEXT font size x y data
-bool CpclInterpreter::text(const QByteArray& arguments, int rotation, VirtualPrinter& printer) {
+bool CpclInterpreter::text(const QByteArray& arguments, int rotation, VirtualPrinter& printer)
+{
     QByteArray rest = arguments;
     QList<int> numbers;
     for (int i = 0; i < 4; ++i) {

@@ -11,33 +11,39 @@ constexpr char ESC = 0x1B;
 constexpr char FS = 0x1C;
 constexpr char GS = 0x1D;
 
-unsigned char at(QByteArrayView in, qsizetype i) {
+unsigned char at(QByteArrayView in, qsizetype i)
+{
     return static_cast<unsigned char>(in[i]);
 }
 
-int le16(QByteArrayView in, qsizetype i) {
+int le16(QByteArrayView in, qsizetype i)
+{
     return at(in, i) | (at(in, i + 1) << 8);
 }
 
-QImage blankMono(int width, int height) {
+QImage blankMono(int width, int height)
+{
     QImage image(width, height, QImage::Format_Mono);
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     image.fill(0);
     return image;
 }
 
-int keepRaw(QByteArrayView in, int count, SessionContext& context) {
+int keepRaw(QByteArrayView in, int count, SessionContext& context)
+{
     context.Printer().KeepRaw(in.first(count).toByteArray());
     return count;
 }
 
 // Prints what waits in the line buffer before a command that moves the paper.
-void flushLine(VirtualPrinter& printer) {
+void flushLine(VirtualPrinter& printer)
+{
     if (printer.Receipt().HasPending())
         printer.PrintPendingLine();
 }
 
-int defineImages(QByteArrayView in, SessionContext& context) {
+int defineImages(QByteArrayView in, SessionContext& context)
+{
     if (in.size() < 3)
         return NeedMore;
     const int count = at(in, 2);
@@ -60,7 +66,8 @@ int defineImages(QByteArrayView in, SessionContext& context) {
     return static_cast<int>(pos);
 }
 
-int rasterImage(QByteArrayView in, SessionContext& context) {
+int rasterImage(QByteArrayView in, SessionContext& context)
+{
     if (in.size() < 8)
         return NeedMore;
     const int widthBytes = le16(in, 4);
@@ -81,7 +88,8 @@ int rasterImage(QByteArrayView in, SessionContext& context) {
     return static_cast<int>(8 + size);
 }
 
-int dc2(QByteArrayView in, SessionContext& context) {
+int dc2(QByteArrayView in, SessionContext& context)
+{
     if (in.size() < 2)
         return NeedMore;
     VirtualPrinter& printer = context.Printer();
@@ -104,7 +112,8 @@ int dc2(QByteArrayView in, SessionContext& context) {
     }
 }
 
-int esc(QByteArrayView in, SessionContext& context) {
+int esc(QByteArrayView in, SessionContext& context)
+{
     if (in.size() < 2)
         return NeedMore;
     VirtualPrinter& printer = context.Printer();
@@ -167,7 +176,8 @@ int esc(QByteArrayView in, SessionContext& context) {
     }
 }
 
-int fs(QByteArrayView in, SessionContext& context) {
+int fs(QByteArrayView in, SessionContext& context)
+{
     if (in.size() < 2)
         return NeedMore;
     switch (at(in, 1)) {
@@ -192,7 +202,8 @@ int fs(QByteArrayView in, SessionContext& context) {
     }
 }
 
-int gs(QByteArrayView in, SessionContext& context) {
+int gs(QByteArrayView in, SessionContext& context)
+{
     if (in.size() < 2)
         return NeedMore;
     VirtualPrinter& printer = context.Printer();
@@ -263,11 +274,13 @@ int gs(QByteArrayView in, SessionContext& context) {
 
 } // namespace
 
-bool StartsBinaryCommand(unsigned char byte) {
+bool StartsBinaryCommand(unsigned char byte)
+{
     return byte == DLE || byte == DC2 || byte == ESC || byte == FS || byte == GS;
 }
 
-int StepCommand(QByteArrayView in, SessionContext& context) {
+int StepCommand(QByteArrayView in, SessionContext& context)
+{
     VirtualPrinter& printer = context.Printer();
     switch (in[0]) {
     case '\n':
@@ -299,7 +312,8 @@ int StepCommand(QByteArrayView in, SessionContext& context) {
     }
 }
 
-int StepText(QByteArrayView in, SessionContext& context) {
+int StepText(QByteArrayView in, SessionContext& context)
+{
     qsizetype end = 0;
     while (end < in.size() && static_cast<unsigned char>(in[end]) >= 0x20)
         ++end;
@@ -307,7 +321,8 @@ int StepText(QByteArrayView in, SessionContext& context) {
     return static_cast<int>(end);
 }
 
-QImage ImageFromColumns(QByteArrayView data, int widthBytes, int heightBytes) {
+QImage ImageFromColumns(QByteArrayView data, int widthBytes, int heightBytes)
+{
     const int width = widthBytes * 8;
     const int height = heightBytes * 8;
     QImage image = blankMono(width, height);
@@ -323,7 +338,8 @@ QImage ImageFromColumns(QByteArrayView data, int widthBytes, int heightBytes) {
     return image;
 }
 
-QImage ImageFromRows(QByteArrayView data, int widthBytes, int height) {
+QImage ImageFromRows(QByteArrayView data, int widthBytes, int height)
+{
     QImage image = blankMono(widthBytes * 8, height);
     for (int y = 0; y < height; ++y) {
         for (int xb = 0; xb < widthBytes; ++xb) {

@@ -3,7 +3,8 @@
 namespace vprinter {
 namespace {
 
-bool parseCount(const QString& text, int& value) {
+bool parseCount(const QString& text, int& value)
+{
     bool ok = false;
     const int parsed = text.toInt(&ok);
     if (!ok || parsed < 0)
@@ -14,7 +15,18 @@ bool parseCount(const QString& text, int& value) {
 
 } // namespace
 
-bool FaultSet::Add(const QString& specification, QString& error) {
+bool FaultSet::Add(const QString& specification, QString& error)
+{
+    // A specification is taken whole or not at all.
+    FaultSet result = *this;
+    if (!result.add(specification, error))
+        return false;
+    *this = result;
+    return true;
+}
+
+bool FaultSet::add(const QString& specification, QString& error)
+{
     for (const QString& piece : specification.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString item = piece.trimmed();
         const qsizetype equals = item.indexOf(QLatin1Char('='));
@@ -53,7 +65,8 @@ bool FaultSet::Add(const QString& specification, QString& error) {
     return true;
 }
 
-QStringList FaultSet::Names() const {
+QStringList FaultSet::Names() const
+{
     QStringList names;
     if (closeAfterBytes >= 0)
         names << QStringLiteral("close-after=%1").arg(closeAfterBytes);

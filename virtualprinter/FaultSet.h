@@ -33,6 +33,9 @@ struct FaultSet {
     // The faults in the written form, for the state dump.
     QStringList Names() const;
     bool Any() const { return !Names().isEmpty(); }
+
+private:
+    bool add(const QString& specification, QString& error);
 };
 
 } // namespace vprinter

@@ -10,7 +10,8 @@ namespace {
 
 // A font whose character cell matches the printer's: cellHeight from the top of the
 // tallest glyph to the bottom of the lowest, cellWidth per column.
-QFont cellFont(int cellWidth, int cellHeight, bool bold) {
+QFont cellFont(int cellWidth, int cellHeight, bool bold)
+{
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::Monospace);
     font.setStyleStrategy(QFont::NoAntialias);
@@ -26,7 +27,8 @@ QFont cellFont(int cellWidth, int cellHeight, bool bold) {
     return font;
 }
 
-void drawText(QPainter& painter, const JobText& text) {
+void drawText(QPainter& painter, const JobText& text)
+{
     const QFont font = cellFont(text.charWidth, text.charHeight, text.bold);
     painter.save();
     painter.setFont(font);
@@ -41,7 +43,8 @@ void drawText(QPainter& painter, const JobText& text) {
 
 } // namespace
 
-QImage RenderJob(const PrintJob& job) {
+QImage RenderJob(const PrintJob& job)
+{
     QImage paper(std::max(1, job.widthDots), std::max(1, job.heightDots), QImage::Format_RGB32);
     paper.fill(Qt::white);
     QPainter painter(&paper);
@@ -68,7 +71,8 @@ QImage RenderJob(const PrintJob& job) {
     return paper;
 }
 
-bool WriteJobPng(const PrintJob& job, const QString& path) {
+bool WriteJobPng(const PrintJob& job, const QString& path)
+{
     return RenderJob(job).save(path, "PNG");
 }
 

@@ -4,7 +4,8 @@
 
 namespace vprinter {
 
-QString PrintJob::KindName(Kind kind) {
+QString PrintJob::KindName(Kind kind)
+{
     switch (kind) {
     case Kind::Receipt:
         return QStringLiteral("receipt");
@@ -16,14 +17,16 @@ QString PrintJob::KindName(Kind kind) {
     return {};
 }
 
-QStringList PrintJob::Lines() const {
+QStringList PrintJob::Lines() const
+{
     QStringList lines;
     for (const JobText& text : texts)
         lines << text.text;
     return lines;
 }
 
-QJsonObject PrintJob::ToJson() const {
+QJsonObject PrintJob::ToJson() const
+{
     QJsonArray textArray;
     for (const JobText& text : texts) {
         textArray.append(QJsonObject{{"x", text.x},

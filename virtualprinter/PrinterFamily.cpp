@@ -5,19 +5,23 @@ namespace {
 
 using Kind = BlockField::Kind;
 
-BlockField byteField(const char* name, int offset, int value) {
+BlockField byteField(const char* name, int offset, int value)
+{
     return {QString::fromLatin1(name), offset, 1, Kind::Byte, value};
 }
-BlockField wordField(const char* name, int offset, int value) {
+BlockField wordField(const char* name, int offset, int value)
+{
     return {QString::fromLatin1(name), offset, 2, Kind::Word, value};
 }
-BlockField textField(const char* name, int offset, int width, const char* value) {
+BlockField textField(const char* name, int offset, int width, const char* value)
+{
     return {QString::fromLatin1(name), offset, width, Kind::Text, QString::fromLatin1(value)};
 }
 
 // Factory settings of each layout. Offsets and widths are where the printers keep
 // the settings; the values are what a printer of the family is delivered with.
-QList<BlockField> ploverLayout(const char* btName) {
+QList<BlockField> ploverLayout(const char* btName)
+{
     return {
         byteField("serialBaudRate", 4, 0), // 9600
         byteField("serialFlowControl", 5, 1),
@@ -42,7 +46,8 @@ QList<BlockField> ploverLayout(const char* btName) {
     };
 }
 
-QList<BlockField> ibisLayout(const char* btName, bool dove) {
+QList<BlockField> ibisLayout(const char* btName, bool dove)
+{
     QList<BlockField> fields{
         byteField("serialBaudRate", 4, 0),
         byteField("serialFlowControl", 5, 1),
@@ -67,7 +72,8 @@ QList<BlockField> ibisLayout(const char* btName, bool dove) {
     return fields;
 }
 
-QList<BlockField> wrenLayout(const char* btName) {
+QList<BlockField> wrenLayout(const char* btName)
+{
     return {
         textField("bluetoothName", 10, 16, btName),
         textField("bluetoothPin", 28, 4, "0000"),
@@ -80,7 +86,8 @@ QList<BlockField> wrenLayout(const char* btName) {
     };
 }
 
-QList<BlockField> quailLayout() {
+QList<BlockField> quailLayout()
+{
     return {
         byteField("serialBaudRate", 4, 0),
         textField("bluetoothName", 10, 18, "Quail-Q80"),
@@ -95,7 +102,8 @@ QList<BlockField> quailLayout() {
     };
 }
 
-QList<BlockField> robinLayout() {
+QList<BlockField> robinLayout()
+{
     return {
         byteField("serialBaudRate", 4, 0),        textField("bluetoothName", 10, 10, "Robin-R58"),
         textField("bluetoothPin", 20, 4, "0000"), wordField("sleepSeconds", 26, 300),
@@ -104,7 +112,8 @@ QList<BlockField> robinLayout() {
     };
 }
 
-QList<BlockField> gullLayout() {
+QList<BlockField> gullLayout()
+{
     return {
         wordField("sleepMinutes", 4, 30),
         wordField("powerOffMinutes", 6, 120),
@@ -120,7 +129,8 @@ QList<BlockField> gullLayout() {
     };
 }
 
-QList<BlockField> craneLayout() {
+QList<BlockField> craneLayout()
+{
     return {
         textField("bluetoothName", 10, 16, "Crane-C3"),
         textField("bluetoothPin", 28, 6, "0000"),
@@ -133,7 +143,8 @@ QList<BlockField> craneLayout() {
     };
 }
 
-QList<BlockField> egretLayout() {
+QList<BlockField> egretLayout()
+{
     return {
         textField("bluetoothName", 10, 16, "Egret-E4"),
         textField("bluetoothPin", 28, 6, "0000"),
@@ -148,7 +159,8 @@ QList<BlockField> egretLayout() {
     };
 }
 
-QList<PrinterFamily> buildFamilies() {
+QList<PrinterFamily> buildFamilies()
+{
     return {
         {"Plover", "Plover P58", "Plover", Language::Esc, 384, 1024, ploverLayout("PloverP58")},
         {"Ibis", "Ibis I58", "Ibis", Language::Esc, 384, 1024, ibisLayout("Ibis-I58", false)},
@@ -165,14 +177,16 @@ QList<PrinterFamily> buildFamilies() {
     };
 }
 
-void putLittleEndian16(QByteArray& block, int offset, quint16 value) {
+void putLittleEndian16(QByteArray& block, int offset, quint16 value)
+{
     block[offset] = static_cast<char>(value & 0xFF);
     block[offset + 1] = static_cast<char>(value >> 8);
 }
 
 } // namespace
 
-QString LanguageName(Language language) {
+QString LanguageName(Language language)
+{
     switch (language) {
     case Language::Esc:
         return QStringLiteral("ESC");
@@ -186,7 +200,8 @@ QString LanguageName(Language language) {
     return {};
 }
 
-bool ParseLanguage(const QString& text, Language& language) {
+bool ParseLanguage(const QString& text, Language& language)
+{
     for (Language candidate : {Language::Esc, Language::Tspl, Language::Cpcl, Language::Zpl}) {
         if (text.compare(LanguageName(candidate), Qt::CaseInsensitive) == 0) {
             language = candidate;
@@ -196,7 +211,8 @@ bool ParseLanguage(const QString& text, Language& language) {
     return false;
 }
 
-const BlockField* PrinterFamily::Field(const QString& fieldName) const {
+const BlockField* PrinterFamily::Field(const QString& fieldName) const
+{
     for (const BlockField& field : fields) {
         if (field.name == fieldName)
             return &field;
@@ -204,12 +220,14 @@ const BlockField* PrinterFamily::Field(const QString& fieldName) const {
     return nullptr;
 }
 
-const QList<PrinterFamily>& AllFamilies() {
+const QList<PrinterFamily>& AllFamilies()
+{
     static const QList<PrinterFamily> families = buildFamilies();
     return families;
 }
 
-const PrinterFamily* FindFamily(const QString& name) {
+const PrinterFamily* FindFamily(const QString& name)
+{
     for (const PrinterFamily& family : AllFamilies()) {
         if (family.name.compare(name, Qt::CaseInsensitive) == 0 ||
             family.printerName.compare(name, Qt::CaseInsensitive) == 0)
@@ -220,19 +238,22 @@ const PrinterFamily* FindFamily(const QString& name) {
 
 namespace Block {
 
-quint16 Checksum(const QByteArray& block) {
+quint16 Checksum(const QByteArray& block)
+{
     quint16 sum = 0;
     for (int i = 0; i < 254 && i < block.size(); ++i)
         sum = static_cast<quint16>(sum + static_cast<unsigned char>(block[i]));
     return sum;
 }
 
-void Seal(QByteArray& block) {
+void Seal(QByteArray& block)
+{
     block.resize(Size, '\0');
     putLittleEndian16(block, 254, Checksum(block));
 }
 
-bool IsValid(const QByteArray& block) {
+bool IsValid(const QByteArray& block)
+{
     if (block.size() != Size || static_cast<unsigned char>(block[0]) != Marker)
         return false;
     const quint16 stored =
@@ -240,7 +261,8 @@ bool IsValid(const QByteArray& block) {
     return stored == Checksum(block);
 }
 
-bool Put(const PrinterFamily& family, QByteArray& block, const QString& fieldName, const QVariant& value) {
+bool Put(const PrinterFamily& family, QByteArray& block, const QString& fieldName, const QVariant& value)
+{
     const BlockField* field = family.Field(fieldName);
     if (!field)
         return false;
@@ -263,7 +285,8 @@ bool Put(const PrinterFamily& family, QByteArray& block, const QString& fieldNam
     return true;
 }
 
-QByteArray Factory(const PrinterFamily& family) {
+QByteArray Factory(const PrinterFamily& family)
+{
     QByteArray block(Size, '\0');
     block[0] = static_cast<char>(Marker);
     for (const BlockField& field : family.fields)
@@ -272,7 +295,8 @@ QByteArray Factory(const PrinterFamily& family) {
     return block;
 }
 
-QJsonObject Decode(const PrinterFamily& family, const QByteArray& block) {
+QJsonObject Decode(const PrinterFamily& family, const QByteArray& block)
+{
     QJsonObject settings;
     if (block.size() != Size)
         return settings;

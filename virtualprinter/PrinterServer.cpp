@@ -2,11 +2,13 @@
 
 namespace vprinter {
 
-PrinterServer::PrinterServer(VirtualPrinter& printer, QObject* parent) : QObject(parent), printer_(printer) {
+PrinterServer::PrinterServer(VirtualPrinter& printer, QObject* parent) : QObject(parent), printer_(printer)
+{
     connect(&server_, &QTcpServer::newConnection, this, &PrinterServer::accept);
 }
 
-bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
+bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& error)
+{
     if (!server_.listen(address, port)) {
         error = QStringLiteral("cannot listen on %1:%2: %3")
                     .arg(address.toString())
@@ -21,7 +23,8 @@ bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& e
     return true;
 }
 
-void PrinterServer::accept() {
+void PrinterServer::accept()
+{
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new Connection(
@@ -51,7 +54,8 @@ void PrinterServer::accept() {
     }
 }
 
-void PrinterServer::CloseAll() {
+void PrinterServer::CloseAll()
+{
     server_.close();
     for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
         if (auto* connection = socket->findChild<Connection*>())

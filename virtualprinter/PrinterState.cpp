@@ -2,7 +2,8 @@
 
 namespace vprinter {
 
-QJsonObject Counters::ToJson() const {
+QJsonObject Counters::ToJson() const
+{
     return QJsonObject{{"connections", connections},
                        {"bytesReceived", bytesReceived},
                        {"bytesSent", bytesSent},
@@ -24,7 +25,8 @@ QJsonObject Counters::ToJson() const {
                        {"programsRun", programsRun}};
 }
 
-int PrinterState::UsedBytes(bool flash) const {
+int PrinterState::UsedBytes(bool flash) const
+{
     int used = 0;
     for (const StoredFile& file : files) {
         if (file.flash == flash)
@@ -33,11 +35,13 @@ int PrinterState::UsedBytes(bool flash) const {
     return used;
 }
 
-int PrinterState::FreeBytes(bool flash) const {
+int PrinterState::FreeBytes(bool flash) const
+{
     return (flash ? FlashCapacity : DramCapacity) - UsedBytes(flash);
 }
 
-const StoredFile* PrinterState::File(const QString& name, bool flash) const {
+const StoredFile* PrinterState::File(const QString& name, bool flash) const
+{
     for (const StoredFile& file : files) {
         if (file.flash == flash && file.name.compare(name, Qt::CaseInsensitive) == 0)
             return &file;

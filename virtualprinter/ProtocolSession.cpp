@@ -9,7 +9,8 @@ constexpr char FontMagic[] = "\xDD\xCC\xBB\xAA";
 constexpr int FontHeader = 10; // magic, index, length
 constexpr quint16 FontPacketSum = 0xDD + 0xCC;
 
-unsigned char at(QByteArrayView in, qsizetype i) {
+unsigned char at(QByteArrayView in, qsizetype i)
+{
     return static_cast<unsigned char>(in[i]);
 }
 
@@ -17,17 +18,20 @@ unsigned char at(QByteArrayView in, qsizetype i) {
 
 ProtocolSession::ProtocolSession(VirtualPrinter& printer) : printer_(printer) {}
 
-void ProtocolSession::Answer(const QByteArray& bytes, int delayMs) {
+void ProtocolSession::Answer(const QByteArray& bytes, int delayMs)
+{
     replies_.append(Reply{bytes, delayMs});
 }
 
-void ProtocolSession::StartFontTransfer() {
+void ProtocolSession::StartFontTransfer()
+{
     fontTransfer_ = true;
     nextFontPacket_ = 0;
     incomingFont_ = {};
 }
 
-QList<Reply> ProtocolSession::Feed(const QByteArray& bytes) {
+QList<Reply> ProtocolSession::Feed(const QByteArray& bytes)
+{
     printer_.State().counters.bytesReceived += bytes.size();
     buffer_.append(bytes);
     qsizetype pos = 0;
@@ -41,7 +45,8 @@ QList<Reply> ProtocolSession::Feed(const QByteArray& bytes) {
     return takeReplies();
 }
 
-QList<Reply> ProtocolSession::takeReplies() {
+QList<Reply> ProtocolSession::takeReplies()
+{
     QList<Reply> replies;
     replies.swap(replies_);
     const FaultSet& faults = printer_.Faults();
@@ -54,7 +59,8 @@ QList<Reply> ProtocolSession::takeReplies() {
     return replies;
 }
 
-int ProtocolSession::step(QByteArrayView in) {
+int ProtocolSession::step(QByteArrayView in)
+{
     PrinterState& state = printer_.State();
     if (state.firmwareUpdateMode) {
         // Waiting for its firmware, the printer takes everything as firmware data.
@@ -95,7 +101,8 @@ int ProtocolSession::step(QByteArrayView in) {
 
 // A font packet: magic, index, length, payload, sum. -1 when the input holds no
 // packet, which ends the transfer.
-int ProtocolSession::stepFontPacket(QByteArrayView in) {
+int ProtocolSession::stepFontPacket(QByteArrayView in)
+{
     const QByteArrayView magic(FontMagic, 4);
     if (in.size() < magic.size())
         return magic.startsWith(in) ? NeedMore : (fontTransfer_ = false, -1);
@@ -123,7 +130,8 @@ int ProtocolSession::stepFontPacket(QByteArrayView in) {
     return acknowledgeFontPacket(in.first(FontHeader + own + 2), own);
 }
 
-int ProtocolSession::acknowledgeFontPacket(QByteArrayView packet, int packetSize) {
+int ProtocolSession::acknowledgeFontPacket(QByteArrayView packet, int packetSize)
+{
     PrinterState& state = printer_.State();
     const FaultSet& faults = printer_.Faults();
     ++state.counters.fontPackets;
@@ -170,7 +178,8 @@ int ProtocolSession::acknowledgeFontPacket(QByteArrayView packet, int packetSize
     return static_cast<int>(packet.size());
 }
 
-void ProtocolSession::End() {
+void ProtocolSession::End()
+{
     if (ended_)
         return;
     ended_ = true;

@@ -9,7 +9,8 @@
 
 namespace vprinter {
 
-PtyEndpoint::PtyEndpoint(VirtualPrinter& printer, QObject* parent) : QObject(parent), printer_(printer) {
+PtyEndpoint::PtyEndpoint(VirtualPrinter& printer, QObject* parent) : QObject(parent), printer_(printer)
+{
     retry_.setSingleShot(true);
     retry_.setInterval(50);
     connect(&retry_, &QTimer::timeout, this, [this] {
@@ -18,11 +19,13 @@ PtyEndpoint::PtyEndpoint(VirtualPrinter& printer, QObject* parent) : QObject(par
     });
 }
 
-PtyEndpoint::~PtyEndpoint() {
+PtyEndpoint::~PtyEndpoint()
+{
     Close();
 }
 
-bool PtyEndpoint::Open(QString& error) {
+bool PtyEndpoint::Open(QString& error)
+{
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         error = QStringLiteral("cannot create a pseudo-terminal: %1")
@@ -47,7 +50,8 @@ bool PtyEndpoint::Open(QString& error) {
     return true;
 }
 
-void PtyEndpoint::Close() {
+void PtyEndpoint::Close()
+{
     retry_.stop();
     notifier_.reset();
     connection_.reset();
@@ -56,7 +60,8 @@ void PtyEndpoint::Close() {
     master_ = -1;
 }
 
-void PtyEndpoint::readable() {
+void PtyEndpoint::readable()
+{
     char buffer[4096];
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count > 0) {
@@ -76,7 +81,8 @@ void PtyEndpoint::readable() {
     retry_.start();
 }
 
-void PtyEndpoint::write(const QByteArray& bytes) {
+void PtyEndpoint::write(const QByteArray& bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t count = ::write(master_, bytes.constData() + done, bytes.size() - done);

@@ -4,7 +4,8 @@
 
 namespace vprinter {
 
-int TextColumns(const QString& text) {
+int TextColumns(const QString& text)
+{
     int columns = 0;
     for (QChar c : text) {
         if (c.isLowSurrogate())
@@ -19,7 +20,8 @@ int TextColumns(const QString& text) {
     return columns;
 }
 
-void ReceiptComposer::SetPrintMode(int bits) {
+void ReceiptComposer::SetPrintMode(int bits)
+{
     fontB_ = bits & 0x01;
     bold_ = bits & 0x08;
     heightMul_ = (bits & 0x10) ? 2 : 1;
@@ -27,19 +29,22 @@ void ReceiptComposer::SetPrintMode(int bits) {
     underline_ = bits & 0x80;
 }
 
-void ReceiptComposer::SetCharacterSize(int bits) {
+void ReceiptComposer::SetCharacterSize(int bits)
+{
     widthMul_ = ((bits >> 4) & 0x07) + 1;
     heightMul_ = (bits & 0x07) + 1;
 }
 
-void ReceiptComposer::Reset() {
+void ReceiptComposer::Reset()
+{
     pending_.clear();
     fontB_ = bold_ = underline_ = false;
     widthMul_ = heightMul_ = 1;
     lineSpacing_ = DefaultLineSpacing;
 }
 
-PrintJob& ReceiptComposer::job(Language language) {
+PrintJob& ReceiptComposer::job(Language language)
+{
     if (!job_) {
         job_.emplace();
         job_->kind = PrintJob::Kind::Receipt;
@@ -50,7 +55,8 @@ PrintJob& ReceiptComposer::job(Language language) {
     return *job_;
 }
 
-int ReceiptComposer::PrintLine(const QString& text, int alignment, Language language) {
+int ReceiptComposer::PrintLine(const QString& text, int alignment, Language language)
+{
     pending_.clear();
     // A line longer than the print head continues on the next line, as on paper.
     const int columns = std::max(1, widthDots_ / charWidth());
@@ -70,7 +76,8 @@ int ReceiptComposer::PrintLine(const QString& text, int alignment, Language lang
     return advanced;
 }
 
-int ReceiptComposer::printOneLine(const QString& text, int alignment, Language language) {
+int ReceiptComposer::printOneLine(const QString& text, int alignment, Language language)
+{
     PrintJob& strip = job(language);
     const int advance = std::max(lineSpacing_, charHeight());
     if (!text.isEmpty()) {
@@ -92,12 +99,14 @@ int ReceiptComposer::printOneLine(const QString& text, int alignment, Language l
     return advance;
 }
 
-int ReceiptComposer::FeedDots(int dots, Language language) {
+int ReceiptComposer::FeedDots(int dots, Language language)
+{
     job(language).heightDots += dots;
     return dots;
 }
 
-int ReceiptComposer::PrintImage(JobImage image, int alignment, Language language) {
+int ReceiptComposer::PrintImage(JobImage image, int alignment, Language language)
+{
     PrintJob& strip = job(language);
     if (alignment == 1)
         image.x = std::max(0, (widthDots_ - image.Width()) / 2);
@@ -109,7 +118,8 @@ int ReceiptComposer::PrintImage(JobImage image, int alignment, Language language
     return image.Height();
 }
 
-std::optional<PrintJob> ReceiptComposer::Finish() {
+std::optional<PrintJob> ReceiptComposer::Finish()
+{
     std::optional<PrintJob> finished;
     finished.swap(job_);
     if (finished)

@@ -9,7 +9,8 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 
-void onSignal(int signalNumber) {
+void onSignal(int signalNumber)
+{
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
 }
@@ -18,7 +19,8 @@ void onSignal(int signalNumber) {
 
 SignalRelay::SignalRelay(QObject* parent) : QObject(parent) {}
 
-bool SignalRelay::Watch(std::initializer_list<int> signalNumbers) {
+bool SignalRelay::Watch(std::initializer_list<int> signalNumbers)
+{
     if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
@@ -33,7 +35,8 @@ bool SignalRelay::Watch(std::initializer_list<int> signalNumbers) {
     return true;
 }
 
-void SignalRelay::readPipe() {
+void SignalRelay::readPipe()
+{
     unsigned char byte = 0;
     while (::read(pipeFds[0], &byte, 1) == 1)
         emit Received(byte);

@@ -9,19 +9,23 @@
 namespace vprinter {
 namespace {
 
-QString hex(const QByteArray& bytes) {
+QString hex(const QByteArray& bytes)
+{
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-QString base64(const QByteArray& bytes) {
+QString base64(const QByteArray& bytes)
+{
     return QString::fromLatin1(bytes.toBase64());
 }
 
-QByteArray fromBase64(const QJsonValue& value) {
+QByteArray fromBase64(const QJsonValue& value)
+{
     return QByteArray::fromBase64(value.toString().toLatin1());
 }
 
-QByteArray packedBits(const QImage& image) {
+QByteArray packedBits(const QImage& image)
+{
     const int rowBytes = (image.width() + 7) / 8;
     QByteArray bits;
     bits.reserve(rowBytes * image.height());
@@ -30,7 +34,8 @@ QByteArray packedBits(const QImage& image) {
     return bits;
 }
 
-QImage unpackBits(const QByteArray& bits, int width, int height) {
+QImage unpackBits(const QByteArray& bits, int width, int height)
+{
     QImage image(width, height, QImage::Format_Mono);
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     image.fill(0);
@@ -40,14 +45,16 @@ QImage unpackBits(const QByteArray& bits, int width, int height) {
     return image;
 }
 
-QJsonObject memoryJson(const PrinterState& state, bool flash) {
+QJsonObject memoryJson(const PrinterState& state, bool flash)
+{
     return QJsonObject{{"total", flash ? PrinterState::FlashCapacity : PrinterState::DramCapacity},
                        {"free", state.FreeBytes(flash)}};
 }
 
 } // namespace
 
-QJsonObject StateToJson(const VirtualPrinter& printer) {
+QJsonObject StateToJson(const VirtualPrinter& printer)
+{
     const PrinterState& state = printer.State();
     QJsonArray fonts;
     for (const StoredFont& font : state.fonts) {
@@ -108,7 +115,8 @@ QJsonObject StateToJson(const VirtualPrinter& printer) {
     };
 }
 
-bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* error) {
+bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* error)
+{
     if (!dump.contains(QLatin1String("printedDotLines"))) {
         if (error)
             *error = QStringLiteral("not a printer state");

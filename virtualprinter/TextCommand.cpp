@@ -4,15 +4,18 @@
 
 namespace vprinter::TextCommand {
 
-qsizetype LineEnd(QByteArrayView in) {
+qsizetype LineEnd(QByteArrayView in)
+{
     return in.indexOf('\n');
 }
 
-QByteArray Trimmed(QByteArrayView line) {
+QByteArray Trimmed(QByteArrayView line)
+{
     return line.toByteArray().trimmed();
 }
 
-QByteArray Keyword(const QByteArray& line, QByteArray* arguments) {
+QByteArray Keyword(const QByteArray& line, QByteArray* arguments)
+{
     qsizetype end = 0;
     while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '-' ||
                                  line[end] == '_' || line[end] == '!'))
@@ -24,7 +27,8 @@ QByteArray Keyword(const QByteArray& line, QByteArray* arguments) {
     return line.left(end).toUpper();
 }
 
-int LengthInDots(const QByteArray& value) {
+int LengthInDots(const QByteArray& value)
+{
     QByteArray text = value.trimmed().toLower();
     double factor = 203.2; // inches at 8 dots per mm
     if (text.endsWith("mm")) {
@@ -39,14 +43,16 @@ int LengthInDots(const QByteArray& value) {
     return ok ? static_cast<int>(std::lround(number * factor)) : 0;
 }
 
-QList<int> Numbers(const QByteArray& arguments) {
+QList<int> Numbers(const QByteArray& arguments)
+{
     QList<int> numbers;
     for (const QByteArray& piece : arguments.split(','))
         numbers << piece.trimmed().toInt();
     return numbers;
 }
 
-QByteArray Unquoted(const QByteArray& value) {
+QByteArray Unquoted(const QByteArray& value)
+{
     const qsizetype first = value.indexOf('"');
     const qsizetype last = value.lastIndexOf('"');
     if (first < 0 || last <= first)
@@ -54,7 +60,8 @@ QByteArray Unquoted(const QByteArray& value) {
     return value.mid(first + 1, last - first - 1);
 }
 
-bool SplitMemory(const QByteArray& arguments, QByteArray* rest) {
+bool SplitMemory(const QByteArray& arguments, QByteArray* rest)
+{
     const QByteArray trimmed = arguments.trimmed();
     const bool flash = trimmed.size() >= 2 && (trimmed[0] == 'F' || trimmed[0] == 'f') && trimmed[1] == ',';
     *rest = flash ? trimmed.mid(2).trimmed() : trimmed;

@@ -24,7 +24,8 @@ constexpr TsplFont fonts[] = {
 };
 
 // Label settings the printers take without anything to show for them here.
-const QSet<QByteArray>& settingCommands() {
+const QSet<QByteArray>& settingCommands()
+{
     static const QSet<QByteArray> names{
         "GAP",    "BLINE",     "OFFSET", "SPEED", "DENSITY",        "DIRECTION", "REFERENCE",
         "SHIFT",  "SET",       "HOME",   "FEED",  "BACKFEED",       "BACKUP",    "FORMFEED",
@@ -33,7 +34,8 @@ const QSet<QByteArray>& settingCommands() {
     return names;
 }
 
-int codePageOfTspl(const QByteArray& name) {
+int codePageOfTspl(const QByteArray& name)
+{
     static const QHash<QByteArray, int> numbers{
         {"437", 0},   {"850", 2},   {"852", 18},  {"860", 3},   {"863", 4},   {"865", 5},
         {"857", 13},  {"737", 14},  {"866", 17},  {"1250", 45}, {"1251", 46}, {"1252", 16},
@@ -42,14 +44,16 @@ int codePageOfTspl(const QByteArray& name) {
     return numbers.value(name.trimmed(), -1);
 }
 
-bool startsWithUpper(QByteArrayView in, QByteArrayView word) {
+bool startsWithUpper(QByteArrayView in, QByteArrayView word)
+{
     const qsizetype n = std::min(in.size(), word.size());
     return in.first(n).toByteArray().toUpper() == word.first(n);
 }
 
 } // namespace
 
-void TsplInterpreter::ensureLabel(const VirtualPrinter& printer) {
+void TsplInterpreter::ensureLabel(const VirtualPrinter& printer)
+{
     if (!sized_) {
         widthDots_ = printer.Family().printWidthDots;
         heightDots_ = 30 * 8;
@@ -57,7 +61,8 @@ void TsplInterpreter::ensureLabel(const VirtualPrinter& printer) {
     }
 }
 
-int TsplInterpreter::Step(QByteArrayView in, SessionContext& context) {
+int TsplInterpreter::Step(QByteArrayView in, SessionContext& context)
+{
     if (mode_ == Mode::FileData) {
         const qsizetype take = std::min(remaining_, in.size());
         download_.data.append(in.first(take));
@@ -110,7 +115,8 @@ int TsplInterpreter::Step(QByteArrayView in, SessionContext& context) {
 
 // DOWNLOAD [F,]"NAME",size,data   or   DOWNLOAD [F,]"NAME.BAS" <line end> program lines EOP.
 // -1 when the text is no download command after all (it is then taken as a line).
-int TsplInterpreter::stepDownload(QByteArrayView in, SessionContext& context) {
+int TsplInterpreter::stepDownload(QByteArrayView in, SessionContext& context)
+{
     qsizetype pos = 8;
     const auto skipBlanks = [&] {
         while (pos < in.size() && (in[pos] == ' ' || in[pos] == '\t'))
@@ -161,19 +167,22 @@ int TsplInterpreter::stepDownload(QByteArrayView in, SessionContext& context) {
     return static_cast<int>(end + 1);
 }
 
-void TsplInterpreter::finishDownload(SessionContext& context) {
+void TsplInterpreter::finishDownload(SessionContext& context)
+{
     mode_ = Mode::Commands;
     context.Printer().StoreFile(download_);
     download_ = {};
 }
 
-void TsplInterpreter::End(SessionContext&) {
+void TsplInterpreter::End(SessionContext&)
+{
     mode_ = Mode::Commands;
     download_ = {};
     remaining_ = 0;
 }
 
-void TsplInterpreter::execute(const QByteArray& original, SessionContext& context, int depth) {
+void TsplInterpreter::execute(const QByteArray& original, SessionContext& context, int depth)
+{
     const QByteArray line = Trimmed(original);
     if (line.isEmpty())
         return;
@@ -243,7 +252,8 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
 }
 
 // TEXT x,y,"font",rotation,x-multiplication,y-multiplication,[alignment,]"content"
-bool TsplInterpreter::text(const QByteArray& arguments, VirtualPrinter& printer) {
+bool TsplInterpreter::text(const QByteArray& arguments, VirtualPrinter& printer)
+{
     QList<QByteArray> head;
     qsizetype pos = 0;
     for (int i = 0; i < 6; ++i) {
@@ -289,7 +299,8 @@ bool TsplInterpreter::text(const QByteArray& arguments, VirtualPrinter& printer)
     return true;
 }
 
-void TsplInterpreter::run(const QString& name, SessionContext& context, int depth) {
+void TsplInterpreter::run(const QString& name, SessionContext& context, int depth)
+{
     VirtualPrinter& printer = context.Printer();
     const StoredFile* file = printer.State().File(name, false);
     if (!file)

@@ -9,14 +9,16 @@
 namespace vprinter {
 namespace {
 
-void putLittleEndian32(QByteArray& bytes, qint32 value) {
+void putLittleEndian32(QByteArray& bytes, qint32 value)
+{
     for (int i = 0; i < 4; ++i)
         bytes.append(static_cast<char>((static_cast<quint32>(value) >> (8 * i)) & 0xFF));
 }
 
 } // namespace
 
-EngineOptions EngineOptions::ForFamily(const PrinterFamily& family) {
+EngineOptions EngineOptions::ForFamily(const PrinterFamily& family)
+{
     EngineOptions options;
     options.family = &family;
     options.language = family.language;
@@ -26,7 +28,8 @@ EngineOptions EngineOptions::ForFamily(const PrinterFamily& family) {
 }
 
 VirtualPrinter::VirtualPrinter(const EngineOptions& options)
-    : options_(options), receipt_(options.family->printWidthDots) {
+    : options_(options), receipt_(options.family->printWidthDots)
+{
     state_.family = options_.family->name;
     state_.printerName = options_.printerName.isEmpty() ? options_.family->printerName : options_.printerName;
     state_.language = options_.language;
@@ -37,12 +40,14 @@ VirtualPrinter::VirtualPrinter(const EngineOptions& options)
 
 VirtualPrinter::~VirtualPrinter() = default;
 
-std::unique_ptr<ProtocolSession> VirtualPrinter::OpenSession() {
+std::unique_ptr<ProtocolSession> VirtualPrinter::OpenSession()
+{
     ++state_.counters.connections;
     return std::make_unique<ProtocolSession>(*this);
 }
 
-QByteArray VirtualPrinter::BlockAnswer() {
+QByteArray VirtualPrinter::BlockAnswer()
+{
     ++state_.counters.blockReads;
     QByteArray block = state_.block;
     if (options_.faults.badBlockMarker) {
@@ -57,7 +62,8 @@ QByteArray VirtualPrinter::BlockAnswer() {
     return block;
 }
 
-bool VirtualPrinter::StoreBlock(const QByteArray& block) {
+bool VirtualPrinter::StoreBlock(const QByteArray& block)
+{
     if (!Block::IsValid(block)) {
         ++state_.counters.blockWritesRejected;
         return false;
@@ -71,7 +77,8 @@ bool VirtualPrinter::StoreBlock(const QByteArray& block) {
     return true;
 }
 
-void VirtualPrinter::PrintConfigPage() {
+void VirtualPrinter::PrintConfigPage()
+{
     FinishReceipt();
     ++state_.counters.configPages;
     PrintJob page = BuildConfigPage(*this);
@@ -79,27 +86,31 @@ void VirtualPrinter::PrintConfigPage() {
     finishJob(std::move(page));
 }
 
-QByteArray VirtualPrinter::PrintedLengthAnswer() {
+QByteArray VirtualPrinter::PrintedLengthAnswer()
+{
     ++state_.counters.lengthQueries;
     QByteArray answer;
     putLittleEndian32(answer, static_cast<qint32>(static_cast<quint32>(state_.printedDotLines)));
     return answer;
 }
 
-void VirtualPrinter::EnterFirmwareUpdate() {
+void VirtualPrinter::EnterFirmwareUpdate()
+{
     FinishReceipt();
     ++state_.counters.firmwareRequests;
     state_.firmwareUpdateMode = true;
 }
 
-void VirtualPrinter::SelectCodePage(int number) {
+void VirtualPrinter::SelectCodePage(int number)
+{
     ++state_.counters.codePageChanges;
     state_.codePage = number;
     state_.countryName.clear();
     syncCodePageIntoBlock();
 }
 
-void VirtualPrinter::SelectCountry(const QString& name) {
+void VirtualPrinter::SelectCountry(const QString& name)
+{
     ++state_.counters.codePageChanges;
     state_.countryName = name;
     const int number = CodePages::NumberOfCountryName(name);
@@ -109,30 +120,36 @@ void VirtualPrinter::SelectCountry(const QString& name) {
     }
 }
 
-void VirtualPrinter::syncCodePageIntoBlock() {
+void VirtualPrinter::syncCodePageIntoBlock()
+{
     // The printers keep the selected table as their power-on setting.
     if (Block::Put(*options_.family, state_.block, QStringLiteral("codePage"), state_.codePage))
         Block::Seal(state_.block);
 }
 
-void VirtualPrinter::SetAlignment(int alignment) {
+void VirtualPrinter::SetAlignment(int alignment)
+{
     state_.alignment = (alignment >= 0 && alignment <= 2) ? alignment : 0;
 }
 
-QString VirtualPrinter::Decode(const QByteArray& bytes) const {
+QString VirtualPrinter::Decode(const QByteArray& bytes) const
+{
     return CodePages::Decode(bytes, state_.codePage);
 }
 
-void VirtualPrinter::PrintPendingLine() {
+void VirtualPrinter::PrintPendingLine()
+{
     const QString text = Decode(receipt_.Pending());
     addPrinted(receipt_.PrintLine(text, state_.alignment, state_.language));
 }
 
-void VirtualPrinter::FeedDots(int dots) {
+void VirtualPrinter::FeedDots(int dots)
+{
     addPrinted(receipt_.FeedDots(dots, state_.language));
 }
 
-void VirtualPrinter::PrintStoredImage(int number, int mode) {
+void VirtualPrinter::PrintStoredImage(int number, int mode)
+{
     if (number < 1 || number > state_.images.size())
         return;
     ++state_.counters.imagesPrinted;
@@ -144,21 +161,25 @@ void VirtualPrinter::PrintStoredImage(int number, int mode) {
     PrintImage(image);
 }
 
-void VirtualPrinter::PrintImage(const JobImage& image) {
+void VirtualPrinter::PrintImage(const JobImage& image)
+{
     addPrinted(receipt_.PrintImage(image, state_.alignment, state_.language));
 }
 
-void VirtualPrinter::FinishReceipt() {
+void VirtualPrinter::FinishReceipt()
+{
     if (std::optional<PrintJob> strip = receipt_.Finish())
         finishJob(std::move(*strip));
 }
 
-void VirtualPrinter::Initialize() {
+void VirtualPrinter::Initialize()
+{
     receipt_.Reset();
     state_.alignment = 0;
 }
 
-void VirtualPrinter::PrintLabel(PrintJob label) {
+void VirtualPrinter::PrintLabel(PrintJob label)
+{
     FinishReceipt();
     label.kind = PrintJob::Kind::Label;
     label.open = false;
@@ -167,18 +188,21 @@ void VirtualPrinter::PrintLabel(PrintJob label) {
     finishJob(std::move(label));
 }
 
-void VirtualPrinter::DefineImages(const QList<QImage>& images) {
+void VirtualPrinter::DefineImages(const QList<QImage>& images)
+{
     // Defining NV images replaces every image stored before.
     state_.images = images;
     state_.counters.imagesDefined += images.size();
 }
 
-void VirtualPrinter::StoreFont(const StoredFont& font) {
+void VirtualPrinter::StoreFont(const StoredFont& font)
+{
     ++state_.counters.fontDownloads;
     state_.fonts = {font};
 }
 
-bool VirtualPrinter::StoreFile(const StoredFile& file) {
+bool VirtualPrinter::StoreFile(const StoredFile& file)
+{
     const StoredFile* old = state_.File(file.name, file.flash);
     const int reclaimed = old ? static_cast<int>(old->data.size()) : 0;
     if (file.data.size() > state_.FreeBytes(file.flash) + reclaimed)
@@ -190,7 +214,8 @@ bool VirtualPrinter::StoreFile(const StoredFile& file) {
     return true;
 }
 
-int VirtualPrinter::DeleteFiles(const QString& pattern, bool flash) {
+int VirtualPrinter::DeleteFiles(const QString& pattern, bool flash)
+{
     const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern),
                                    QRegularExpression::CaseInsensitiveOption);
     const qsizetype before = state_.files.size();
@@ -201,7 +226,8 @@ int VirtualPrinter::DeleteFiles(const QString& pattern, bool flash) {
     return removed;
 }
 
-QByteArray VirtualPrinter::FileListAnswer(bool flash) const {
+QByteArray VirtualPrinter::FileListAnswer(bool flash) const
+{
     QStringList names;
     for (const StoredFile& file : state_.files) {
         if (file.flash == flash)
@@ -210,7 +236,8 @@ QByteArray VirtualPrinter::FileListAnswer(bool flash) const {
     return names.join(QLatin1Char(',')).toLatin1() + '\r';
 }
 
-QByteArray VirtualPrinter::FileSpaceAnswer() const {
+QByteArray VirtualPrinter::FileSpaceAnswer() const
+{
     QByteArray answer;
     putLittleEndian32(answer, state_.FreeBytes(true));
     putLittleEndian32(answer, PrinterState::FlashCapacity);
@@ -219,14 +246,16 @@ QByteArray VirtualPrinter::FileSpaceAnswer() const {
     return answer;
 }
 
-void VirtualPrinter::KeepRaw(const QByteArray& bytes) {
+void VirtualPrinter::KeepRaw(const QByteArray& bytes)
+{
     state_.rawTotal += bytes.size();
     state_.raw.append(bytes);
     if (state_.raw.size() > PrinterState::RawKeep)
         state_.raw.remove(0, state_.raw.size() - PrinterState::RawKeep);
 }
 
-void VirtualPrinter::finishJob(PrintJob job) {
+void VirtualPrinter::finishJob(PrintJob job)
+{
     job.index = static_cast<int>(state_.jobs.size()) + 1;
     job.open = false;
     if (sink_)

@@ -16,7 +16,8 @@ struct ZplFont {
 constexpr ZplFont fonts[] = {{'A', 9, 5},   {'B', 11, 7},  {'C', 18, 10}, {'D', 18, 10}, {'E', 28, 15},
                              {'F', 26, 13}, {'G', 60, 40}, {'H', 21, 13}, {'0', 15, 12}};
 
-const ZplFont* findFont(char name) {
+const ZplFont* findFont(char name)
+{
     for (const ZplFont& font : fonts) {
         if (font.name == name)
             return &font;
@@ -24,7 +25,8 @@ const ZplFont* findFont(char name) {
     return nullptr;
 }
 
-QByteArray withoutLineBreaks(QByteArrayView bytes) {
+QByteArray withoutLineBreaks(QByteArrayView bytes)
+{
     QByteArray out;
     for (char c : bytes) {
         if (c != '\r' && c != '\n')
@@ -35,7 +37,8 @@ QByteArray withoutLineBreaks(QByteArrayView bytes) {
 
 } // namespace
 
-int ZplInterpreter::Step(QByteArrayView in, SessionContext& context) {
+int ZplInterpreter::Step(QByteArrayView in, SessionContext& context)
+{
     VirtualPrinter& printer = context.Printer();
     const char first = in[0];
     if (first == '\r' || first == '\n' || first == ' ' || first == '\t')
@@ -111,7 +114,8 @@ int ZplInterpreter::Step(QByteArrayView in, SessionContext& context) {
     return static_cast<int>(end);
 }
 
-void ZplInterpreter::command(const QByteArray& name, const QByteArray& parameters, VirtualPrinter& printer) {
+void ZplInterpreter::command(const QByteArray& name, const QByteArray& parameters, VirtualPrinter& printer)
+{
     const QList<QByteArray> values = parameters.split(',');
     const auto number = [&](int i, int fallback) {
         bool ok = false;
@@ -164,7 +168,8 @@ void ZplInterpreter::command(const QByteArray& name, const QByteArray& parameter
     // Everything else (barcodes, print rate, media settings, comments) leaves no text to show.
 }
 
-void ZplInterpreter::finishField(VirtualPrinter& printer) {
+void ZplInterpreter::finishField(VirtualPrinter& printer)
+{
     if (haveData_ && !data_.isEmpty()) {
         JobText run;
         run.charHeight = fontHeight_ > 0 ? fontHeight_ : defaultHeight_;
@@ -179,7 +184,8 @@ void ZplInterpreter::finishField(VirtualPrinter& printer) {
     fontHeight_ = fontWidth_ = 0;
 }
 
-void ZplInterpreter::End(SessionContext&) {
+void ZplInterpreter::End(SessionContext&)
+{
     inLabel_ = false;
     label_ = {};
 }

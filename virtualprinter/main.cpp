@@ -22,12 +22,14 @@ using namespace vprinter;
 
 namespace {
 
-void say(const QString& line) {
+void say(const QString& line)
+{
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
 }
 
-bool writeState(const VirtualPrinter& printer, const QString& path) {
+bool writeState(const VirtualPrinter& printer, const QString& path)
+{
     const QByteArray json = QJsonDocument(StateToJson(printer)).toJson(QJsonDocument::Indented);
     if (path.isEmpty()) {
         std::fwrite(json.constData(), 1, json.size(), stdout);
@@ -44,7 +46,8 @@ bool writeState(const VirtualPrinter& printer, const QString& path) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     // Texts are drawn with real fonts, which needs a GUI application, but the printer
     // never shows a window: it runs the same with and without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include <csignal>
+
+namespace ppu::test {
+
+// The virtual-printer program of the build, started for one test:
+//
+//   VirtualPrinterProcess printer;
+//   ASSERT_TRUE(printer.Start({"--family", "Egret"})) << printer.Log();
+//   link.ActivatePrinter("Egret E4", printer.PortString());   // "NET,127.0.0.1:PORT"
+//   ...
+//   QJsonObject state = printer.State();                      // the state dump, fresh
+//
+// It listens on 127.0.0.1 on a free port (unless the arguments say --listen or --pty),
+// writes its state to a file in a temporary folder and its job pictures beside it.
+class VirtualPrinterProcess {
+public:
+    VirtualPrinterProcess() = default;
+    VirtualPrinterProcess(const VirtualPrinterProcess&) = delete;
+    VirtualPrinterProcess& operator=(const VirtualPrinterProcess&) = delete;
+    ~VirtualPrinterProcess() { Stop(); }
+
+    static QString Program()
+    {
+        QString dir = qEnvironmentVariable("PPU_BIN_DIR");
+#ifdef PPU_TEST_BIN_DIR
+        if (dir.isEmpty())
+            dir = QStringLiteral(PPU_TEST_BIN_DIR);
+#endif
+        return QDir(dir).filePath(QStringLiteral("virtual-printer"));
+    }
+
+    // Starts the program and waits until it says "ready".
+    bool Start(QStringList arguments, int timeoutMs = 10000)
+    {
+        if (!arguments.contains(QStringLiteral("--listen")) && !arguments.contains(QStringLiteral("--pty")))
+            arguments << QStringLiteral("--listen") << QStringLiteral("127.0.0.1:0");
+        if (!arguments.contains(QStringLiteral("--output-dir")))
+            arguments << QStringLiteral("--output-dir") << dir_.filePath(QStringLiteral("out"));
+        const qsizetype stateAt = arguments.indexOf(QStringLiteral("--state-file"));
+        if (stateAt < 0)
+            arguments << QStringLiteral("--state-file") << dir_.filePath(QStringLiteral("state.json"));
+        statePath_ = arguments.value(arguments.indexOf(QStringLiteral("--state-file")) + 1);
+        outputDir_ = arguments.value(arguments.indexOf(QStringLiteral("--output-dir")) + 1);
+
+        process_.setProgram(Program());
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(timeoutMs))
+            return false;
+        const QString ready = WaitForLine(QStringLiteral("ready"), timeoutMs);
+        for (const QString& line : lines_) {
+            if (line.startsWith(QStringLiteral("listening ")))
+                port_ = static_cast<quint16>(line.section(QLatin1Char(':'), -1).toUInt());
+            if (line.startsWith(QStringLiteral("pty ")))
+                ptyPath_ = line.mid(4);
+        }
+        return !ready.isNull();
+    }
+
+    quint16 Port() const
+    {
+        return port_;
+    }
+    // The port string of the printer list for this printer.
+    QString PortString() const
+    {
+        return QStringLiteral("NET,127.0.0.1:%1").arg(port_);
+    }
+    QString PtyPath() const
+    {
+        return ptyPath_;
+    }
+    QString StatePath() const
+    {
+        return statePath_;
+    }
+    QString OutputDir() const
+    {
+        return outputDir_;
+    }
+
+    // Asks for a fresh dump (SIGUSR1) and returns it; empty when none came.
+    QJsonObject State(int timeoutMs = 5000)
+    {
+        if (process_.state() != QProcess::Running)
+            return ReadStateFile();
+        const qsizetype seen = lines_.size();
+        ::kill(static_cast<pid_t>(process_.processId()), SIGUSR1);
+        if (WaitForLine(QStringLiteral("state "), timeoutMs, seen).isNull())
+            return {};
+        return ReadStateFile();
+    }
+
+    // Polls the dump until the predicate holds; the last dump read.
+    QJsonObject WaitForState(const std::function<bool(const QJsonObject&)>& predicate, int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        QJsonObject state = State();
+        while (!predicate(state) && !deadline.hasExpired()) {
+            QThread::msleep(50);
+            state = State();
+        }
+        return state;
+    }
+
+    QJsonObject ReadStateFile() const
+    {
+        QFile file(statePath_);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // Stops the program (SIGTERM: it writes its state and ends).
+    void Stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+
+    bool IsRunning() const
+    {
+        return process_.state() == QProcess::Running;
+    }
+    QProcess& Process()
+    {
+        return process_;
+    }
+
+    // Everything the program printed, for failure messages.
+    QString Log()
+    {
+        collect();
+        return lines_.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+               QString::fromLocal8Bit(process_.readAllStandardError());
+    }
+
+    // Waits for an output line starting with prefix (among the lines after the first
+    // `from`); the line, or a null string on time-out or exit.
+    QString WaitForLine(const QString& prefix, int timeoutMs, qsizetype from = 0)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            collect();
+            for (qsizetype i = from; i < lines_.size(); ++i) {
+                if (lines_[i].startsWith(prefix))
+                    return lines_[i];
+            }
+            if (deadline.hasExpired() || process_.state() != QProcess::Running)
+                return {};
+            process_.waitForReadyRead(static_cast<int>(std::min<qint64>(100, deadline.remainingTime())));
+        }
+    }
+
+private:
+    void collect()
+    {
+        pending_ += process_.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            lines_ << QString::fromLocal8Bit(pending_.left(end));
+            pending_.remove(0, end + 1);
+        }
+    }
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QByteArray pending_;
+    QStringList lines_;
+    quint16 port_ = 0;
+    QString ptyPath_;
+    QString statePath_;
+    QString outputDir_;
+};
+
+} // namespace ppu::test

@@ -1,0 +1,60 @@
+// The pictures of printed jobs: texts and images where the commands put them.
+#include "JobRenderer.h"
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vprinter;
+using vprinter::test::Engine;
+
+namespace {
+
+// Dark pixels inside a rectangle of the picture.
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
+}
+
+TEST(JobRenderer, ALabelShowsEachTextLineInsideTheCellItsTextCommandPlaced)
+{
+    Engine engine("Egret");
+    engine.Send(
+        "CLS\r\nSIZE 30 mm,30 mm\r\nTEXT 10,10,\"3\",0,1,1,\"AB\"\r\nTEXT 10,64,\"3\",0,1,1,\"CD\"\r\n"
+        "PRINT 1\r\n");
+    const QImage picture = RenderJob(engine.State().jobs.first());
+    ASSERT_EQ(picture.size(), QSize(240, 240));
+    // Each text fills its 2 x 16 x 24 cell and nothing else is printed.
+    EXPECT_GT(DarkPixels(picture, QRect(10, 10, 32, 24)), 60);
+    EXPECT_GT(DarkPixels(picture, QRect(10, 64, 32, 24)), 60);
+    const int all = DarkPixels(picture, picture.rect());
+    EXPECT_EQ(DarkPixels(picture, QRect(10, 10, 32, 24)) + DarkPixels(picture, QRect(10, 64, 32, 24)), all);
+}
+
+TEST(JobRenderer, AReceiptShowsItsImagesAsStoredAndItsBars)
+{
+    Engine engine("Plover");
+    engine.Send(QByteArray::fromHex("1c7101") + QByteArray::fromHex("01000100") + QByteArray(8, '\xFF'));
+    engine.Send(QByteArray::fromHex("1b6102") + QByteArray::fromHex("1c700100"));
+    engine.Reconnect();
+    const QImage picture = RenderJob(engine.State().jobs.first());
+    ASSERT_EQ(picture.size(), QSize(384, 8));
+    EXPECT_EQ(DarkPixels(picture, QRect(376, 0, 8, 8)), 64);
+    EXPECT_EQ(DarkPixels(picture, picture.rect()), 64);
+
+    PrintJob label;
+    label.widthDots = 100;
+    label.heightDots = 50;
+    label.boxes << JobBox{QRect(10, 10, 20, 5), 0} << JobBox{QRect(50, 10, 20, 20), 2};
+    const QImage boxes = RenderJob(label);
+    EXPECT_EQ(DarkPixels(boxes, QRect(10, 10, 20, 5)), 100);
+    EXPECT_EQ(DarkPixels(boxes, QRect(52, 12, 16, 16)), 0); // an outline is hollow
+    EXPECT_EQ(DarkPixels(boxes, QRect(50, 10, 20, 20)), 20 * 20 - 16 * 16);
+}
+
+} // namespace
