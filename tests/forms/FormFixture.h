@@ -5,6 +5,7 @@
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
 #include "NonSleepingPause.h"
+#include "QtPrinters.h"
 #include "RecordingMessageBoxService.h"
 #include "RecordingProcessLauncher.h"
 #include "TempProgramDir.h"
@@ -23,10 +24,6 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
-
-// Readable values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace ppu::test {
 
