@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "RecordingMessageBoxService.h"
 #include "RecordingProcessLauncher.h"
+#include "VirtualPrinterProcess.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -30,60 +29,12 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-// One virtual printer process on a free loopback port, with its state file.
-class VirtualPrinterProcess {
-public:
-    VirtualPrinterProcess(const QString& family, const QString& stateFile) : stateFile_(stateFile)
-    {
-        process_.setProgram(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/virtual-printer"));
-        process_.setArguments({QStringLiteral("--family"), family, QStringLiteral("--listen"),
-                               QStringLiteral("127.0.0.1:0"), QStringLiteral("--state-file"), stateFile});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            return;
-        const QRegularExpression listening(QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)"));
-        QElapsedTimer timer;
-        timer.start();
-        while (port_ == 0 && timer.elapsed() < 10000) {
-            if (!process_.canReadLine() && !process_.waitForReadyRead(500))
-                continue;
-            while (process_.canReadLine()) {
-                const auto match = listening.match(QString::fromUtf8(process_.readLine()).trimmed());
-                if (match.hasMatch())
-                    port_ = match.captured(1).toInt();
-            }
-        }
-    }
-    ~VirtualPrinterProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    int Port() const { return port_; }
-    QJsonObject State() const
-    {
-        QFile f(stateFile_);
-        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-    }
-    int Jobs() const { return static_cast<int>(State().value(QStringLiteral("jobs")).toArray().size()); }
-
-private:
-    QProcess process_;
-    QString stateFile_;
-    int port_ = 0;
-};
-
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
-        if (!QFile::exists(bin + QStringLiteral("/virtual-printer")))
+        if (!QFile::exists(VirtualPrinterProcess::Program()))
             GTEST_SKIP() << "virtual-printer is not built";
         const QString program = dir.path() + QLatin1Char('/');
         QDir().mkpath(program + QStringLiteral("files"));
@@ -96,17 +47,22 @@ protected:
         env.ProgramDir = program;
     }
 
+    // A printer that has already printed: its length counter comes from its state file.
     std::unique_ptr<VirtualPrinterProcess> StartPrinter(const QString& family, qint64 printedDotLines)
     {
         const QString state = dir.path() + QStringLiteral("/%1.json").arg(family);
-        // A printer that has already printed: its length counter comes from the state file.
         QFile f(state);
         if (f.open(QIODevice::WriteOnly))
             f.write(QJsonDocument(QJsonObject{{QStringLiteral("printedDotLines"), printedDotLines}}).toJson());
         f.close();
-        auto printer = std::make_unique<VirtualPrinterProcess>(family, state);
-        EXPECT_NE(printer->Port(), 0) << "virtual printer " << family.toStdString() << " did not start";
+        auto printer = std::make_unique<VirtualPrinterProcess>();
+        EXPECT_TRUE(printer->Start({QStringLiteral("--family"), family, QStringLiteral("--state-file"), state}))
+            << printer->Log().toStdString();
         return printer;
+    }
+    static int Jobs(VirtualPrinterProcess& printer)
+    {
+        return static_cast<int>(printer.State().value(QStringLiteral("jobs")).toArray().size());
     }
 
     QAbstractButton* Button(const char* name) const
@@ -159,7 +115,7 @@ TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrin
     for (const Case& c : cases) {
         printers.push_back(StartPrinter(QLatin1String(c.family), c.printedDotLines));
         ASSERT_NE(printers.back()->Port(), 0);
-        list += QByteArray(c.name) + "|NET|NET,127.0.0.1:" + QByteArray::number(printers.back()->Port()) + "\r\n";
+        list += QByteArray(c.name) + "|NET|" + printers.back()->PortString().toUtf8() + "\r\n";
     }
     // Nothing listens on port 1: the connection test must fail.
     list += "Gull G80|NET|NET,127.0.0.1:1\r\n";
@@ -201,13 +157,22 @@ TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrin
             EXPECT_EQ(messages.Last().text, expected);
         }
 
-        const int jobsBefore = vp.Jobs();
+        const int jobsBefore = Jobs(vp);
         Button("btnPrintConfigInfo")->click();
         EXPECT_EQ(printer.ActivePrinter.LastResult, 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return vp.Jobs() > jobsBefore; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Jobs(vp) > jobsBefore; }, 5000))
             << "the configuration page was not printed";
         EXPECT_TRUE(messages.boxes.size() <= 1);
     }
+
+    // The firmware request puts the printer into its update mode and starts the tool.
+    ClickRow(1);
+    Button("btnDFU")->click();
+    EXPECT_EQ(printers[1]->WaitForState([](const QJsonObject& s) {
+        return s.value(QStringLiteral("mode")).toString() == QLatin1String("firmware-update");
+    }).value(QStringLiteral("mode")).toString(), QStringLiteral("firmware-update"));
+    ASSERT_EQ(launcher.starts.size(), 1);
+    EXPECT_EQ(launcher.starts[0].program, env.FirmwareToolPath());
 
     ClickRow(3);
     messages.Clear();
