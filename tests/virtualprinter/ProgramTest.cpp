@@ -1,0 +1,316 @@
+// The virtual-printer program over real loopback TCP and a real pseudo-terminal,
+// driven by the utility's own printer libraries and block exchange.
+#include "ModelCatalogue.h"
+#include "ParameterExchange.h"
+#include "PortPrinterLibrary.h"
+#include "RecordingMessageBoxService.h"
+#include "TextStore.h"
+#include "VirtualPrinterProcess.h"
+#include "mdlPrinterLib.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using ppu::LibraryKind;
+using ppu::test::VirtualPrinterProcess;
+
+namespace {
+
+// Pauses that wait for real: the printer is a separate process.
+class RealPause final : public ppu::PauseService {
+public:
+    void Sleep(int milliseconds) override { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+};
+
+// The utility's printer link with its real libraries and the delivered catalogue.
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest()
+    {
+        texts.SetFilesDir(
+            QDir(QString::fromLocal8Bit(qgetenv("PPU_BIN_DIR"))).filePath(QStringLiteral("files")) +
+            QDir::separator());
+        texts.LanguageId = QStringLiteral("1033");
+        texts.LoadGlobalTexts();
+        catalogue.LoadCatalogueLists();
+    }
+
+    QString Text(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
+
+    // Opens the library's port on the printer; the library's result.
+    int Open(LibraryKind kind, const QString& model, const QString& port)
+    {
+        link.CreatePrinter(kind, model);
+        return link.OpenPort(kind, port);
+    }
+
+    ppu::TextStore texts;
+    ppu::ModelCatalogue catalogue{texts};
+    ppu::PortPrinterLibrary tspl{LibraryKind::Tspl};
+    ppu::PortPrinterLibrary cpcl{LibraryKind::Cpcl};
+    ppu::PortPrinterLibrary esc{LibraryKind::Esc};
+    ppu::test::RecordingMessageBoxService messages;
+    RealPause pause;
+    ppu::PrinterLink link{tspl, cpcl, esc, texts, catalogue, messages, pause};
+};
+
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return dark;
+}
+
+QString BluetoothName(const QJsonObject& state)
+{
+    return state.value("settings").toObject().value("bluetoothName").toString();
+}
+
+TEST_F(ProgramTest, ABlockReadChangedAndWrittenThroughEachLibraryChangesTheStateDump)
+{
+    const struct {
+        const char* family;
+        const char* printer;
+        LibraryKind library;
+    } cases[] = {
+        {"Plover", "Plover P58", LibraryKind::Esc},
+        {"Egret", "Egret E4", LibraryKind::Tspl},
+        {"Crane", "Crane C3", LibraryKind::Cpcl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        VirtualPrinterProcess printer;
+        ASSERT_TRUE(printer.Start({"--family", c.family})) << qPrintable(printer.Log());
+        link.ActivatePrinter(QString::fromLatin1(c.printer), printer.PortString());
+        ASSERT_EQ(link.DispatchedLibrary(), c.library);
+
+        QByteArray block;
+        ASSERT_EQ(ppu::ReadParameterBlock(link, c.library, block), "OK");
+        const QJsonObject before = printer.State();
+        EXPECT_EQ(QString::fromLatin1(block.toHex(' ').toUpper()), before.value("block").toString());
+
+        // Every family keeps its Bluetooth name from byte 10 on.
+        const QByteArray name("Demo-42");
+        block.replace(10, name.size(), name);
+        block[10 + name.size()] = '\0';
+        ASSERT_TRUE(ppu::WriteParameterBlock(link, c.library, block));
+        const QJsonObject after =
+            printer.WaitForState([](const QJsonObject& s) { return BluetoothName(s) == "Demo-42"; });
+        EXPECT_EQ(BluetoothName(after), "Demo-42");
+        EXPECT_TRUE(after.value("blockValid").toBool());
+        EXPECT_EQ(after.value("counters").toObject().value("blockWrites").toInt(), 1);
+    }
+}
+
+TEST_F(ProgramTest, APrintedTsplLabelsPictureShowsItsTextLinesWhereTheTextCommandsPutThem)
+{
+    VirtualPrinterProcess printer;
+    ASSERT_TRUE(printer.Start({"--family", "Egret"})) << qPrintable(printer.Log());
+    ASSERT_EQ(Open(LibraryKind::Tspl, "LM-T4", printer.PortString()), 0);
+    // The label test text of the utility: five writes.
+    for (const char* line : {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"3\",0,1,1,\"AB\"\r\n",
+                             "TEXT 10,64,\"3\",0,1,1,\"CD\"\r\n", "PRINT 1\r\n"})
+        ASSERT_EQ(link.WriteData(LibraryKind::Tspl, QByteArray(line)), 0);
+    link.ClosePort(LibraryKind::Tspl);
+
+    const QJsonObject state =
+        printer.WaitForState([](const QJsonObject& s) { return !s.value("jobs").toArray().isEmpty(); });
+    const QJsonArray jobs = state.value("jobs").toArray();
+    ASSERT_EQ(jobs.size(), 1);
+    const QJsonObject label = jobs.first().toObject();
+    EXPECT_EQ(label.value("kind").toString(), "label");
+    const QImage picture(label.value("png").toString());
+    ASSERT_FALSE(picture.isNull()) << qPrintable(label.value("png").toString());
+    ASSERT_EQ(picture.size(), QSize(240, 240));
+    const int first = DarkPixels(picture, QRect(10, 10, 32, 24));
+    const int second = DarkPixels(picture, QRect(10, 64, 32, 24));
+    EXPECT_GT(first, 60);
+    EXPECT_GT(second, 60);
+    EXPECT_EQ(first + second, DarkPixels(picture, picture.rect()));
+}
+
+TEST_F(ProgramTest, ThePseudoTerminalServesThePrinterLikeASerialPort)
+{
+    VirtualPrinterProcess printer;
+    ASSERT_TRUE(printer.Start({"--family", "Plover", "--pty"})) << qPrintable(printer.Log());
+    ASSERT_FALSE(printer.PtyPath().isEmpty());
+    EXPECT_EQ(printer.Port(), 0); // no TCP port was asked for
+    link.ActivatePrinter(QStringLiteral("Plover P58"),
+                         printer.PtyPath() + QStringLiteral(",BAUDRATE_115200"));
+
+    QByteArray block;
+    ASSERT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "OK");
+    EXPECT_EQ(block.mid(10, 9), "PloverP58");
+
+    // A second session on the same terminal: print a line, then ask for the printed length.
+    ASSERT_EQ(link.OpenPort(LibraryKind::Esc, link.ActivePrinter.PortString), 0);
+    ASSERT_EQ(link.WriteData(LibraryKind::Esc, "over the serial line\n"), 0);
+    ASSERT_EQ(link.WriteData(LibraryKind::Esc, QByteArray::fromHex("1d6732001400")), 0);
+    QByteArray length;
+    EXPECT_EQ(ppu::ReadWithRetry(link, LibraryKind::Esc, length, 4, 100, 3).received, 4);
+    link.ClosePort(LibraryKind::Esc);
+    EXPECT_EQ(length.toHex(), "1e000000");
+    const QJsonObject state =
+        printer.WaitForState([](const QJsonObject& s) { return s.value("jobs").toArray().size() == 1; });
+    EXPECT_EQ(
+        state.value("jobs").toArray().first().toObject().value("texts").toArray().first().toObject().value(
+            "text"),
+        "over the serial line");
+}
+
+TEST_F(ProgramTest, EachBlockFaultIsSeenByTheBlockReader)
+{
+    const struct {
+        const char* fault;
+        const char* expectedKey;
+    } cases[] = {
+        {"bad-checksum", "_Err_CheckSum"},    {"bad-marker", "_Err_ReadData"},
+        {"short-block=100", "_Err_CheckSum"}, {"silent", "_Err_ReadData"},
+        {"refuse", "_Err_OpenPort"},          {"close-after=2", "_Err_ReadData"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        VirtualPrinterProcess printer;
+        ASSERT_TRUE(printer.Start({"--family", "Plover", "--fault", c.fault})) << qPrintable(printer.Log());
+        link.ActivatePrinter(QStringLiteral("Plover P58"), printer.PortString());
+        QByteArray block;
+        EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), Text(c.expectedKey));
+        EXPECT_TRUE(block.isEmpty());
+        const QJsonObject state = printer.State();
+        EXPECT_EQ(state.value("faults").toArray().first().toString(), c.fault);
+        // The printer did get the command, except where it let nobody in.
+        EXPECT_EQ(state.value("counters").toObject().value("blockReads").toInt(),
+                  QByteArray(c.fault) == "refuse" ? 0 : 1);
+    }
+}
+
+TEST_F(ProgramTest, DelayedAnswersArriveLate)
+{
+    VirtualPrinterProcess printer;
+    ASSERT_TRUE(printer.Start({"--family", "Plover", "--fault", "delay=800"})) << qPrintable(printer.Log());
+    ASSERT_EQ(Open(LibraryKind::Esc, "LM-58", printer.PortString()), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(link.WriteData(LibraryKind::Esc, QByteArray::fromHex("1262")), 0);
+    QByteArray early;
+    link.ReadData(LibraryKind::Esc, early, 256);
+    EXPECT_TRUE(early.isEmpty());
+    QByteArray block;
+    while (block.size() < 256 && clock.elapsed() < 3000) {
+        QByteArray piece;
+        link.ReadData(LibraryKind::Esc, piece, 256 - static_cast<int>(block.size()));
+        block += piece;
+    }
+    link.ClosePort(LibraryKind::Esc);
+    EXPECT_EQ(block.size(), 256);
+    EXPECT_GE(clock.elapsed(), 800);
+}
+
+QByteArray FontPacket(const QByteArray& payload)
+{
+    QByteArray packet = QByteArray::fromHex("ddccbbaa00000000");
+    packet.append(static_cast<char>(payload.size() & 0xFF));
+    packet.append(static_cast<char>(payload.size() >> 8));
+    packet.append(payload);
+    packet.append(QByteArray(1024 - payload.size(), '\xFF'));
+    packet.append(QByteArray::fromHex("a901"));
+    return packet;
+}
+
+TEST_F(ProgramTest, FontFaultsShowInTheAcknowledgement)
+{
+    const struct {
+        const char* fault;
+        bool statusZero;
+        bool sumRight;
+    } cases[] = {{"", true, true}, {"reject-font", false, true}, {"bad-font-sum", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        VirtualPrinterProcess printer;
+        QStringList arguments{"--family", "Plover"};
+        if (*c.fault)
+            arguments << "--fault" << c.fault;
+        ASSERT_TRUE(printer.Start(arguments)) << qPrintable(printer.Log());
+        ASSERT_EQ(Open(LibraryKind::Esc, "LM-58", printer.PortString()), 0);
+        ASSERT_EQ(link.WriteData(LibraryKind::Esc, QByteArray::fromHex("1246")), 0);
+        QByteArray ok;
+        ppu::ReadWithRetry(link, LibraryKind::Esc, ok, 2, 100, 2);
+        EXPECT_EQ(ok, "OK");
+        const QByteArray packet = FontPacket("tiny font");
+        ASSERT_EQ(link.WriteData(LibraryKind::Esc, packet), 0);
+        QByteArray ack;
+        EXPECT_EQ(ppu::ReadWithRetry(link, LibraryKind::Esc, ack, 12, 150, 5).received, 12);
+        link.ClosePort(LibraryKind::Esc);
+        ASSERT_EQ(ack.size(), 12);
+        EXPECT_EQ(ack.left(8), packet.left(8));
+        EXPECT_EQ(ack.mid(8, 2) == QByteArray(2, '\0'), c.statusZero);
+        EXPECT_EQ(ppu::ByteSum16(ack, 10) ==
+                      (static_cast<unsigned char>(ack[10]) | (static_cast<unsigned char>(ack[11]) << 8)),
+                  c.sumRight);
+        const QJsonObject state = printer.State();
+        EXPECT_EQ(state.value("fonts").toArray().size(), c.statusZero ? 1 : 0);
+    }
+}
+
+TEST_F(ProgramTest, SettingsSurviveARestartWithTheSameStateFile)
+{
+    QTemporaryDir dir;
+    const QString stateFile = dir.filePath(QStringLiteral("egret.json"));
+    {
+        VirtualPrinterProcess printer;
+        ASSERT_TRUE(printer.Start({"--family", "Egret", "--state-file", stateFile}))
+            << qPrintable(printer.Log());
+        link.ActivatePrinter(QStringLiteral("Egret E4"), printer.PortString());
+        QByteArray block;
+        ASSERT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Tspl, block), "OK");
+        block[42] = 4; // density
+        ASSERT_TRUE(ppu::WriteParameterBlock(link, LibraryKind::Tspl, block));
+        printer.WaitForState(
+            [](const QJsonObject& s) { return s.value("settings").toObject().value("density") == 4; });
+    }
+    VirtualPrinterProcess restarted;
+    ASSERT_TRUE(restarted.Start({"--family", "Egret", "--state-file", stateFile}))
+        << qPrintable(restarted.Log());
+    link.ActivatePrinter(QStringLiteral("Egret E4"), restarted.PortString());
+    QByteArray block;
+    ASSERT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Tspl, block), "OK");
+    EXPECT_EQ(static_cast<int>(block[42]), 4);
+}
+
+TEST_F(ProgramTest, TheCommandLineIsCheckedAndExplained)
+{
+    QProcess help;
+    help.start(VirtualPrinterProcess::Program(), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--fault"));
+
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } wrong[] = {
+        {{"--listen", "127.0.0.1:0"}, "--family is required"},
+        {{"--family", "Heron"}, "unknown family"},
+        {{"--family", "Plover", "--language", "PCL"}, "--language"},
+        {{"--family", "Plover", "--fault", "explode"}, "explode"},
+        {{"--family", "Plover", "--listen", "nowhere:x"}, "--listen"},
+    };
+    for (const auto& c : wrong) {
+        QProcess process;
+        process.start(VirtualPrinterProcess::Program(), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 2) << qPrintable(c.arguments.join(' '));
+        EXPECT_TRUE(process.readAllStandardError().contains(c.message)) << c.message;
+    }
+}
+
+} // namespace
