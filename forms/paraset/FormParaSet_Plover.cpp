@@ -68,7 +68,9 @@ public:
         auto* combo = new QComboBox(form_);
         combo->setObjectName(QString::fromLatin1(name));
         combo->addItems(items);
+        // Wide enough for the longest item, and as wide as the column.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return combo;
     }
 
@@ -174,8 +176,8 @@ T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
     right->addWidget(other.group());
     right->addStretch(1);
     auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    columns->addLayout(left);
+    columns->addLayout(right);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

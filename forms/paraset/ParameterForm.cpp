@@ -143,8 +143,13 @@ QLineEdit* ParameterForm::NewNumericBox(const QString& name, const NumericRule& 
 
 void ParameterForm::centreOnScreen()
 {
-    if (layout() != nullptr)
+    // Captions, fonts and list items changed since the layout last looked: measure afresh.
+    if (layout() != nullptr) {
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->invalidate();
+        layout()->invalidate();
         layout()->activate();
+    }
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

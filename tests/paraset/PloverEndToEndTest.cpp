@@ -1,0 +1,215 @@
+// The Plover form against the virtual printer over TCP, opened the way the main
+// window's parameter-setting button opens it.
+#include "FormContext.h"
+#include "NonSleepingPause.h"
+#include "ParameterExchange.h"
+#include "ParameterFormTable.h"
+#include "PortPrinterLibrary.h"
+#include "RecordingMessageBoxService.h"
+#include "RecordingProcessLauncher.h"
+#include "TempProgramDir.h"
+#include "VirtualPrinterProcess.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ppu::test {
+namespace {
+
+using Kind = RecordingMessageBoxService::Kind;
+
+QByteArray WithChecksum(QByteArray block)
+{
+    const quint16 sum = ByteSum16(block, 254);
+    block[254] = static_cast<char>(sum & 0xFF);
+    block[255] = static_cast<char>(sum >> 8);
+    return block;
+}
+
+// The printer's block: bytes the form does not edit carry values of their own, auto
+// connect is off and a device class name is stored.
+QByteArray SeededBlock()
+{
+    QByteArray block(256, '\0');
+    for (int i = 1; i < 254; ++i)
+        block[i] = static_cast<char>((i * 13 + 5) & 0xFF);
+    block[0] = 0x78;
+    block[4] = 1;                                         // 19200
+    block[5] = 1;                                         // hardware flow control
+    block[6] = 0;
+    block[7] = 0;
+    block.replace(10, 10, QByteArray("PloverP58").leftJustified(10, '\0'));
+    block.replace(20, 4, "4321");
+    block.replace(26, 8, QByteArray("\x2C\x01\x08\x07\xF4\x01\x2C\x01", 8)); // 300, 1800, 500, 300
+    block[34] = 5;
+    block[37] = 16;                                       // WPC1252
+    block[38] = static_cast<char>(0xAA);                  // auto connect off
+    block.replace(39, 15, QByteArray("MobilePrinter").leftJustified(15, '\0'));
+    block[55] = static_cast<char>(0xAA);
+    block[56] = 2;
+    block[57] = 12;
+    block[58] = 1;
+    block[59] = 0;
+    block[60] = 0;
+    return WithChecksum(block);
+}
+
+QByteArray BlockOf(const QJsonObject& state)
+{
+    return QByteArray::fromHex(state.value(QLatin1String("block")).toString().toLatin1());
+}
+
+qint64 Counter(const QJsonObject& state, const char* name)
+{
+    return state.value(QLatin1String("counters")).toObject().value(QLatin1String(name)).toInteger(-1);
+}
+
+class PloverEndToEnd : public ::testing::Test {
+protected:
+    PloverEndToEnd()
+    {
+        // The delivered language file and catalogue beside the built program.
+        texts.LanguageId = QStringLiteral("1033");
+        InitEnvironment(env, texts, qEnvironmentVariable("PPU_BIN_DIR"), 1033);
+        texts.LoadFontSettings();
+        catalogue.LoadCatalogueLists();
+    }
+
+    // Starts a Plover virtual printer holding SeededBlock and makes it the active printer.
+    bool StartPrinter(const QStringList& faults = {})
+    {
+        const QString seed = seedDir.FilesDir() + QStringLiteral("state.json");
+        QFile file(seed);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        const QJsonObject dump{{QStringLiteral("family"), QStringLiteral("Plover")},
+                               {QStringLiteral("printedDotLines"), 0},
+                               {QStringLiteral("block"), QString::fromLatin1(SeededBlock().toHex(' '))}};
+        file.write(QJsonDocument(dump).toJson());
+        file.close();
+        QStringList arguments = {QStringLiteral("--family"), QStringLiteral("Plover"), QStringLiteral("--state-file"), seed};
+        for (const QString& fault : faults)
+            arguments << QStringLiteral("--fault") << fault;
+        if (!vp.Start(arguments))
+            return false;
+        printer.ActivatePrinter(QStringLiteral("Plover P58"), vp.PortString());
+        return true;
+    }
+
+    // Presses the parameter-setting action; `act` runs while the form is shown.
+    void WithForm(const std::function<void(QWidget& form)>& act)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            if (form == nullptr)
+                return;
+            shown = true;
+            act(*form);
+            if (form->isVisible())
+                form->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        });
+        OpenParameterForm(ctx);
+        EXPECT_TRUE(shown) << "no parameter form was shown";
+    }
+
+    QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
+
+    TempProgramDir seedDir;
+    VirtualPrinterProcess vp;
+    Environment env;
+    TextStore texts;
+    ModelCatalogue catalogue{texts};
+    RecordingMessageBoxService messages;
+    NonSleepingPause pause;
+    RecordingProcessLauncher launcher;
+    PortPrinterLibrary tspl{LibraryKind::Tspl}, cpcl{LibraryKind::Cpcl}, esc{LibraryKind::Esc};
+    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
+    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
+};
+
+TEST_F(PloverEndToEnd, EditedSettingsReachThePrinterAndNothingElseChanges)
+{
+    ASSERT_TRUE(StartPrinter()) << vp.Log().toStdString();
+    WithForm([&](QWidget& form) {
+        auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtBTName"));
+        auto* density = form.findChild<QComboBox*>(QStringLiteral("cmbDensity"));
+        ASSERT_TRUE(name && density);
+        // The printer's own settings are shown.
+        EXPECT_EQ(name->text(), u"PloverP58");
+        EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTPWD"))->text(), u"4321");
+        EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtPowerDown"))->text(), u"1800");
+        EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(), u"19200");
+        EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbCodepage"))->currentText(), u"WPC1252");
+        EXPECT_EQ(density->currentText(), u"5");
+        EXPECT_FALSE(form.findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"))->isChecked());
+        EXPECT_FALSE(form.findChild<QLineEdit*>(QStringLiteral("txtDeviceName"))->isEnabled());
+
+        name->setText(QStringLiteral("Shop-7"));
+        density->setCurrentIndex(8);
+        form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Information);
+    EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
+
+    const QJsonObject state =
+        vp.WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
+    EXPECT_EQ(Counter(state, "blockWrites"), 1);
+    EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+
+    QByteArray expected = SeededBlock();
+    expected.replace(10, 10, QByteArray("Shop-7").leftJustified(10, '\0'));
+    expected[34] = 8;
+    expected = WithChecksum(expected);
+    EXPECT_EQ(BlockOf(state).toHex(' '), expected.toHex(' '));
+    // The device class name the printer holds survived although auto connect was off.
+    EXPECT_EQ(state.value(QLatin1String("settings")).toObject().value(QLatin1String("deviceClassName")).toString(),
+              u"MobilePrinter");
+}
+
+// A read the printer spoils: its message is shown, the form opens on the zero block,
+// and Set sends nothing.
+class UnreadableSettings : public PloverEndToEnd, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing)
+{
+    const auto [fault, message] = GetParam();
+    ASSERT_TRUE(StartPrinter({QString::fromLatin1(fault)})) << vp.Log().toStdString();
+    WithForm([&](QWidget& form) {
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+        EXPECT_EQ(messages.Last().text, Global(message));
+        EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTName"))->text(), u"");
+        form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+    });
+    ASSERT_EQ(messages.boxes.size(), 2);
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_EQ(messages.Last().text, Global("_Err_ReadData"));
+
+    const QJsonObject state = vp.State();
+    EXPECT_EQ(Counter(state, "connections"), 1); // the read, and no write after it
+    EXPECT_EQ(Counter(state, "blockWrites"), 0);
+    EXPECT_EQ(Counter(state, "blockWritesRejected"), 0);
+    EXPECT_EQ(BlockOf(state), SeededBlock());
+}
+
+INSTANTIATE_TEST_SUITE_P(PloverEndToEnd, UnreadableSettings,
+                         ::testing::Values(std::make_pair("bad-checksum", "_Err_CheckSum"),
+                                           std::make_pair("silent", "_Err_ReadData"),
+                                           std::make_pair("bad-marker", "_Err_ReadData")));
+
+} // namespace
+} // namespace ppu::test

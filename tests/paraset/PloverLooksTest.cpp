@@ -1,0 +1,93 @@
+// The Plover form in each delivered language: captions from the language file, every
+// caption readable in full, no control over another. With PPU_SCREENSHOT_DIR set, a
+// picture of each form is left there for people to look at.
+#include "ParasetFixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+
+namespace ppu::test {
+namespace {
+
+class PloverLooks : public ParasetFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    PloverLooks()
+    {
+        texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
+        texts.LanguageId = QString::fromLatin1(GetParam());
+        texts.LoadGlobalTexts();
+        texts.LoadFontSettings();
+    }
+};
+
+QString CaptionOf(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(w))
+        return group->title();
+    return {};
+}
+
+TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
+{
+    Open(PloverBlock());
+    // Layout requests travel from the groups up to the form one event round at a time.
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+    EXPECT_FALSE(form->windowTitle().isEmpty());
+
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"))
+            continue;
+        const QString name = w->objectName();
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w))
+            EXPECT_FALSE(CaptionOf(w).isEmpty()) << name.toStdString();
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name.toStdString() << " cuts its caption";
+        if (auto* group = qobject_cast<QGroupBox*>(w))
+            EXPECT_GE(group->width(), group->fontMetrics().horizontalAdvance(group->title())) << name.toStdString();
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            EXPECT_GE(combo->width(), combo->sizeHint().width()) << name.toStdString();
+    }
+
+    // Controls of one group never lie over each other.
+    for (QGroupBox* group : form->findChildren<QGroupBox*>()) {
+        const QList<QWidget*> controls = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+    }
+
+    // The lists and boxes of a group fill their column, so their left and right edges align.
+    for (QGroupBox* group : form->findChildren<QGroupBox*>()) {
+        int right = -1;
+        for (QWidget* w : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QLineEdit*>(w))
+                continue;
+            if (right < 0)
+                right = w->geometry().right();
+            EXPECT_EQ(w->geometry().right(), right) << w->objectName().toStdString();
+        }
+    }
+
+    // The whole form fits a small screen and cannot be resized.
+    EXPECT_LE(form->frameGeometry().width(), 1024);
+    EXPECT_LE(form->frameGeometry().height(), 740);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+
+    const QString shots = qEnvironmentVariable("PPU_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/plover-%1.png").arg(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PloverLooks, ::testing::Values("2052", "1033", "1028", "1041"));
+
+} // namespace
+} // namespace ppu::test
