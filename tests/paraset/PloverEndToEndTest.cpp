@@ -1,6 +1,7 @@
 // The Plover form against the virtual printer over TCP, opened the way the main
 // window's parameter-setting button opens it.
 #include "FormContext.h"
+#include "FormMain_Mobile.h"
 #include "NonSleepingPause.h"
 #include "ParameterExchange.h"
 #include "ParameterFormTable.h"
@@ -13,12 +14,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,17 +83,31 @@ class PloverEndToEnd : public ::testing::Test {
 protected:
     PloverEndToEnd()
     {
-        // The delivered language file and catalogue beside the built program.
+        // A program folder with the delivered language file, catalogue and icon.
+        const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
+        for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
+            if (name != QLatin1String("PrinterList.txt"))
+                QFile::copy(bin + QStringLiteral("/files/") + name, program.FilesDir() + name);
+        }
+        QDir(program.ProgramDir()).mkpath(QStringLiteral("icons"));
+        QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program.ProgramDir() + QStringLiteral("icons/icon.ico"));
+        env.ProgramDir = program.ProgramDir();
+    }
+
+    // The start-up the main window would run, for tests that press the button's action
+    // directly.
+    void StartUp()
+    {
         texts.LanguageId = QStringLiteral("1033");
-        InitEnvironment(env, texts, qEnvironmentVariable("PPU_BIN_DIR"), 1033);
+        InitEnvironment(env, texts, env.ProgramDir, 1033);
         texts.LoadFontSettings();
         catalogue.LoadCatalogueLists();
     }
 
-    // Starts a Plover virtual printer holding SeededBlock and makes it the active printer.
-    bool StartPrinter(const QStringList& faults = {})
+    // Starts a Plover virtual printer holding SeededBlock; its port string is vp.PortString().
+    bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {})
     {
-        const QString seed = seedDir.FilesDir() + QStringLiteral("state.json");
+        const QString seed = program.FilesDir() + QStringLiteral("seed-%1.json").arg(++printers);
         QFile file(seed);
         if (!file.open(QIODevice::WriteOnly))
             return false;
@@ -101,14 +119,11 @@ protected:
         QStringList arguments = {QStringLiteral("--family"), QStringLiteral("Plover"), QStringLiteral("--state-file"), seed};
         for (const QString& fault : faults)
             arguments << QStringLiteral("--fault") << fault;
-        if (!vp.Start(arguments))
-            return false;
-        printer.ActivatePrinter(QStringLiteral("Plover P58"), vp.PortString());
-        return true;
+        return vp.Start(arguments);
     }
 
-    // Presses the parameter-setting action; `act` runs while the form is shown.
-    void WithForm(const std::function<void(QWidget& form)>& act)
+    // Runs `press`, which opens the parameter form modally; `act` runs while it is shown.
+    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act)
     {
         bool shown = false;
         QTimer::singleShot(0, [&] {
@@ -120,14 +135,14 @@ protected:
             if (form->isVisible())
                 form->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
         });
-        OpenParameterForm(ctx);
+        press();
         EXPECT_TRUE(shown) << "no parameter form was shown";
     }
 
     QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
 
-    TempProgramDir seedDir;
-    VirtualPrinterProcess vp;
+    TempProgramDir program;
+    int printers = 0;
     Environment env;
     TextStore texts;
     ModelCatalogue catalogue{texts};
@@ -139,45 +154,70 @@ protected:
     FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
 };
 
-TEST_F(PloverEndToEnd, EditedSettingsReachThePrinterAndNothingElseChanges)
+TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
 {
-    ASSERT_TRUE(StartPrinter()) << vp.Log().toStdString();
-    WithForm([&](QWidget& form) {
-        auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtBTName"));
-        auto* density = form.findChild<QComboBox*>(QStringLiteral("cmbDensity"));
-        ASSERT_TRUE(name && density);
-        // The printer's own settings are shown.
-        EXPECT_EQ(name->text(), u"PloverP58");
-        EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTPWD"))->text(), u"4321");
-        EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtPowerDown"))->text(), u"1800");
-        EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(), u"19200");
-        EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbCodepage"))->currentText(), u"WPC1252");
-        EXPECT_EQ(density->currentText(), u"5");
-        EXPECT_FALSE(form.findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"))->isChecked());
-        EXPECT_FALSE(form.findChild<QLineEdit*>(QStringLiteral("txtDeviceName"))->isEnabled());
+    // A Plover printer, and a printer in no parameter form list, which gets the same form.
+    const char* names[] = {"Plover P58", "Unlisted U1"};
+    VirtualPrinterProcess vps[2];
+    QByteArray list;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(StartPrinter(vps[i])) << vps[i].Log().toStdString();
+        list += QByteArray(names[i]) + "|NET|" + vps[i].PortString().toUtf8() + "\r\n";
+    }
+    program.WriteFile(QStringLiteral("PrinterList.txt"), list);
+    T_frmMain_Mobile window(ctx, QStringList{QStringLiteral("-EN")});
+    window.show();
+    ASSERT_TRUE(messages.boxes.isEmpty());
+    auto* printerList = window.findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
+    auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
+    ASSERT_TRUE(printerList && button);
 
-        name->setText(QStringLiteral("Shop-7"));
-        density->setCurrentIndex(8);
-        form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
-        EXPECT_FALSE(form.isVisible());
-    });
-    ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().kind, Kind::Information);
-    EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(names[row]);
+        messages.Clear();
+        QTest::mouseClick(printerList->viewport(), Qt::LeftButton, {},
+                          printerList->visualItemRect(printerList->topLevelItem(row)).center());
+        ASSERT_EQ(printer.ActivePrinter.PrinterName, QLatin1String(names[row]));
 
-    const QJsonObject state =
-        vp.WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
-    EXPECT_EQ(Counter(state, "blockWrites"), 1);
-    EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+        WithForm([&] { button->click(); },
+                 [&](QWidget& form) {
+                     EXPECT_STREQ(form.metaObject()->className(), "ppu::T_frmParaSet_Plover");
+                     auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtBTName"));
+                     auto* density = form.findChild<QComboBox*>(QStringLiteral("cmbDensity"));
+                     ASSERT_TRUE(name && density);
+                     // The printer's own settings are shown.
+                     EXPECT_EQ(name->text(), u"PloverP58");
+                     EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTPWD"))->text(), u"4321");
+                     EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtPowerDown"))->text(), u"1800");
+                     EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(), u"19200");
+                     EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbCodepage"))->currentText(), u"WPC1252");
+                     EXPECT_EQ(density->currentText(), u"5");
+                     EXPECT_FALSE(form.findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"))->isChecked());
+                     EXPECT_FALSE(form.findChild<QLineEdit*>(QStringLiteral("txtDeviceName"))->isEnabled());
 
-    QByteArray expected = SeededBlock();
-    expected.replace(10, 10, QByteArray("Shop-7").leftJustified(10, '\0'));
-    expected[34] = 8;
-    expected = WithChecksum(expected);
-    EXPECT_EQ(BlockOf(state).toHex(' '), expected.toHex(' '));
-    // The device class name the printer holds survived although auto connect was off.
-    EXPECT_EQ(state.value(QLatin1String("settings")).toObject().value(QLatin1String("deviceClassName")).toString(),
-              u"MobilePrinter");
+                     name->setText(QStringLiteral("Shop-%1").arg(row));
+                     density->setCurrentIndex(8);
+                     form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+                     EXPECT_FALSE(form.isVisible());
+                 });
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, Kind::Information);
+        EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
+
+        const QJsonObject state =
+            vps[row].WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
+        EXPECT_EQ(Counter(state, "blockWrites"), 1);
+        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+
+        QByteArray expected = SeededBlock();
+        expected.replace(10, 10, QStringLiteral("Shop-%1").arg(row).toLatin1().leftJustified(10, '\0'));
+        expected[34] = 8;
+        expected = WithChecksum(expected);
+        EXPECT_EQ(BlockOf(state).toHex(' '), expected.toHex(' '));
+        // The device class name the printer holds survived although auto connect was off.
+        EXPECT_EQ(state.value(QLatin1String("settings")).toObject().value(QLatin1String("deviceClassName")).toString(),
+                  u"MobilePrinter");
+    }
 }
 
 // A read the printer spoils: its message is shown, the form opens on the zero block,
@@ -187,8 +227,11 @@ class UnreadableSettings : public PloverEndToEnd, public ::testing::WithParamInt
 TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing)
 {
     const auto [fault, message] = GetParam();
-    ASSERT_TRUE(StartPrinter({QString::fromLatin1(fault)})) << vp.Log().toStdString();
-    WithForm([&](QWidget& form) {
+    StartUp();
+    VirtualPrinterProcess vp;
+    ASSERT_TRUE(StartPrinter(vp, {QString::fromLatin1(fault)})) << vp.Log().toStdString();
+    printer.ActivatePrinter(QStringLiteral("Plover P58"), vp.PortString());
+    WithForm([&] { OpenParameterForm(ctx); }, [&](QWidget& form) {
         ASSERT_EQ(messages.boxes.size(), 1);
         EXPECT_EQ(messages.Last().kind, Kind::Error);
         EXPECT_EQ(messages.Last().text, Global(message));
