@@ -1,0 +1,137 @@
+// The main window and the printer editor with the delivered language file: in every
+// language each caption is set, fits its control, and no two controls overlap.
+#include "FakePrinterLibrary.h"
+#include "FormContext.h"
+#include "FormMain_Mobile.h"
+#include "FormPrinterManage.h"
+#include "NonSleepingPause.h"
+#include "QtPrinters.h"
+#include "RecordingMessageBoxService.h"
+#include "RecordingProcessLauncher.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ppu::test {
+namespace {
+
+QString Describe(const QWidget* w) { return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(); }
+
+// Checks every visible named control below top.
+void ExpectTidy(QWidget* top)
+{
+    const QList<QWidget*> all = top->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->objectName().isEmpty() || !w->isVisibleTo(top))
+            continue;
+        const std::string name = Describe(w).toStdString();
+        const QFontMetrics fm(w->font());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_FALSE(b->text().isEmpty()) << name;
+            EXPECT_LE(b->sizeHint().width(), b->width()) << name << ": " << b->text().toStdString();
+            EXPECT_LE(fm.height(), b->height()) << name;
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_FALSE(l->text().isEmpty()) << name;
+            if (l->wordWrap())
+                EXPECT_LE(l->heightForWidth(l->width()), l->height()) << name;
+            else
+                EXPECT_LE(l->sizeHint().width(), l->width()) << name << ": " << l->text().toStdString();
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_FALSE(g->title().isEmpty()) << name;
+            EXPECT_LE(fm.horizontalAdvance(g->title()) + 16, g->width()) << name;
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                EXPECT_LE(fm.horizontalAdvance(c->itemText(i)) + 28, c->width())
+                    << name << ": " << c->itemText(i).toStdString();
+        }
+
+        // Inside its parent (below a group box's title), clear of its siblings.
+        QWidget* parent = w->parentWidget();
+        const QRect room = qobject_cast<QGroupBox*>(parent) ? parent->contentsRect() : parent->rect();
+        EXPECT_TRUE(room.contains(w->geometry())) << name << " leaves its parent";
+        for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == w || other->objectName().isEmpty() || !other->isVisibleTo(top))
+                continue;
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                << name << " overlaps " << Describe(other).toStdString();
+        }
+    }
+}
+
+class WindowLooks : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
+        const QString program = dir.path() + QLatin1Char('/');
+        QDir().mkpath(program + QStringLiteral("files"));
+        QDir().mkpath(program + QStringLiteral("icons"));
+        for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
+            if (name != QLatin1String("PrinterList.txt"))
+                QFile::copy(bin + QStringLiteral("/files/") + name, program + QStringLiteral("files/") + name);
+        }
+        QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program + QStringLiteral("icons/icon.ico"));
+        // The printer with all nine function buttons, and a long port string.
+        QFile list(program + QStringLiteral("files/PrinterList.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("Egret E4|NET|NET,192.168.100.200\r\nPlover P58|COM|/dev/ttyUSB0,BAUDRATE_115200\r\n");
+        list.close();
+        env.ProgramDir = program;
+        window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QLatin1String(GetParam())}, nullptr, [] {
+            return SystemPorts{{QStringLiteral("/dev/ttyUSB0:"), QStringLiteral("/dev/rfcomm0:")},
+                               {QStringLiteral("/dev/usb/lp0:")}};
+        });
+        window->show();
+        ASSERT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
+    }
+
+    QTemporaryDir dir;
+    Environment env;
+    TextStore texts;
+    ModelCatalogue catalogue{texts};
+    RecordingMessageBoxService messages;
+    NonSleepingPause pause;
+    RecordingProcessLauncher launcher;
+    FakePrinterLibrary tspl, cpcl, esc;
+    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
+    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
+    std::unique_ptr<T_frmMain_Mobile> window;
+};
+
+TEST_P(WindowLooks, MainWindowWithNineFunctionButtons)
+{
+    ASSERT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Egret E4"));
+    ASSERT_EQ(window->ButtonSlot, 9);
+    EXPECT_FALSE(window->windowTitle().trimmed().isEmpty());
+    ExpectTidy(window.get());
+}
+
+TEST_P(WindowLooks, PrinterEditorWithEachPortPanel)
+{
+    T_frmPrinterManage* editor = window->PrinterEditor();
+    editor->EditMode = QStringLiteral("Add");
+    editor->show();
+    EXPECT_FALSE(editor->windowTitle().isEmpty());
+    auto* type = editor->findChild<QComboBox*>(QStringLiteral("cmbPortType"));
+    for (int i = 0; i < type->count(); ++i) {
+        SCOPED_TRACE(type->itemText(i).toStdString());
+        type->setCurrentIndex(i);
+        editor->cmbPortTypeChange();
+        ExpectTidy(editor);
+    }
+    editor->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("-CN", "-EN", "-TW", "-JP"));
+
+} // namespace
+} // namespace ppu::test
