@@ -56,8 +56,8 @@ constexpr int NotWritten = 0;
 
 // One row of a form's byte layout.
 struct FieldRow {
-    int offset = 0;      // first byte in the block
-    int width = 0;       // number of bytes
+    int offset = 0; // first byte in the block
+    int width = 0;  // number of bytes
     FieldCoding coding;
     QStringList controls; // object names of the controls (four boxes for an IP address, else one)
     int readOrder = 0;    // place in SplitSetting, from 1

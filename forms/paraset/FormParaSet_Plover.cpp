@@ -22,24 +22,21 @@ const QStringList baudRates = {QStringLiteral("4800"),  QStringLiteral("9600"), 
 class GroupBuilder {
 public:
     GroupBuilder(QWidget* form, const char* name, const QString& caption)
-        : form_(form), group_(new QGroupBox(caption, form)), grid_(new QGridLayout(group_))
-    {
+        : form_(form), group_(new QGroupBox(caption, form)), grid_(new QGridLayout(group_)) {
         group_->setObjectName(QString::fromLatin1(name));
         grid_->setColumnStretch(1, 1);
     }
 
     QGroupBox* group() const { return group_; }
 
-    QLabel* label(const char* name, const QString& text)
-    {
+    QLabel* label(const char* name, const QString& text) {
         auto* l = new QLabel(text, group_);
         l->setObjectName(QString::fromLatin1(name));
         return l;
     }
 
-    void row(const char* labelName, const QString& labelText, QWidget* control, const char* hintName = nullptr,
-             const QString& hintText = {})
-    {
+    void row(const char* labelName, const QString& labelText, QWidget* control,
+             const char* hintName = nullptr, const QString& hintText = {}) {
         const int r = grid_->rowCount();
         grid_->addWidget(label(labelName, labelText), r, 0);
         control->setParent(group_);
@@ -48,23 +45,20 @@ public:
             grid_->addWidget(label(hintName, hintText), r, 2);
     }
 
-    QCheckBox* check(const char* name, const QString& text)
-    {
+    QCheckBox* check(const char* name, const QString& text) {
         auto* box = new QCheckBox(text, group_);
         box->setObjectName(QString::fromLatin1(name));
         grid_->addWidget(box, grid_->rowCount(), 0, 1, 3);
         return box;
     }
 
-    QLineEdit* textBox(const char* name)
-    {
+    QLineEdit* textBox(const char* name) {
         auto* box = new QLineEdit(form_);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     }
 
-    QComboBox* list(const char* name, const QStringList& items)
-    {
+    QComboBox* list(const char* name, const QStringList& items) {
         auto* combo = new QComboBox(form_);
         combo->setObjectName(QString::fromLatin1(name));
         combo->addItems(items);
@@ -80,8 +74,7 @@ private:
     QGridLayout* grid_;
 };
 
-QStringList numbered(int count)
-{
+QStringList numbered(int count) {
     QStringList items;
     for (int i = 0; i < count; ++i)
         items.append(QString::number(i));
@@ -90,8 +83,7 @@ QStringList numbered(int count)
 
 } // namespace
 
-const ParameterLayout& T_frmParaSet_Plover::PloverLayout()
-{
+const ParameterLayout& T_frmParaSet_Plover::PloverLayout() {
     // clang-format off
     static const ParameterLayout layout = {
         // offset width coding                  control                            read write
@@ -122,8 +114,7 @@ const ParameterLayout& T_frmParaSet_Plover::PloverLayout()
 }
 
 T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
-    : ParameterForm(ctx, LibraryKind::Esc, PloverLayout())
-{
+    : ParameterForm(ctx, LibraryKind::Esc, PloverLayout()) {
     setObjectName(QStringLiteral("frmParaSet_Plover"));
 
     GroupBuilder bt(this, "gpbBT", QStringLiteral("蓝牙设置"));
@@ -140,8 +131,10 @@ T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
     com.row("lblBaudrate", QStringLiteral("波特率"), com.list("cmbBaudrate", baudRates));
     com.row("lblFlowControl", QStringLiteral("流控"),
             com.list("cmbFlowControl", {QStringLiteral("HW Flow Control"), QStringLiteral("XON/XOFF")}));
-    com.row("lblDataBits", QStringLiteral("数据位"), com.list("cmbDataBits", {QStringLiteral("7"), QStringLiteral("8")}));
-    com.row("lblStopBits", QStringLiteral("停止位"), com.list("cmbStopBits", {QStringLiteral("1"), QStringLiteral("2")}));
+    com.row("lblDataBits", QStringLiteral("数据位"),
+            com.list("cmbDataBits", {QStringLiteral("7"), QStringLiteral("8")}));
+    com.row("lblStopBits", QStringLiteral("停止位"),
+            com.list("cmbStopBits", {QStringLiteral("1"), QStringLiteral("2")}));
     com.row("lblParity", QStringLiteral("校验"),
             com.list("cmbParity", {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")}));
 
@@ -157,15 +150,18 @@ T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
     other.row("lblCodepage", QStringLiteral("代码页"), other.list("cmbCodepage", {}));
     other.row("lblDensity", QStringLiteral("打印浓度"), other.list("cmbDensity", numbered(10)));
     other.row("lblEnglishFontMode", QStringLiteral("英文字体"),
-              other.list("cmbEnglishFontMode", {QStringLiteral("12x24"), QStringLiteral("8x16"), QStringLiteral("9x24")}));
-    other.row("lblStandBy", QStringLiteral("休眠时间"), NewNumericBox(QStringLiteral("txtStandBy")), "lblStandByUnit",
-              QStringLiteral("(0-65535)S"));
+              other.list("cmbEnglishFontMode",
+                         {QStringLiteral("12x24"), QStringLiteral("8x16"), QStringLiteral("9x24")}));
+    other.row("lblStandBy", QStringLiteral("休眠时间"), NewNumericBox(QStringLiteral("txtStandBy")),
+              "lblStandByUnit", QStringLiteral("(0-65535)S"));
     other.row("lblPowerDown", QStringLiteral("关机时间"), NewNumericBox(QStringLiteral("txtPowerDown")),
               "lblPowerDownUnit", QStringLiteral("(0-65535)S"));
-    other.row("lblMaxLengthFeed", QStringLiteral("最大走纸长度"), NewNumericBox(QStringLiteral("txtMaxLengthFeed")),
-              "lblMaxLengthFeedUnit", QStringLiteral("(0-65535)mm"));
-    other.row("lblMaxMarkLength", QStringLiteral("最大找黑标长度"), NewNumericBox(QStringLiteral("txtMaxMarkLength")),
-              "lblMaxMarkLengthUnit", QStringLiteral("(0-65535)mm"));
+    other.row("lblMaxLengthFeed", QStringLiteral("最大走纸长度"),
+              NewNumericBox(QStringLiteral("txtMaxLengthFeed")), "lblMaxLengthFeedUnit",
+              QStringLiteral("(0-65535)mm"));
+    other.row("lblMaxMarkLength", QStringLiteral("最大找黑标长度"),
+              NewNumericBox(QStringLiteral("txtMaxMarkLength")), "lblMaxMarkLengthUnit",
+              QStringLiteral("(0-65535)mm"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(bt.group());
@@ -191,8 +187,7 @@ T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
     form->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void T_frmParaSet_Plover::InitLanguage()
-{
+void T_frmParaSet_Plover::InitLanguage() {
     ParameterForm::InitLanguage();
     static const struct {
         const char* control;

@@ -31,7 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NumericBox(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages, const QString& errorTitle);
+    NumericBox(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
+               const QString& errorTitle);
 
     QLineEdit* box_;
     NumericRule rule_;

@@ -15,17 +15,16 @@ struct FormChoice {
 };
 
 constexpr FormChoice formTable[] = {
-    {"Wren_ParameterSetting", "T_frmParaSet_Wren"},   {"Finch_ParameterSetting", "T_frmParaSet_Wren"},
-    {"Quail_ParameterSetting", "T_frmParaSet_Quail"}, {"Robin_ParameterSetting", "T_frmParaSet_Robin"},
+    {"Wren_ParameterSetting", "T_frmParaSet_Wren"},     {"Finch_ParameterSetting", "T_frmParaSet_Wren"},
+    {"Quail_ParameterSetting", "T_frmParaSet_Quail"},   {"Robin_ParameterSetting", "T_frmParaSet_Robin"},
     {"Plover_ParameterSetting", "T_frmParaSet_Plover"}, {"Ibis_ParameterSetting", "T_frmParaSet_Ibis"},
-    {"Dove_ParameterSetting", "T_frmParaSet_Dove"},   {"Gull_ParameterSetting", "T_frmParaSet_Gull"},
-    {"Crane_ParameterSetting", "T_frmParaSet_Crane"}, {"Egret_ParameterSetting", "T_frmParaSet_Egret"},
+    {"Dove_ParameterSetting", "T_frmParaSet_Dove"},     {"Gull_ParameterSetting", "T_frmParaSet_Gull"},
+    {"Crane_ParameterSetting", "T_frmParaSet_Crane"},   {"Egret_ParameterSetting", "T_frmParaSet_Egret"},
 };
 
 // The forms this program carries. A printer whose form is missing gets none rather than
 // another model's form, whose layout would overwrite its settings.
-std::unique_ptr<ParameterForm> createForm(const QString& formClass, FormContext& ctx)
-{
+std::unique_ptr<ParameterForm> createForm(const QString& formClass, FormContext& ctx) {
     if (formClass == u"T_frmParaSet_Plover")
         return std::make_unique<T_frmParaSet_Plover>(ctx);
     return nullptr;
@@ -33,8 +32,7 @@ std::unique_ptr<ParameterForm> createForm(const QString& formClass, FormContext&
 
 } // namespace
 
-QString ParameterFormClassOf(const QString& parameterFormListKey)
-{
+QString ParameterFormClassOf(const QString& parameterFormListKey) {
     for (const FormChoice& choice : formTable) {
         if (parameterFormListKey == QLatin1String(choice.listKey))
             return QString::fromLatin1(choice.formClass);
@@ -42,8 +40,7 @@ QString ParameterFormClassOf(const QString& parameterFormListKey)
     return QStringLiteral("T_frmParaSet_Plover");
 }
 
-void OpenParameterForm(FormContext& ctx)
-{
+void OpenParameterForm(FormContext& ctx) {
     const QString listKey = ctx.catalogue.ParameterFormListOf(ctx.printer.ActivePrinter.PrinterName);
     std::unique_ptr<ParameterForm> form = createForm(ParameterFormClassOf(listKey), ctx);
     if (form)

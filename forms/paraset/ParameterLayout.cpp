@@ -10,8 +10,7 @@
 namespace ppu {
 namespace {
 
-std::vector<const FieldRow*> rowsInOrder(const ParameterLayout& layout, int FieldRow::*order)
-{
+std::vector<const FieldRow*> rowsInOrder(const ParameterLayout& layout, int FieldRow::*order) {
     std::vector<const FieldRow*> rows;
     for (const FieldRow& row : layout) {
         if (row.*order != NotWritten)
@@ -22,20 +21,17 @@ std::vector<const FieldRow*> rowsInOrder(const ParameterLayout& layout, int Fiel
     return rows;
 }
 
-void requireWholeBlock(const QByteArray& block)
-{
+void requireWholeBlock(const QByteArray& block) {
     if (block.size() != ParameterBlockSize)
         throw std::logic_error("a parameter block holds 256 bytes");
 }
 
-QString describe(const FieldRow& row)
-{
+QString describe(const FieldRow& row) {
     return QStringLiteral("%1 at %2").arg(row.controls.join(u'/')).arg(row.offset);
 }
 
 // The widths a coding allows: {smallest, largest}.
-std::pair<int, int> widthsOf(CodingKind kind)
-{
+std::pair<int, int> widthsOf(CodingKind kind) {
     switch (kind) {
     case CodingKind::Number:
         return {1, 2};
@@ -48,8 +44,8 @@ std::pair<int, int> widthsOf(CodingKind kind)
     }
 }
 
-void checkOrders(const ParameterLayout& layout, int FieldRow::*order, const QString& what, QStringList& problems)
-{
+void checkOrders(const ParameterLayout& layout, int FieldRow::*order, const QString& what,
+                 QStringList& problems) {
     std::vector<int> orders;
     for (const FieldRow& row : layout) {
         if (row.*order != NotWritten)
@@ -58,7 +54,8 @@ void checkOrders(const ParameterLayout& layout, int FieldRow::*order, const QStr
     std::sort(orders.begin(), orders.end());
     for (std::size_t i = 0; i < orders.size(); ++i) {
         if (orders[i] != static_cast<int>(i) + 1) {
-            problems.append(QStringLiteral("%1 order is not 1..%2 without gaps").arg(what).arg(orders.size()));
+            problems.append(
+                QStringLiteral("%1 order is not 1..%2 without gaps").arg(what).arg(orders.size()));
             return;
         }
     }
@@ -66,8 +63,7 @@ void checkOrders(const ParameterLayout& layout, int FieldRow::*order, const QStr
 
 } // namespace
 
-void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldControls& controls)
-{
+void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldControls& controls) {
     requireWholeBlock(block);
     for (const FieldRow* row : rowsInOrder(layout, &FieldRow::readOrder)) {
         if (!row->shownWhenTicked.isEmpty()) {
@@ -81,8 +77,7 @@ void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldC
     }
 }
 
-void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& controls, QByteArray& block)
-{
+void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& controls, QByteArray& block) {
     requireWholeBlock(block);
     for (const FieldRow* row : rowsInOrder(layout, &FieldRow::writeOrder)) {
         // A field the block never showed keeps what the printer holds rather than the
@@ -93,8 +88,7 @@ void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& con
     }
 }
 
-QStringList LayoutProblems(const ParameterLayout& layout)
-{
+QStringList LayoutProblems(const ParameterLayout& layout) {
     QStringList problems;
     QSet<QString> bound;
     std::vector<const FieldRow*> byteOwner(ParameterBlockSize, nullptr);
@@ -105,11 +99,13 @@ QStringList LayoutProblems(const ParameterLayout& layout)
         }
         const auto [least, most] = widthsOf(row.coding.kind);
         if (row.width < least || row.width > most)
-            problems.append(QStringLiteral("%1: width %2 does not suit its coding").arg(describe(row)).arg(row.width));
+            problems.append(
+                QStringLiteral("%1: width %2 does not suit its coding").arg(describe(row)).arg(row.width));
         const qsizetype wantedControls = row.coding.kind == CodingKind::IpAddress ? 4 : 1;
         if (row.controls.size() != wantedControls)
             problems.append(QStringLiteral("%1: needs %2 control(s)").arg(describe(row)).arg(wantedControls));
-        if (row.coding.kind == CodingKind::Text && (row.coding.readWidth < 1 || row.coding.readWidth > row.width))
+        if (row.coding.kind == CodingKind::Text &&
+            (row.coding.readWidth < 1 || row.coding.readWidth > row.width))
             problems.append(QStringLiteral("%1: read width outside 1..%2").arg(describe(row)).arg(row.width));
         if (row.coding.kind == CodingKind::Number && row.coding.scale < 1)
             problems.append(QStringLiteral("%1: scale below 1").arg(describe(row)));
@@ -126,7 +122,9 @@ QStringList LayoutProblems(const ParameterLayout& layout)
                 break;
             }
             if (byteOwner[i] != nullptr)
-                problems.append(QStringLiteral("%1 overlaps %2 at byte %3").arg(describe(row), describe(*byteOwner[i])).arg(i));
+                problems.append(QStringLiteral("%1 overlaps %2 at byte %3")
+                                    .arg(describe(row), describe(*byteOwner[i]))
+                                    .arg(i));
             byteOwner[i] = &row;
         }
     }
@@ -140,15 +138,16 @@ QStringList LayoutProblems(const ParameterLayout& layout)
             return other.controls.contains(row.shownWhenTicked);
         });
         if (gate == layout.end() || gate->coding.kind != CodingKind::Flag)
-            problems.append(QStringLiteral("%1: gate %2 is no check box of the layout").arg(describe(row), row.shownWhenTicked));
+            problems.append(QStringLiteral("%1: gate %2 is no check box of the layout")
+                                .arg(describe(row), row.shownWhenTicked));
         else if (gate->readOrder >= row.readOrder)
-            problems.append(QStringLiteral("%1: gate %2 is shown after it").arg(describe(row), row.shownWhenTicked));
+            problems.append(
+                QStringLiteral("%1: gate %2 is shown after it").arg(describe(row), row.shownWhenTicked));
     }
     return problems;
 }
 
-std::vector<int> OwnedOffsets(const ParameterLayout& layout)
-{
+std::vector<int> OwnedOffsets(const ParameterLayout& layout) {
     std::vector<int> offsets;
     for (const FieldRow& row : layout) {
         if (row.writeOrder == NotWritten)

@@ -24,8 +24,7 @@ public:
     void SetEnabled(const QString& control, bool enabled) override;
 
 private:
-    template <typename T>
-    T* find(const QString& control) const;
+    template <typename T> T* find(const QString& control) const;
     QWidget* form_;
 };
 

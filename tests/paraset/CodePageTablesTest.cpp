@@ -7,8 +7,7 @@
 namespace ppu {
 namespace {
 
-TEST(CodePageTables, TablesHoldTheirRowsInOrder)
-{
+TEST(CodePageTables, TablesHoldTheirRowsInOrder) {
     const auto& table = CodePageTable();
     ASSERT_EQ(table.size(), 46u);
     EXPECT_EQ(table.front().name, u"Default");
@@ -20,7 +19,8 @@ TEST(CodePageTables, TablesHoldTheirRowsInOrder)
     // The numbers rise from row 1 on; only rows 0 and 1 share one.
     for (std::size_t i = 2; i < table.size(); ++i)
         EXPECT_LT(table[i - 1].number.toInt(), table[i].number.toInt()) << i;
-    const std::set<int> missing = {6, 7, 8, 9, 10, 11, 12, 22, 23, 24, 25, 27, 28, 29, 30, 31, 35, 38, 41, 42, 43, 44, 53};
+    const std::set<int> missing = {6,  7,  8,  9,  10, 11, 12, 22, 23, 24, 25, 27,
+                                   28, 29, 30, 31, 35, 38, 41, 42, 43, 44, 53};
     for (const CodePageRow& row : table)
         EXPECT_EQ(missing.count(row.number.toInt()), 0u) << row.name.toStdString();
 
@@ -37,8 +37,7 @@ TEST(CodePageTables, TablesHoldTheirRowsInOrder)
     EXPECT_EQ(charsets[15], u"China");
 }
 
-TEST(CodePageTables, LookupBothWaysFirstRowWins)
-{
+TEST(CodePageTables, LookupBothWaysFirstRowWins) {
     struct Case {
         const char16_t* name;
         const char16_t* number;
@@ -53,26 +52,25 @@ TEST(CodePageTables, LookupBothWaysFirstRowWins)
         {u"Katakana", u"", u"1"},
         {u"WPC1251", u"", u"0"}, // a Pipit name the table spells differently
         {u"WPC1253", u"", u"47"},
-        {u" Katakana", u"", u"0"}, // no trimming
-        {u"Katakana", u"99", u"1"},   // a name given decides the direction
+        {u" Katakana", u"", u"0"},  // no trimming
+        {u"Katakana", u"99", u"1"}, // a name given decides the direction
         {u"", u"", u"0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CodePageLookup(QString::fromUtf16(c.name), QString::fromUtf16(c.number)),
                   QString::fromUtf16(c.expected))
-            << QString::fromUtf16(c.name).toStdString() << " / " << QString::fromUtf16(c.number).toStdString();
+            << QString::fromUtf16(c.name).toStdString() << " / "
+            << QString::fromUtf16(c.number).toStdString();
 }
 
-TEST(CodePageTables, EightPipitNamesAreInTheTable)
-{
+TEST(CodePageTables, EightPipitNamesAreInTheTable) {
     int found = 0;
     for (const QString& name : PipitCodePageList())
         found += CodePageLookup(name, {}) != u"0" ? 1 : 0;
     EXPECT_EQ(found, 8);
 }
 
-TEST(CodePageTables, CharsetNumbers)
-{
+TEST(CodePageTables, CharsetNumbers) {
     EXPECT_EQ(InternationalCharsetNumber(QStringLiteral("U.S.A.")), 0);
     EXPECT_EQ(InternationalCharsetNumber(QStringLiteral("Denmark \u2160")), 4);
     EXPECT_EQ(InternationalCharsetNumber(QStringLiteral("Spain \u2161")), 11);
@@ -82,8 +80,7 @@ TEST(CodePageTables, CharsetNumbers)
     EXPECT_EQ(InternationalCharsetNumber(QString()), 0);
 }
 
-TEST(CodePageTables, CodePageNamesByVariant)
-{
+TEST(CodePageTables, CodePageNamesByVariant) {
     const QStringList standard = CodePageNames({});
     ASSERT_EQ(standard.size(), 46);
     EXPECT_EQ(standard.front(), u"Default");

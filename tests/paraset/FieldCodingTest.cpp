@@ -1,5 +1,5 @@
-#include "CodePageTables.h"
 #include "FieldCoding.h"
+#include "CodePageTables.h"
 #include "FontSettings.h"
 #include "MemoryControls.h"
 
@@ -12,27 +12,34 @@ using test::MemoryControls;
 
 const QString control = QStringLiteral("ctl");
 
-QStringList items(std::initializer_list<const char*> texts)
-{
+QStringList items(std::initializer_list<const char*> texts) {
     QStringList list;
     for (const char* t : texts)
         list.append(QString::fromUtf8(t));
     return list;
 }
 
-QStringList codePages() { return CodePageNames({}); }
-QStringList ploverRates() { return items({"4800", "9600", "19200", "38400", "57600", "115200"}); }
-QStringList ibisRates() { return items({"9600", "19200", "38400", "57600", "115200"}); }
-QStringList digits() { return items({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}); }
-QStringList standby() { return items({"0", "10", "20", "30", "40", "50", "60"}); }
+QStringList codePages() {
+    return CodePageNames({});
+}
+QStringList ploverRates() {
+    return items({"4800", "9600", "19200", "38400", "57600", "115200"});
+}
+QStringList ibisRates() {
+    return items({"9600", "19200", "38400", "57600", "115200"});
+}
+QStringList digits() {
+    return items({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+}
+QStringList standby() {
+    return items({"0", "10", "20", "30", "40", "50", "60"});
+}
 
-FieldRow rowOf(const FieldCoding& coding, int width = 1)
-{
+FieldRow rowOf(const FieldCoding& coding, int width = 1) {
     return FieldRow{20, width, coding, {control}, 1, 1};
 }
 
-QByteArray blockWith(int offset, const QByteArray& bytes)
-{
+QByteArray blockWith(int offset, const QByteArray& bytes) {
     QByteArray block(256, '\0');
     block.replace(offset, bytes.size(), bytes);
     return block;
@@ -48,8 +55,7 @@ struct ListCase {
     int position;
 };
 
-TEST(FieldCoding, ListCodingsShowTheStoredByte)
-{
+TEST(FieldCoding, ListCodingsShowTheStoredByte) {
     const ListCase cases[] = {
         {"index", IndexCoding(), digits(), 3, 3},
         {"index last", IndexCoding(), digits(), 9, 9},
@@ -101,8 +107,7 @@ TEST(FieldCoding, ListCodingsShowTheStoredByte)
     }
 }
 
-TEST(FieldCoding, ListCodingsStoreTheSelection)
-{
+TEST(FieldCoding, ListCodingsStoreTheSelection) {
     const ListCase cases[] = {
         {"index", IndexCoding(), digits(), 3, 3},
         {"index without selection", IndexCoding(), digits(), 0xFF, -1},
@@ -145,8 +150,7 @@ TEST(FieldCoding, ListCodingsStoreTheSelection)
     }
 }
 
-TEST(FieldCoding, ReadingAndWritingACodePageByteWithoutRowGivesDefault)
-{
+TEST(FieldCoding, ReadingAndWritingACodePageByteWithoutRowGivesDefault) {
     MemoryControls controls;
     controls[control].items = codePages();
     const FieldRow row = rowOf(CodePageCoding());
@@ -164,8 +168,7 @@ struct BoxCase {
     const char16_t* text;
 };
 
-TEST(FieldCoding, BoxCodingsShowTheStoredBytes)
-{
+TEST(FieldCoding, BoxCodingsShowTheStoredBytes) {
     const BoxCase cases[] = {
         {"word", rowOf(NumberCoding(), 2), QByteArray("\x2C\x01", 2), u"300"},
         {"word at its top", rowOf(NumberCoding(), 2), QByteArray("\xFF\xFF", 2), u"65535"},
@@ -185,15 +188,16 @@ TEST(FieldCoding, BoxCodingsShowTheStoredBytes)
     }
 }
 
-TEST(FieldCoding, BoxCodingsStoreTheText)
-{
+TEST(FieldCoding, BoxCodingsStoreTheText) {
     const BoxCase cases[] = {
         {"word", rowOf(NumberCoding(), 2), QByteArray("\x2C\x01", 2), u"300"},
         {"word keeps low 16 bits", rowOf(NumberCoding(), 2), QByteArray("\x70\x11", 2), u"70000"},
         {"one-byte number", rowOf(NumberCoding(), 1), QByteArray("\xC8", 1), u"200"},
         {"millimetres", rowOf(NumberCoding(24), 2), QByteArray("\xA8\x00", 2), u"7"},
-        {"text padded with zero bytes", rowOf(TextCoding(9), 10), QByteArray("AB\0\0\0\0\0\0\0\0", 10), u"AB"},
-        {"text cut at the width", rowOf(TextCoding(9), 10), QByteArray("ABCDEFGHIJ"), u"ABCDEFGHIJKLMNOPQRST"},
+        {"text padded with zero bytes", rowOf(TextCoding(9), 10), QByteArray("AB\0\0\0\0\0\0\0\0", 10),
+         u"AB"},
+        {"text cut at the width", rowOf(TextCoding(9), 10), QByteArray("ABCDEFGHIJ"),
+         u"ABCDEFGHIJKLMNOPQRST"},
         {"text keeps the low byte", rowOf(TextCoding(4), 4), QByteArray("\xE9\x01\0\0", 4), u"\u00E9\u0101"},
     };
     for (const BoxCase& c : cases) {
@@ -207,8 +211,7 @@ TEST(FieldCoding, BoxCodingsStoreTheText)
     }
 }
 
-TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored)
-{
+TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored) {
     for (const char* text : {"", "abc", "12a", "99999999999"}) {
         MemoryControls controls;
         controls[control].text = QString::fromLatin1(text);
@@ -218,8 +221,7 @@ TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored)
     }
 }
 
-TEST(FieldCoding, FlagTicksOnlyForItsOnValue)
-{
+TEST(FieldCoding, FlagTicksOnlyForItsOnValue) {
     const FieldRow autoConnect = rowOf(FlagCoding(0x55, 0xAA));
     const FieldRow simplePairing = rowOf(FlagCoding(0, 1)); // ticked is stored as 0
     const struct {
@@ -237,13 +239,14 @@ TEST(FieldCoding, FlagTicksOnlyForItsOnValue)
         ShowField(c.row, block, controls);
         EXPECT_EQ(controls.Checked(control), c.ticked) << c.stored;
         StoreField(c.row, controls, block);
-        EXPECT_EQ(static_cast<unsigned char>(block[20]), c.ticked ? c.row.coding.on : c.row.coding.off) << c.stored;
+        EXPECT_EQ(static_cast<unsigned char>(block[20]), c.ticked ? c.row.coding.on : c.row.coding.off)
+            << c.stored;
     }
 }
 
-TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet)
-{
-    const QStringList boxes = {QStringLiteral("ip1"), QStringLiteral("ip2"), QStringLiteral("ip3"), QStringLiteral("ip4")};
+TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet) {
+    const QStringList boxes = {QStringLiteral("ip1"), QStringLiteral("ip2"), QStringLiteral("ip3"),
+                               QStringLiteral("ip4")};
     const FieldRow row{77, 12, IpAddressCoding(), boxes, 1, 1};
 
     MemoryControls controls;
@@ -274,8 +277,7 @@ TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet)
     }
 }
 
-TEST(FieldCoding, ItemIndexIgnoreCaseFoldsOnlyAsciiLetters)
-{
+TEST(FieldCoding, ItemIndexIgnoreCaseFoldsOnlyAsciiLetters) {
     const QStringList list = items({"Default", "PC437", "\xC3\x84rger"}); // "Ärger"
     EXPECT_EQ(ItemIndexIgnoreCase(list, QStringLiteral("pc437")), 1);
     EXPECT_EQ(ItemIndexIgnoreCase(list, QStringLiteral("DEFAULT")), 0);

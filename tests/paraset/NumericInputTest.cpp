@@ -1,13 +1,12 @@
-#include "FontSettings.h"
 #include "NumericInput.h"
+#include "FontSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace ppu {
 namespace {
 
-TEST(NumericInput, KeyFilterLetsDigitsAndEditingKeysThrough)
-{
+TEST(NumericInput, KeyFilterLetsDigitsAndEditingKeysThrough) {
     for (char16_t c : {u'0', u'5', u'9', char16_t(8), char16_t(13), char16_t(127)})
         EXPECT_TRUE(NumberKeyPasses(QChar(c))) << int(c);
     for (char16_t c : {u'a', u'-', u'+', u' ', u'.', char16_t(22) /* Ctrl+V */, u'\u0660' /* Arabic zero */})
@@ -15,25 +14,24 @@ TEST(NumericInput, KeyFilterLetsDigitsAndEditingKeysThrough)
     EXPECT_TRUE(NumberKeyPasses(QChar(u'-'), true));
 }
 
-TEST(NumericInput, LeavingABoxAppliesItsLimits)
-{
-    const NumericRule word;                   // 0-65535
+TEST(NumericInput, LeavingABoxAppliesItsLimits) {
+    const NumericRule word;                      // 0-65535
     const NumericRule sleep{1, 99, true, false}; // minutes
     const struct {
         const NumericRule& rule;
         const char* typed;
         const char* kept;
     } cases[] = {
-        {word, "70000", "65535"}, {word, "65535", "65535"}, {word, "0", "0"},  {word, "-3", "0"},
-        {word, "007", "007"},     {word, " 12", " 12"},     {sleep, "150", "99"}, {sleep, "0", "1"},
-        {sleep, "5", "5"},
+        {word, "70000", "65535"}, {word, "65535", "65535"}, {word, "0", "0"},
+        {word, "-3", "0"},        {word, "007", "007"},     {word, " 12", " 12"},
+        {sleep, "150", "99"},     {sleep, "0", "1"},        {sleep, "5", "5"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckValueText(QString::fromLatin1(c.typed), c.rule), QString::fromLatin1(c.kept)) << c.typed;
+        EXPECT_EQ(CheckValueText(QString::fromLatin1(c.typed), c.rule), QString::fromLatin1(c.kept))
+            << c.typed;
 }
 
-TEST(NumericInput, BoxWithoutANumberIsAConversionError)
-{
+TEST(NumericInput, BoxWithoutANumberIsAConversionError) {
     for (const char* text : {"", "abc", "5-"})
         EXPECT_THROW(CheckValueText(QString::fromLatin1(text), NumericRule{}), ConversionError) << text;
 }

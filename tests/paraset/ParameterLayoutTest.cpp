@@ -1,6 +1,6 @@
+#include "ParameterLayout.h"
 #include "FontSettings.h"
 #include "MemoryControls.h"
-#include "ParameterLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@ namespace {
 
 using test::MemoryControls;
 
-QString name(const char* n) { return QString::fromLatin1(n); }
+QString name(const char* n) {
+    return QString::fromLatin1(n);
+}
 
 // A small layout with a gated name field, in the shape of the Bluetooth settings.
-ParameterLayout gatedLayout()
-{
+ParameterLayout gatedLayout() {
     return {
         {10, 4, TextCoding(4), {name("txtPin")}, 1, 3},
         {38, 1, FlagCoding(0x55, 0xAA), {name("chkAuto")}, 2, 2},
@@ -21,8 +22,7 @@ ParameterLayout gatedLayout()
     };
 }
 
-QByteArray blockWithDevice(unsigned char autoConnect)
-{
+QByteArray blockWithDevice(unsigned char autoConnect) {
     QByteArray block(256, '\0');
     block[0] = 0x78;
     block.replace(10, 4, "1234");
@@ -31,8 +31,7 @@ QByteArray blockWithDevice(unsigned char autoConnect)
     return block;
 }
 
-TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked)
-{
+TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked) {
     MemoryControls on;
     SplitSetting(gatedLayout(), blockWithDevice(0x55), on);
     EXPECT_TRUE(on.Checked(name("chkAuto")));
@@ -46,8 +45,7 @@ TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked)
     EXPECT_EQ(off.Text(name("txtDevice")), u"");
 }
 
-TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes)
-{
+TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes) {
     const QByteArray stored = blockWithDevice(0xAA);
     MemoryControls controls;
     SplitSetting(gatedLayout(), stored, controls);
@@ -58,8 +56,7 @@ TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes)
     EXPECT_EQ(static_cast<unsigned char>(block[38]), 0x55);
 }
 
-TEST(ParameterLayout, ShownGatedFieldIsWritten)
-{
+TEST(ParameterLayout, ShownGatedFieldIsWritten) {
     const QByteArray stored = blockWithDevice(0x55);
     MemoryControls controls;
     SplitSetting(gatedLayout(), stored, controls);
@@ -69,8 +66,7 @@ TEST(ParameterLayout, ShownGatedFieldIsWritten)
     EXPECT_EQ(block.mid(39, 15), QByteArray("XY").leftJustified(15, '\0'));
 }
 
-TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber)
-{
+TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber) {
     const ParameterLayout layout = {
         {26, 2, NumberCoding(), {name("txtFirst")}, 1, 1},
         {28, 2, NumberCoding(), {name("txtBad")}, 2, 2},
@@ -86,8 +82,7 @@ TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber)
     EXPECT_EQ(block.mid(28, 4), QByteArray(4, '\x11'));
 }
 
-TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable)
-{
+TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable) {
     // Two rows feeding one control expose the order: the later one wins.
     const ParameterLayout layout = {
         {20, 1, NumberCoding(), {name("txtA")}, 2, 1},
@@ -101,8 +96,7 @@ TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable)
     EXPECT_EQ(controls.Text(name("txtA")), u"5");
 }
 
-TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone)
-{
+TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone) {
     const ParameterLayout layout = {{212, 1, NumberCoding(), {name("txtLabelPWM")}, 1, NotWritten}};
     QByteArray block(256, '\0');
     block[212] = 42;
@@ -115,9 +109,9 @@ TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone)
     EXPECT_TRUE(OwnedOffsets(layout).empty());
 }
 
-TEST(ParameterLayout, ProblemsOfABrokenLayoutAreNamed)
-{
-    EXPECT_TRUE(LayoutProblems(gatedLayout()).isEmpty()) << LayoutProblems(gatedLayout()).join(u'\n').toStdString();
+TEST(ParameterLayout, ProblemsOfABrokenLayoutAreNamed) {
+    EXPECT_TRUE(LayoutProblems(gatedLayout()).isEmpty())
+        << LayoutProblems(gatedLayout()).join(u'\n').toStdString();
 
     const struct {
         const char* what;
@@ -126,23 +120,31 @@ TEST(ParameterLayout, ProblemsOfABrokenLayoutAreNamed)
     } cases[] = {
         {"marker byte", {{0, 1, IndexCoding(), {name("a")}, 1, 1}}, "outside 1-253"},
         {"checksum", {{250, 6, TextCoding(6), {name("a")}, 1, 1}}, "byte 254 is outside"},
-        {"overlap", {{10, 4, TextCoding(4), {name("a")}, 1, 1}, {13, 1, IndexCoding(), {name("b")}, 2, 2}}, "overlaps"},
-        {"control twice", {{10, 1, IndexCoding(), {name("a")}, 1, 1}, {11, 1, IndexCoding(), {name("a")}, 2, 2}},
+        {"overlap",
+         {{10, 4, TextCoding(4), {name("a")}, 1, 1}, {13, 1, IndexCoding(), {name("b")}, 2, 2}},
+         "overlaps"},
+        {"control twice",
+         {{10, 1, IndexCoding(), {name("a")}, 1, 1}, {11, 1, IndexCoding(), {name("a")}, 2, 2}},
          "bound more than once"},
         {"flag of two bytes", {{10, 2, FlagCoding(1, 0), {name("a")}, 1, 1}}, "width 2"},
         {"read width beyond the field", {{10, 4, TextCoding(6), {name("a")}, 1, 1}}, "read width"},
-        {"gap in the read order", {{10, 1, IndexCoding(), {name("a")}, 1, 1}, {11, 1, IndexCoding(), {name("b")}, 3, 2}},
+        {"gap in the read order",
+         {{10, 1, IndexCoding(), {name("a")}, 1, 1}, {11, 1, IndexCoding(), {name("b")}, 3, 2}},
          "read order"},
-        {"same write place", {{10, 1, IndexCoding(), {name("a")}, 1, 1}, {11, 1, IndexCoding(), {name("b")}, 2, 1}},
+        {"same write place",
+         {{10, 1, IndexCoding(), {name("a")}, 1, 1}, {11, 1, IndexCoding(), {name("b")}, 2, 1}},
          "write order"},
-        {"gate shown after", {{10, 1, FlagCoding(1, 0), {name("chk")}, 2, 1}, {11, 4, TextCoding(4), {name("b")}, 1, 2, name("chk")}},
+        {"gate shown after",
+         {{10, 1, FlagCoding(1, 0), {name("chk")}, 2, 1},
+          {11, 4, TextCoding(4), {name("b")}, 1, 2, name("chk")}},
          "shown after"},
         {"gate no check box", {{11, 4, TextCoding(4), {name("b")}, 1, 1, name("chk")}}, "no check box"},
         {"ip with one box", {{77, 12, IpAddressCoding(), {name("a")}, 1, 1}}, "control"},
     };
     for (const auto& c : cases) {
         const QString problems = LayoutProblems(c.layout).join(u'\n');
-        EXPECT_TRUE(problems.contains(QString::fromLatin1(c.mentions))) << c.what << ": " << problems.toStdString();
+        EXPECT_TRUE(problems.contains(QString::fromLatin1(c.mentions)))
+            << c.what << ": " << problems.toStdString();
     }
 }
 

@@ -22,8 +22,7 @@
 #include <ostream>
 
 // Failure messages show texts as text.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
+inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
@@ -57,8 +56,7 @@ inline const QList<QPair<const char*, const char*>> PloverCaptionKeys = {
     {"lblMaxMarkLength", "FormParaSet_Plover_lblMaxMarkLength"},
 };
 
-inline QByteArray TestLanguage()
-{
+inline QByteArray TestLanguage() {
     QByteArray ini = "[LanguageCollect]\nList=1033\nDefaultLanguageID=1033\n"
                      "[1033]\n_FontName=DejaVu Sans\n_FontSize=9\n_FontCharset=0\n"
                      "_MSG_Title_Error=Error\n_MSG_Title_Message=Message\n"
@@ -72,8 +70,7 @@ inline QByteArray TestLanguage()
 }
 
 // Puts a fresh checksum into bytes 254-255.
-inline QByteArray WithChecksum(QByteArray block)
-{
+inline QByteArray WithChecksum(QByteArray block) {
     const quint16 sum = ByteSum16(block, 254);
     block[254] = static_cast<char>(sum & 0xFF);
     block[255] = static_cast<char>(sum >> 8);
@@ -82,29 +79,28 @@ inline QByteArray WithChecksum(QByteArray block)
 
 // A Plover printer's block: every byte the form does not own holds a value of its
 // own, the settings hold values that read back unchanged.
-inline QByteArray PloverBlock()
-{
+inline QByteArray PloverBlock() {
     QByteArray block(256, '\0');
     for (int i = 1; i < 254; ++i)
         block[i] = static_cast<char>((i * 7 + 3) & 0xFF);
     block[0] = 0x78;
-    block[4] = 5;                                  // serial 4800
-    block[5] = 2;                                  // XON/XOFF
-    block[6] = 2;                                  // SW40 compatible
-    block[7] = 3;                                  // infrared 57600
+    block[4] = 5; // serial 4800
+    block[5] = 2; // XON/XOFF
+    block[6] = 2; // SW40 compatible
+    block[7] = 3; // infrared 57600
     block.replace(10, 10, QByteArray("PLOVER-P5\0", 10));
     block.replace(20, 4, "1234");
     block.replace(26, 8, QByteArray("\x2C\x01\x58\x02\x10\x27\x64\x00", 8)); // 300, 600, 10000, 100
-    block[34] = 7;                                 // density
-    block[37] = 13;                                // PC857(Turkish)
-    block[38] = static_cast<char>(0x55);           // auto connect on
+    block[34] = 7;                                                           // density
+    block[37] = 13;                                                          // PC857(Turkish)
+    block[38] = static_cast<char>(0x55);                                     // auto connect on
     block.replace(39, 15, QByteArray("ABC").leftJustified(15, '\0'));
-    block[55] = static_cast<char>(0xAA);           // always visible
-    block[56] = 11;                                // Spain II
-    block[57] = 9;                                 // 9x24
-    block[58] = 2;                                 // 7 data bits
-    block[59] = 9;                                 // EVEN
-    block[60] = 1;                                 // 2 stop bits
+    block[55] = static_cast<char>(0xAA); // always visible
+    block[56] = 11;                      // Spain II
+    block[57] = 9;                       // 9x24
+    block[58] = 2;                       // 7 data bits
+    block[59] = 9;                       // EVEN
+    block[60] = 1;                       // 2 stop bits
     return WithChecksum(block);
 }
 
@@ -112,11 +108,11 @@ inline QByteArray PloverBlock()
 // scripted, and recording message boxes.
 class ParasetFixture : public ::testing::Test {
 protected:
-    ParasetFixture()
-    {
+    ParasetFixture() {
         dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"), TestLanguage());
-        dir.WriteFile(QStringLiteral("PrinterTypeList_Mobile.ini"),
-                      "[ParameterSet]\nWren_ParameterSetting=Wren W58,\nPlover_ParameterSetting=Plover P58,\n");
+        dir.WriteFile(
+            QStringLiteral("PrinterTypeList_Mobile.ini"),
+            "[ParameterSet]\nWren_ParameterSetting=Wren W58,\nPlover_ParameterSetting=Plover P58,\n");
         QDir(dir.ProgramDir()).mkpath(QStringLiteral("icons"));
         QFile::copy(qEnvironmentVariable("PPU_SOURCE_DIR") + QStringLiteral("/icons/icon.ico"),
                     dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
@@ -132,8 +128,7 @@ protected:
     }
 
     // Shows a Plover form on a printer that answers with `block` (nothing when empty).
-    T_frmParaSet_Plover& Open(const QByteArray& block)
-    {
+    T_frmParaSet_Plover& Open(const QByteArray& block) {
         if (!block.isEmpty())
             esc.Answer(block);
         form = std::make_unique<T_frmParaSet_Plover>(ctx);
@@ -141,9 +136,7 @@ protected:
         return *form;
     }
 
-    template <typename T>
-    T* Child(const char* name) const
-    {
+    template <typename T> T* Child(const char* name) const {
         T* widget = form->findChild<T*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
@@ -153,8 +146,7 @@ protected:
     QCheckBox* Check(const char* name) const { return Child<QCheckBox>(name); }
 
     // The block the printer received after the write command, if any.
-    QByteArray WrittenBlock() const
-    {
+    QByteArray WrittenBlock() const {
         const QList<QByteArray> writes = esc.Writes();
         const qsizetype command = writes.indexOf(QByteArray("\x12\x63"));
         return command >= 0 && command + 1 < writes.size() ? writes[command + 1] : QByteArray();

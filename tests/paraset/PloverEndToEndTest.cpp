@@ -33,8 +33,7 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-QByteArray WithChecksum(QByteArray block)
-{
+QByteArray WithChecksum(QByteArray block) {
     const quint16 sum = ByteSum16(block, 254);
     block[254] = static_cast<char>(sum & 0xFF);
     block[255] = static_cast<char>(sum >> 8);
@@ -43,22 +42,21 @@ QByteArray WithChecksum(QByteArray block)
 
 // The printer's block: bytes the form does not edit carry values of their own, auto
 // connect is off and a device class name is stored.
-QByteArray SeededBlock()
-{
+QByteArray SeededBlock() {
     QByteArray block(256, '\0');
     for (int i = 1; i < 254; ++i)
         block[i] = static_cast<char>((i * 13 + 5) & 0xFF);
     block[0] = 0x78;
-    block[4] = 1;                                         // 19200
-    block[5] = 1;                                         // hardware flow control
+    block[4] = 1; // 19200
+    block[5] = 1; // hardware flow control
     block[6] = 0;
     block[7] = 0;
     block.replace(10, 10, QByteArray("PloverP58").leftJustified(10, '\0'));
     block.replace(20, 4, "4321");
     block.replace(26, 8, QByteArray("\x2C\x01\x08\x07\xF4\x01\x2C\x01", 8)); // 300, 1800, 500, 300
     block[34] = 5;
-    block[37] = 16;                                       // WPC1252
-    block[38] = static_cast<char>(0xAA);                  // auto connect off
+    block[37] = 16;                      // WPC1252
+    block[38] = static_cast<char>(0xAA); // auto connect off
     block.replace(39, 15, QByteArray("MobilePrinter").leftJustified(15, '\0'));
     block[55] = static_cast<char>(0xAA);
     block[56] = 2;
@@ -69,20 +67,17 @@ QByteArray SeededBlock()
     return WithChecksum(block);
 }
 
-QByteArray BlockOf(const QJsonObject& state)
-{
+QByteArray BlockOf(const QJsonObject& state) {
     return QByteArray::fromHex(state.value(QLatin1String("block")).toString().toLatin1());
 }
 
-qint64 Counter(const QJsonObject& state, const char* name)
-{
+qint64 Counter(const QJsonObject& state, const char* name) {
     return state.value(QLatin1String("counters")).toObject().value(QLatin1String(name)).toInteger(-1);
 }
 
 class PloverEndToEnd : public ::testing::Test {
 protected:
-    PloverEndToEnd()
-    {
+    PloverEndToEnd() {
         // A program folder with the delivered language file, catalogue and icon.
         const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
         for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
@@ -90,14 +85,14 @@ protected:
                 QFile::copy(bin + QStringLiteral("/files/") + name, program.FilesDir() + name);
         }
         QDir(program.ProgramDir()).mkpath(QStringLiteral("icons"));
-        QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program.ProgramDir() + QStringLiteral("icons/icon.ico"));
+        QFile::copy(bin + QStringLiteral("/icons/icon.ico"),
+                    program.ProgramDir() + QStringLiteral("icons/icon.ico"));
         env.ProgramDir = program.ProgramDir();
     }
 
     // The start-up the main window would run, for tests that press the button's action
     // directly.
-    void StartUp()
-    {
+    void StartUp() {
         texts.LanguageId = QStringLiteral("1033");
         InitEnvironment(env, texts, env.ProgramDir, 1033);
         texts.LoadFontSettings();
@@ -105,8 +100,7 @@ protected:
     }
 
     // Starts a Plover virtual printer holding SeededBlock; its port string is vp.PortString().
-    bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {})
-    {
+    bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {}) {
         const QString seed = program.FilesDir() + QStringLiteral("seed-%1.json").arg(++printers);
         QFile file(seed);
         if (!file.open(QIODevice::WriteOnly))
@@ -116,15 +110,15 @@ protected:
                                {QStringLiteral("block"), QString::fromLatin1(SeededBlock().toHex(' '))}};
         file.write(QJsonDocument(dump).toJson());
         file.close();
-        QStringList arguments = {QStringLiteral("--family"), QStringLiteral("Plover"), QStringLiteral("--state-file"), seed};
+        QStringList arguments = {QStringLiteral("--family"), QStringLiteral("Plover"),
+                                 QStringLiteral("--state-file"), seed};
         for (const QString& fault : faults)
             arguments << QStringLiteral("--fault") << fault;
         return vp.Start(arguments);
     }
 
     // Runs `press`, which opens the parameter form modally; `act` runs while it is shown.
-    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act)
-    {
+    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act) {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             QWidget* form = QApplication::activeModalWidget();
@@ -154,8 +148,7 @@ protected:
     FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
 };
 
-TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
-{
+TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings) {
     // A Plover printer, and a printer in no parameter form list, which gets the same form.
     const char* names[] = {"Plover P58", "Unlisted U1"};
     VirtualPrinterProcess vps[2];
@@ -189,8 +182,10 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
                      EXPECT_EQ(name->text(), u"PloverP58");
                      EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTPWD"))->text(), u"4321");
                      EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtPowerDown"))->text(), u"1800");
-                     EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(), u"19200");
-                     EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbCodepage"))->currentText(), u"WPC1252");
+                     EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(),
+                               u"19200");
+                     EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("cmbCodepage"))->currentText(),
+                               u"WPC1252");
                      EXPECT_EQ(density->currentText(), u"5");
                      EXPECT_FALSE(form.findChild<QCheckBox*>(QStringLiteral("chkAutoConnect"))->isChecked());
                      EXPECT_FALSE(form.findChild<QLineEdit*>(QStringLiteral("txtDeviceName"))->isEnabled());
@@ -215,29 +210,33 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
         expected = WithChecksum(expected);
         EXPECT_EQ(BlockOf(state).toHex(' '), expected.toHex(' '));
         // The device class name the printer holds survived although auto connect was off.
-        EXPECT_EQ(state.value(QLatin1String("settings")).toObject().value(QLatin1String("deviceClassName")).toString(),
+        EXPECT_EQ(state.value(QLatin1String("settings"))
+                      .toObject()
+                      .value(QLatin1String("deviceClassName"))
+                      .toString(),
                   u"MobilePrinter");
     }
 }
 
 // A read the printer spoils: its message is shown, the form opens on the zero block,
 // and Set sends nothing.
-class UnreadableSettings : public PloverEndToEnd, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+class UnreadableSettings : public PloverEndToEnd,
+                           public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
-TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing)
-{
+TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing) {
     const auto [fault, message] = GetParam();
     StartUp();
     VirtualPrinterProcess vp;
     ASSERT_TRUE(StartPrinter(vp, {QString::fromLatin1(fault)})) << vp.Log().toStdString();
     printer.ActivatePrinter(QStringLiteral("Plover P58"), vp.PortString());
-    WithForm([&] { OpenParameterForm(ctx); }, [&](QWidget& form) {
-        ASSERT_EQ(messages.boxes.size(), 1);
-        EXPECT_EQ(messages.Last().kind, Kind::Error);
-        EXPECT_EQ(messages.Last().text, Global(message));
-        EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTName"))->text(), u"");
-        form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
-    });
+    WithForm([&] { OpenParameterForm(ctx); },
+             [&](QWidget& form) {
+                 ASSERT_EQ(messages.boxes.size(), 1);
+                 EXPECT_EQ(messages.Last().kind, Kind::Error);
+                 EXPECT_EQ(messages.Last().text, Global(message));
+                 EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTName"))->text(), u"");
+                 form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+             });
     ASSERT_EQ(messages.boxes.size(), 2);
     EXPECT_EQ(messages.Last().kind, Kind::Error);
     EXPECT_EQ(messages.Last().text, Global("_Err_ReadData"));

@@ -15,8 +15,7 @@ using Kind = RecordingMessageBoxService::Kind;
 
 class PloverForm : public ParasetFixture {};
 
-TEST_F(PloverForm, ShowsThePrintersSettings)
-{
+TEST_F(PloverForm, ShowsThePrintersSettings) {
     Open(PloverBlock());
     EXPECT_TRUE(form->BlockRead());
     EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
@@ -45,8 +44,7 @@ TEST_F(PloverForm, ShowsThePrintersSettings)
     EXPECT_EQ(List("cmbEnglishFontMode")->currentText(), u"9x24");
 }
 
-TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns)
-{
+TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns) {
     // Settings that read back as they are: the whole block survives.
     const QByteArray canonical = PloverBlock();
     Open(canonical);
@@ -55,11 +53,11 @@ TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns)
 
     // Values the lists cannot show are rewritten; every other byte stays.
     QByteArray odd = PloverBlock();
-    odd[7] = 9;                           // infrared baud without a rate: 4800
-    odd[55] = 0x00;                       // always visible neither on nor off
-    odd[57] = 10;                         // font byte with no item
-    odd[59] = 5;                          // parity position -2: no selection
-    odd.replace(10, 10, "ABCDEFGHIJ");    // ten characters, no zero byte
+    odd[7] = 9;                        // infrared baud without a rate: 4800
+    odd[55] = 0x00;                    // always visible neither on nor off
+    odd[57] = 10;                      // font byte with no item
+    odd[59] = 5;                       // parity position -2: no selection
+    odd.replace(10, 10, "ABCDEFGHIJ"); // ten characters, no zero byte
     odd = WithChecksum(odd);
     esc.Clear();
     Open(odd);
@@ -79,8 +77,7 @@ TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns)
     EXPECT_EQ(form->Block().toHex(' '), expected.toHex(' '));
 }
 
-TEST_F(PloverForm, SetWritesTheEditedBlockAndCloses)
-{
+TEST_F(PloverForm, SetWritesTheEditedBlockAndCloses) {
     Open(PloverBlock());
     esc.Clear();
     Box("txtBTName")->setText(QStringLiteral("NEWNAME"));
@@ -100,8 +97,7 @@ TEST_F(PloverForm, SetWritesTheEditedBlockAndCloses)
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
-TEST_F(PloverForm, FailedWriteIsReportedAndCloses)
-{
+TEST_F(PloverForm, FailedWriteIsReportedAndCloses) {
     Open(PloverBlock());
     esc.Script(QStringLiteral("PrtWriteData"), {0, 7}); // the command goes, the block does not
     Child<QPushButton>("btnSet")->click();
@@ -111,8 +107,7 @@ TEST_F(PloverForm, FailedWriteIsReportedAndCloses)
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(PloverForm, AutoConnectOffKeepsTheStoredDeviceName)
-{
+TEST_F(PloverForm, AutoConnectOffKeepsTheStoredDeviceName) {
     QByteArray block = PloverBlock();
     block[38] = static_cast<char>(0xAA);
     block = WithChecksum(block);
@@ -130,8 +125,7 @@ TEST_F(PloverForm, AutoConnectOffKeepsTheStoredDeviceName)
     EXPECT_EQ(static_cast<unsigned char>(written[38]), 0x55);
 }
 
-TEST_F(PloverForm, FailedReadShowsTheZeroBlockAndSetSendsNothing)
-{
+TEST_F(PloverForm, FailedReadShowsTheZeroBlockAndSetSendsNothing) {
     const struct {
         const char* what;
         QByteArray answer;
@@ -169,8 +163,7 @@ TEST_F(PloverForm, FailedReadShowsTheZeroBlockAndSetSendsNothing)
     }
 }
 
-TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft)
-{
+TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft) {
     Open(PloverBlock());
     QApplication::setActiveWindow(form.get());
     QLineEdit* standBy = Box("txtStandBy");
@@ -203,8 +196,7 @@ TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft)
     EXPECT_EQ(static_cast<unsigned char>(form->Block()[27]), 0xFF);
 }
 
-TEST_F(PloverForm, CloseWritesNothing)
-{
+TEST_F(PloverForm, CloseWritesNothing) {
     Open(PloverBlock());
     esc.Clear();
     Box("txtBTName")->setText(QStringLiteral("CHANGED"));
@@ -214,8 +206,7 @@ TEST_F(PloverForm, CloseWritesNothing)
     EXPECT_TRUE(esc.calls.empty());
 }
 
-TEST_F(PloverForm, CaptionsComeFromTheLanguageFile)
-{
+TEST_F(PloverForm, CaptionsComeFromTheLanguageFile) {
     Open(PloverBlock());
     EXPECT_EQ(form->windowTitle(), u"Parameters");
     EXPECT_EQ(Child<QGroupBox>("gpbBT")->title(), u"Bluetooth");
@@ -239,16 +230,15 @@ TEST_F(PloverForm, CaptionsComeFromTheLanguageFile)
     EXPECT_EQ(Child<QLabel>("lblStandByUnit")->text(), u"(0-65535)S");
 }
 
-TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout)
-{
+TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout) {
     const ParameterLayout& layout = T_frmParaSet_Plover::PloverLayout();
     EXPECT_TRUE(LayoutProblems(layout).isEmpty()) << LayoutProblems(layout).join(u'\n').toStdString();
 
     Open(PloverBlock());
     QStringList inputs;
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        if ((qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w))
-            && !w->objectName().startsWith(u"qt_"))
+        if ((qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w)) &&
+            !w->objectName().startsWith(u"qt_"))
             inputs << w->objectName();
     }
     QStringList bound;
@@ -261,8 +251,7 @@ TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout)
     EXPECT_EQ(List("cmbInternationalCharacter")->count(), 16);
 }
 
-TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt)
-{
+TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt) {
     const struct {
         const char* printer;
         bool opens;

@@ -14,8 +14,7 @@ namespace {
 
 class PloverLooks : public ParasetFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    PloverLooks()
-    {
+    PloverLooks() {
         texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
         texts.LanguageId = QString::fromLatin1(GetParam());
         texts.LoadGlobalTexts();
@@ -23,8 +22,7 @@ protected:
     }
 };
 
-QString CaptionOf(const QWidget* w)
-{
+QString CaptionOf(const QWidget* w) {
     if (auto* label = qobject_cast<const QLabel*>(w))
         return label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(w))
@@ -34,8 +32,7 @@ QString CaptionOf(const QWidget* w)
     return {};
 }
 
-TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
-{
+TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl) {
     Open(PloverBlock());
     // Layout requests travel from the groups up to the form one event round at a time.
     for (int round = 0; round < 5; ++round)
@@ -45,15 +42,20 @@ TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"))
             continue;
-        const QString name = w->objectName();
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w))
-            EXPECT_FALSE(CaptionOf(w).isEmpty()) << name.toStdString();
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
-            EXPECT_GE(w->width(), w->sizeHint().width()) << name.toStdString() << " cuts its caption";
-        if (auto* group = qobject_cast<QGroupBox*>(w))
-            EXPECT_GE(group->width(), group->fontMetrics().horizontalAdvance(group->title())) << name.toStdString();
-        if (auto* combo = qobject_cast<QComboBox*>(w))
-            EXPECT_GE(combo->width(), combo->sizeHint().width()) << name.toStdString();
+        const std::string name = w->objectName().toStdString();
+        const bool captioned = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
+        if (captioned || qobject_cast<QGroupBox*>(w)) {
+            EXPECT_FALSE(CaptionOf(w).isEmpty()) << name;
+        }
+        if (captioned) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name << " cuts its caption";
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_GE(group->width(), group->fontMetrics().horizontalAdvance(group->title())) << name;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            EXPECT_GE(combo->width(), combo->sizeHint().width()) << name;
+        }
     }
 
     // Controls of one group never lie over each other.
@@ -62,7 +64,8 @@ TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
         for (qsizetype i = 0; i < controls.size(); ++i)
             for (qsizetype j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
-                    << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+                    << controls[i]->objectName().toStdString() << " / "
+                    << controls[j]->objectName().toStdString();
     }
 
     // The lists and boxes of a group fill their column, so their left and right edges align.
