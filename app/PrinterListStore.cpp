@@ -10,8 +10,7 @@
 namespace ppu {
 namespace {
 
-QByteArray linesToBytes(const QStringList& lines)
-{
+QByteArray linesToBytes(const QStringList& lines) {
     QByteArray content;
     for (const QString& line : lines) {
         content += line.toUtf8();
@@ -20,12 +19,13 @@ QByteArray linesToBytes(const QStringList& lines)
     return content;
 }
 
-QString displayName(const QString& path) { return QDir::toNativeSeparators(path); }
+QString displayName(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
-PrinterEntry PrinterEntry::Parse(const QString& line)
-{
+PrinterEntry PrinterEntry::Parse(const QString& line) {
     const QStringList pieces = SplitText(line, QLatin1Char('|'));
     if (pieces.size() < 3)
         throw PrinterListError(
@@ -33,12 +33,15 @@ PrinterEntry PrinterEntry::Parse(const QString& line)
     return {pieces[0], pieces[1], pieces[2]};
 }
 
-bool PrinterListStore::Exists() const { return QFileInfo(path_).isFile(); }
+bool PrinterListStore::Exists() const {
+    return QFileInfo(path_).isFile();
+}
 
-QStringList PrinterListStore::Lines() const { return LoadUtf8Lines(path_); }
+QStringList PrinterListStore::Lines() const {
+    return LoadUtf8Lines(path_);
+}
 
-QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
-{
+QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList) {
     QStringList lines = Lines();
     if (!lines.isEmpty())
         return lines;
@@ -53,8 +56,7 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
     return Lines();
 }
 
-void PrinterListStore::AppendPrinterEntry(const QString& line)
-{
+void PrinterListStore::AppendPrinterEntry(const QString& line) {
     QByteArray content;
     QFile file(path_);
     if (file.exists()) {
@@ -73,28 +75,27 @@ void PrinterListStore::AppendPrinterEntry(const QString& line)
     writeAtomically(content);
 }
 
-void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
-{
+void PrinterListStore::ReplacePrinterEntry(int index, const QString& line) {
     QStringList lines = Lines();
     if (index < 0 || index >= lines.size())
-        throw PrinterListError(QStringLiteral("%1 holds no entry number %2.")
-                                   .arg(displayName(path_))
-                                   .arg(index + 1));
+        throw PrinterListError(
+            QStringLiteral("%1 holds no entry number %2.").arg(displayName(path_)).arg(index + 1));
     lines[index] = line;
     RewritePrinterList(lines);
 }
 
-void PrinterListStore::RewritePrinterList(const QStringList& lines) { writeAtomically(linesToBytes(lines)); }
+void PrinterListStore::RewritePrinterList(const QStringList& lines) {
+    writeAtomically(linesToBytes(lines));
+}
 
-void PrinterListStore::writeAtomically(const QByteArray& content)
-{
+void PrinterListStore::writeAtomically(const QByteArray& content) {
     const QFileInfo info(path_);
     // Replacing the file would bypass its write protection.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
-        throw PrinterListError(QStringLiteral("%1 cannot be written: %2")
-                                   .arg(displayName(path_),
-                                        info.isFile() ? QStringLiteral("the file is write-protected")
-                                                      : QStringLiteral("it is not a file")));
+        throw PrinterListError(
+            QStringLiteral("%1 cannot be written: %2")
+                .arg(displayName(path_), info.isFile() ? QStringLiteral("the file is write-protected")
+                                                       : QStringLiteral("it is not a file")));
     QSaveFile file(path_);
     // Unbuffered, so that a short write (disk full, file size limit) shows in the
     // count write() returns instead of passing unnoticed in a buffer flush.
@@ -102,8 +103,9 @@ void PrinterListStore::writeAtomically(const QByteArray& content)
         throw PrinterListError(
             QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), file.errorString()));
     if (file.write(content) != content.size()) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("not every byte could be written (is the disk full?)");
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : QStringLiteral("not every byte could be written (is the disk full?)");
         file.cancelWriting();
         throw PrinterListError(QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), reason));
     }

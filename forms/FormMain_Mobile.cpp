@@ -22,15 +22,12 @@
 namespace ppu {
 namespace {
 
-template <typename T>
-T* named(T* widget, const char* name)
-{
+template <typename T> T* named(T* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QByteArray bytesOf(std::initializer_list<unsigned char> values)
-{
+QByteArray bytesOf(std::initializer_list<unsigned char> values) {
     QByteArray bytes;
     for (unsigned char v : values)
         bytes.append(static_cast<char>(v));
@@ -41,11 +38,10 @@ QByteArray bytesOf(std::initializer_list<unsigned char> values)
 
 T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
                                    PortSource ports)
-    : QMainWindow(parent), ctx_(ctx)
-{
+    : QMainWindow(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("frmMain_Mobile"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -56,8 +52,7 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
 
 T_frmMain_Mobile::~T_frmMain_Mobile() = default;
 
-void T_frmMain_Mobile::buildControls()
-{
+void T_frmMain_Mobile::buildControls() {
     setWindowTitle(QStringLiteral("Zelk便携打印机工具"));
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -82,17 +77,20 @@ void T_frmMain_Mobile::buildControls()
     gpbFunction->setGeometry(8, 170, 481, 315);
     btnPrintText = named(new QPushButton(QStringLiteral("打印测试文本"), gpbFunction), "btnPrintText");
     btnSetCodepage = named(new QPushButton(QStringLiteral("代码页设置"), gpbFunction), "btnSetCodepage");
-    btnPrintConfigInfo = named(new QPushButton(QStringLiteral("配置信息打印"), gpbFunction), "btnPrintConfigInfo");
+    btnPrintConfigInfo =
+        named(new QPushButton(QStringLiteral("配置信息打印"), gpbFunction), "btnPrintConfigInfo");
     btnDownloadFont = named(new QPushButton(QStringLiteral("字库下载"), gpbFunction), "btnDownloadFont");
     btnTempletManage = named(new QPushButton(QStringLiteral("模板管理"), gpbFunction), "btnTempletManage");
-    btnParameterSetting = named(new QPushButton(QStringLiteral("参数设置"), gpbFunction), "btnParameterSetting");
+    btnParameterSetting =
+        named(new QPushButton(QStringLiteral("参数设置"), gpbFunction), "btnParameterSetting");
     Button1 = named(new QPushButton(QStringLiteral("查询打印长度"), gpbFunction), "Button1");
     btnCommandTest = named(new QPushButton(QStringLiteral("指令测试"), gpbFunction), "btnCommandTest");
     btnDownloadImages = named(new QPushButton(QStringLiteral("图片下载"), gpbFunction), "btnDownloadImages");
     // Until the first selection the buttons stand in their design order.
     ButtonSlot = 0;
-    for (QPushButton* b : {btnPrintText, btnSetCodepage, btnPrintConfigInfo, btnDownloadFont, btnTempletManage,
-                           btnParameterSetting, Button1, btnCommandTest, btnDownloadImages}) {
+    for (QPushButton* b :
+         {btnPrintText, btnSetCodepage, btnPrintConfigInfo, btnDownloadFont, btnTempletManage,
+          btnParameterSetting, Button1, btnCommandTest, btnDownloadImages}) {
         b->resize(ButtonWidth, ButtonHeight);
         SetBtnPosi(b);
     }
@@ -113,13 +111,11 @@ void T_frmMain_Mobile::buildControls()
     connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
 
-void T_frmMain_Mobile::FormCreate(const QStringList& arguments)
-{
+void T_frmMain_Mobile::FormCreate(const QStringList& arguments) {
     ctx_.texts.LanguageId = LanguageSwitchOf(arguments);
 }
 
-void T_frmMain_Mobile::showEvent(QShowEvent* event)
-{
+void T_frmMain_Mobile::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
@@ -127,8 +123,7 @@ void T_frmMain_Mobile::showEvent(QShowEvent* event)
     }
 }
 
-void T_frmMain_Mobile::FormShow()
-{
+void T_frmMain_Mobile::FormShow() {
     // A step that fails is reported and the remaining steps do not run; the window
     // stays up with what was set so far.
     runReported([this] {
@@ -139,8 +134,9 @@ void T_frmMain_Mobile::FormShow()
         const QString iconPath = ctx_.env.IconPath();
         QImageReader iconReader(iconPath);
         if (iconReader.read().isNull())
-            throw std::runtime_error(
-                QStringLiteral("Cannot load the icon %1: %2").arg(iconPath, iconReader.errorString()).toStdString());
+            throw std::runtime_error(QStringLiteral("Cannot load the icon %1: %2")
+                                         .arg(iconPath, iconReader.errorString())
+                                         .toStdString());
         setWindowIcon(QIcon(iconPath));
 
         SkipReselect = false;
@@ -151,8 +147,7 @@ void T_frmMain_Mobile::FormShow()
     });
 }
 
-void T_frmMain_Mobile::InitLanguage()
-{
+void T_frmMain_Mobile::InitLanguage() {
     const TextStore& t = ctx_.texts;
     setWindowTitle(t.MainWindowCaption());
     lblPrinterList->setText(t.TextOf(QStringLiteral("FormMain_Mobile_lblPrinterList")));
@@ -177,8 +172,7 @@ void T_frmMain_Mobile::InitLanguage()
     ctx_.texts.LoadFontSettings();
 }
 
-void T_frmMain_Mobile::LoadPrinterList()
-{
+void T_frmMain_Mobile::LoadPrinterList() {
     PrinterListStore store(ctx_.env.PrinterListPath());
     const QStringList lines = store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList);
     for (const QString& line : lines) {
@@ -192,8 +186,7 @@ void T_frmMain_Mobile::LoadPrinterList()
     lvPrinterListClick();
 }
 
-void T_frmMain_Mobile::RewritePrinterList()
-{
+void T_frmMain_Mobile::RewritePrinterList() {
     QStringList lines;
     for (int i = 0; i < lvPrinterList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = lvPrinterList->topLevelItem(i);
@@ -202,8 +195,7 @@ void T_frmMain_Mobile::RewritePrinterList()
     PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
 }
 
-void T_frmMain_Mobile::lvPrinterListClick()
-{
+void T_frmMain_Mobile::lvPrinterListClick() {
     const int row = lvPrinterList->SelectedRow();
     if (row >= 0) {
         SelectedIndex = row;
@@ -218,8 +210,7 @@ void T_frmMain_Mobile::lvPrinterListClick()
         SkipReselect = false;
 }
 
-void T_frmMain_Mobile::InitCtlRight()
-{
+void T_frmMain_Mobile::InitCtlRight() {
     const ModelCatalogue& c = ctx_.catalogue;
     const QString& name = ctx_.printer.ActivePrinter.PrinterName;
     const auto listed = [&name](const QString& list) { return ModelCatalogue::IsListed(list, name); };
@@ -243,27 +234,23 @@ void T_frmMain_Mobile::InitCtlRight()
     }
 }
 
-void T_frmMain_Mobile::SetBtnPosi(QPushButton* button)
-{
+void T_frmMain_Mobile::SetBtnPosi(QPushButton* button) {
     const int top = TopOffset + (ButtonSlot / 2) * RowPitch;
     const int left = ButtonSlot % 2 == 0 ? LeftColumnX : RightColumnX;
     button->move(left, top);
     ++ButtonSlot;
 }
 
-void T_frmMain_Mobile::reselect()
-{
+void T_frmMain_Mobile::reselect() {
     if (lvPrinterList->SelectedRow() < 0)
         lvPrinterList->SelectRow(SelectedIndex);
 }
 
-void T_frmMain_Mobile::updateDeleteEnabled()
-{
+void T_frmMain_Mobile::updateDeleteEnabled() {
     btnDeletePrinter->setEnabled(lvPrinterList->topLevelItemCount() > 1);
 }
 
-void T_frmMain_Mobile::btnAddPrinterClick()
-{
+void T_frmMain_Mobile::btnAddPrinterClick() {
     reselect();
     editor_->EditMode = QStringLiteral("Add");
     editor_->exec();
@@ -278,8 +265,7 @@ void T_frmMain_Mobile::btnAddPrinterClick()
     updateDeleteEnabled();
 }
 
-void T_frmMain_Mobile::btnModifyPrinterClick()
-{
+void T_frmMain_Mobile::btnModifyPrinterClick() {
     reselect();
     const QTreeWidgetItem* item = lvPrinterList->topLevelItem(SelectedIndex);
     if (!item)
@@ -303,8 +289,7 @@ void T_frmMain_Mobile::btnModifyPrinterClick()
     updateDeleteEnabled();
 }
 
-void T_frmMain_Mobile::btnDeletePrinterClick()
-{
+void T_frmMain_Mobile::btnDeletePrinterClick() {
     reselect();
     const TextStore& t = ctx_.texts;
     if (!ctx_.messages.Confirm(t.Global(QStringLiteral("_MSG_Title_Warn")), DeletePrompt))
@@ -329,8 +314,7 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
     updateDeleteEnabled();
 }
 
-void T_frmMain_Mobile::btnConnectTestClick()
-{
+void T_frmMain_Mobile::btnConnectTestClick() {
     reselect();
     PrinterLink& p = ctx_.printer;
     const int code = p.OpenPort(p.ActivePrinter.PortString);
@@ -343,19 +327,21 @@ void T_frmMain_Mobile::btnConnectTestClick()
     p.ClosePort();
 }
 
-QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind)
-{
+QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind) {
     if (protocolKind == ProtocolTspl)
         return AnsiCodePage::Encode(QStringLiteral("SELFTEST\r\n"));
     return bytesOf({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
 }
 
-QByteArray T_frmMain_Mobile::PrintLengthQuery() { return bytesOf({0x1D, 0x67, 0x32, 0x00, 0x14, 0x00}); }
+QByteArray T_frmMain_Mobile::PrintLengthQuery() {
+    return bytesOf({0x1D, 0x67, 0x32, 0x00, 0x14, 0x00});
+}
 
-QByteArray T_frmMain_Mobile::FirmwareUpdateCommand() { return bytesOf({0x1D, 0x75, 0x55, 0xAA}); }
+QByteArray T_frmMain_Mobile::FirmwareUpdateCommand() {
+    return bytesOf({0x1D, 0x75, 0x55, 0xAA});
+}
 
-void T_frmMain_Mobile::btnPrintConfigInfoClick()
-{
+void T_frmMain_Mobile::btnPrintConfigInfoClick() {
     PrinterLink& p = ctx_.printer;
     int code = p.OpenPort(p.ActivePrinter.PortString);
     p.ActivePrinter.LastResult = code;
@@ -367,8 +353,7 @@ void T_frmMain_Mobile::btnPrintConfigInfoClick()
     p.ClosePort();
 }
 
-void T_frmMain_Mobile::Button1Click()
-{
+void T_frmMain_Mobile::Button1Click() {
     PrinterLink& p = ctx_.printer;
     const QString errorTitle = ctx_.texts.Global(QStringLiteral("_MSG_Title_Error"));
     int code = p.OpenPort(p.ActivePrinter.PortString);
@@ -407,8 +392,7 @@ void T_frmMain_Mobile::Button1Click()
     ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")), message);
 }
 
-void T_frmMain_Mobile::btnDFUClick()
-{
+void T_frmMain_Mobile::btnDFUClick() {
     PrinterLink& p = ctx_.printer;
     const int code = p.OpenPort(p.ActivePrinter.PortString);
     p.ActivePrinter.LastResult = code;
@@ -422,17 +406,19 @@ void T_frmMain_Mobile::btnDFUClick()
     ctx_.launcher.StartDetached(ctx_.env.FirmwareToolPath(), {});
 }
 
-void T_frmMain_Mobile::btnParameterSettingClick() { OpenParameterForm(ctx_); }
+void T_frmMain_Mobile::btnParameterSettingClick() {
+    OpenParameterForm(ctx_);
+}
 
-void T_frmMain_Mobile::btnQuitClick() { QApplication::quit(); }
+void T_frmMain_Mobile::btnQuitClick() {
+    QApplication::quit();
+}
 
-void T_frmMain_Mobile::reportError(const QString& text)
-{
+void T_frmMain_Mobile::reportError(const QString& text) {
     ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
 }
 
-bool T_frmMain_Mobile::runReported(const std::function<void()>& step)
-{
+bool T_frmMain_Mobile::runReported(const std::function<void()>& step) {
     try {
         step();
         return true;

@@ -31,8 +31,7 @@ using Kind = RecordingMessageBoxService::Kind;
 
 class EndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
         if (!QFile::exists(VirtualPrinterProcess::Program()))
             GTEST_SKIP() << "virtual-printer is not built";
@@ -41,44 +40,43 @@ protected:
         QDir().mkpath(program + QStringLiteral("icons"));
         for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
             if (name != QLatin1String("PrinterList.txt"))
-                QFile::copy(bin + QStringLiteral("/files/") + name, program + QStringLiteral("files/") + name);
+                QFile::copy(bin + QStringLiteral("/files/") + name,
+                            program + QStringLiteral("files/") + name);
         }
         QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program + QStringLiteral("icons/icon.ico"));
         env.ProgramDir = program;
     }
 
     // A printer that has already printed: its length counter comes from its state file.
-    std::unique_ptr<VirtualPrinterProcess> StartPrinter(const QString& family, qint64 printedDotLines)
-    {
+    std::unique_ptr<VirtualPrinterProcess> StartPrinter(const QString& family, qint64 printedDotLines) {
         const QString state = dir.path() + QStringLiteral("/%1.json").arg(family);
         QFile f(state);
         if (f.open(QIODevice::WriteOnly))
-            f.write(QJsonDocument(QJsonObject{{QStringLiteral("printedDotLines"), printedDotLines}}).toJson());
+            f.write(
+                QJsonDocument(QJsonObject{{QStringLiteral("printedDotLines"), printedDotLines}}).toJson());
         f.close();
         auto printer = std::make_unique<VirtualPrinterProcess>();
-        EXPECT_TRUE(printer->Start({QStringLiteral("--family"), family, QStringLiteral("--state-file"), state}))
+        EXPECT_TRUE(
+            printer->Start({QStringLiteral("--family"), family, QStringLiteral("--state-file"), state}))
             << printer->Log().toStdString();
         return printer;
     }
-    static int Jobs(VirtualPrinterProcess& printer)
-    {
+    static int Jobs(VirtualPrinterProcess& printer) {
         return static_cast<int>(printer.State().value(QStringLiteral("jobs")).toArray().size());
     }
 
-    QAbstractButton* Button(const char* name) const
-    {
+    QAbstractButton* Button(const char* name) const {
         return window->findChild<QAbstractButton*>(QLatin1String(name));
     }
-    void ClickRow(int row)
-    {
+    void ClickRow(int row) {
         auto* list = window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->topLevelItem(row)).center());
     }
-    int VisibleFunctionButtons() const
-    {
+    int VisibleFunctionButtons() const {
         int n = 0;
-        for (auto* b : window->findChild<QGroupBox*>(QStringLiteral("gpbFunction"))->findChildren<QAbstractButton*>())
+        for (auto* b :
+             window->findChild<QGroupBox*>(QStringLiteral("gpbFunction"))->findChildren<QAbstractButton*>())
             n += b->isVisibleTo(window.get()) ? 1 : 0;
         return n;
     }
@@ -96,8 +94,7 @@ protected:
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 
-TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrinters)
-{
+TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrinters) {
     struct Case {
         const char* name;
         const char* family;
@@ -168,9 +165,13 @@ TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrin
     // The firmware request puts the printer into its update mode and starts the tool.
     ClickRow(1);
     Button("btnDFU")->click();
-    EXPECT_EQ(printers[1]->WaitForState([](const QJsonObject& s) {
-        return s.value(QStringLiteral("mode")).toString() == QLatin1String("firmware-update");
-    }).value(QStringLiteral("mode")).toString(), QStringLiteral("firmware-update"));
+    EXPECT_EQ(printers[1]
+                  ->WaitForState([](const QJsonObject& s) {
+                      return s.value(QStringLiteral("mode")).toString() == QLatin1String("firmware-update");
+                  })
+                  .value(QStringLiteral("mode"))
+                  .toString(),
+              QStringLiteral("firmware-update"));
     ASSERT_EQ(launcher.starts.size(), 1);
     EXPECT_EQ(launcher.starts[0].program, env.FirmwareToolPath());
 
@@ -179,7 +180,8 @@ TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrin
     Button("btnConnectTest")->click();
     ASSERT_EQ(messages.boxes.size(), 1);
     EXPECT_EQ(messages.Last().kind, Kind::Error);
-    EXPECT_TRUE(messages.Last().text.startsWith(texts.Global(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':')));
+    EXPECT_TRUE(
+        messages.Last().text.startsWith(texts.Global(QStringLiteral("_Err_OpenPort")) + QLatin1Char(':')));
     EXPECT_NE(printer.ActivePrinter.LastResult, 0);
 }
 

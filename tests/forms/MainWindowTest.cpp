@@ -14,8 +14,7 @@ class MainWindowTest : public FormFixture {};
 
 // --- start-up -------------------------------------------------------------------
 
-TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter)
-{
+TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter) {
     Start();
     EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\n"));
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Plain|USB|USB")});
@@ -36,8 +35,7 @@ TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter)
     EXPECT_EQ(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));
 }
 
-TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox)
-{
+TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox) {
     QFile::remove(dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
     WriteList("Full|USB|USB\r\nFew|USB|USB\r\n");
     Start();
@@ -50,8 +48,7 @@ TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox)
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), 0);
 }
 
-TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters)
-{
+TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters) {
     dir.WriteFile(QStringLiteral("CompanyPrinterList_Mobile.txt"), "");
     Start();
     EXPECT_TRUE(QFile::exists(ListPath()));
@@ -63,8 +60,7 @@ TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters)
     EXPECT_NE(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));
 }
 
-TEST_F(MainWindowTest, ShortLineStopsLoadingThereWithoutActivatingAPrinter)
-{
+TEST_F(MainWindowTest, ShortLineStopsLoadingThereWithoutActivatingAPrinter) {
     WriteList("Full|USB|USB\r\nFew|USB\r\nTspl|USB|USB\r\n");
     Start();
     ASSERT_EQ(messages.Count(Kind::Error), 1);
@@ -81,11 +77,10 @@ struct LayoutCase {
     std::vector<std::pair<const char*, QPoint>> shown; // in slot order
 };
 
-TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns)
-{
-    const char* const all[] = {"btnPrintText",        "btnSetCodepage", "btnPrintConfigInfo",
-                               "btnDownloadFont",     "btnTempletManage", "btnParameterSetting",
-                               "Button1",             "btnCommandTest", "btnDownloadImages"};
+TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns) {
+    const char* const all[] = {"btnPrintText",    "btnSetCodepage",   "btnPrintConfigInfo",
+                               "btnDownloadFont", "btnTempletManage", "btnParameterSetting",
+                               "Button1",         "btnCommandTest",   "btnDownloadImages"};
     const LayoutCase cases[] = {
         {"Plain",
          {{"btnPrintText", {33, 27}},
@@ -94,7 +89,8 @@ TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns)
           {"btnDownloadFont", {257, 85}},
           {"btnParameterSetting", {33, 143}},
           {"btnCommandTest", {257, 143}}}},
-        {"Few", {{"btnPrintText", {33, 27}}, {"btnParameterSetting", {257, 27}}, {"btnCommandTest", {33, 85}}}},
+        {"Few",
+         {{"btnPrintText", {33, 27}}, {"btnParameterSetting", {257, 27}}, {"btnCommandTest", {33, 85}}}},
         {"Full",
          {{"btnPrintText", {33, 27}},
           {"btnSetCodepage", {257, 27}},
@@ -131,8 +127,7 @@ TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns)
 
 // --- selection and deletion -----------------------------------------------------
 
-TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter)
-{
+TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter) {
     WriteList("Plain|USB|USB\r\nFew|NET|NET,127.0.0.1\r\n");
     Start();
     ClickRow(1);
@@ -145,8 +140,7 @@ TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter)
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), creates);
 }
 
-TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile)
-{
+TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile) {
     struct Case {
         int deleted;
         int selectedAfter;
@@ -168,8 +162,10 @@ TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile)
         EXPECT_EQ(messages.Last().text, QStringLiteral("Delete this printer?"));
         EXPECT_EQ(Rows(), c.rowsAfter);
         EXPECT_EQ(SelectedRow(), c.selectedAfter);
-        EXPECT_TRUE(c.rowsAfter[c.selectedAfter].startsWith(printer.ActivePrinter.PrinterName + QLatin1Char('|')));
-        EXPECT_EQ(ReadFile(ListPath()), (c.rowsAfter.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        EXPECT_TRUE(
+            c.rowsAfter[c.selectedAfter].startsWith(printer.ActivePrinter.PrinterName + QLatin1Char('|')));
+        EXPECT_EQ(ReadFile(ListPath()),
+                  (c.rowsAfter.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
         EXPECT_TRUE(Button("btnDeletePrinter")->isEnabled());
     }
     // Down to one printer the button is disabled.
@@ -178,8 +174,7 @@ TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile)
     EXPECT_FALSE(Button("btnDeletePrinter")->isEnabled());
 }
 
-TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRestoresIt)
-{
+TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRestoresIt) {
     WriteList("Plain|USB|USB\r\nFew|USB|USB\r\nFull|USB|USB\r\n");
     Start();
     ClickRow(1);
@@ -192,8 +187,7 @@ TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRe
     EXPECT_EQ(SelectedRow(), 1);
 }
 
-TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter)
-{
+TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter) {
     const QByteArray list("Plain|USB|USB\r\nFew|USB|USB\r\n");
     WriteList(list);
     Start();
@@ -215,8 +209,7 @@ TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter)
 
 // --- actions on the printer -----------------------------------------------------
 
-TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
-{
+TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort) {
     WriteList("Plain|NET|NET,127.0.0.1:9100\r\n");
     Start();
     List()->clearSelection();
@@ -224,7 +217,8 @@ TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
     EXPECT_EQ(SelectedRow(), 0); // re-selected first
     EXPECT_EQ(messages.Last().kind, Kind::Information);
     EXPECT_EQ(messages.Last().text, QStringLiteral("Connected"));
-    EXPECT_EQ(esc.Functions().mid(1), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
+    EXPECT_EQ(esc.Functions().mid(1),
+              (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
     EXPECT_EQ(esc.calls[1].text, QStringLiteral("NET,127.0.0.1:9100"));
 
     esc.Clear();
@@ -236,8 +230,7 @@ TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
     EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
 }
 
-TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
-{
+TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage) {
     const QByteArray escPos = Bytes({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
     struct Case {
         int row;
@@ -246,15 +239,17 @@ TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
     };
     WriteList("Tspl|USB|USB\r\nPlain|USB|USB\r\nCpcl|USB|USB\r\nZpl|USB|USB\r\n");
     Start();
-    const Case cases[] = {{0, &tspl, "SELFTEST\r\n"}, {1, &esc, escPos}, {2, &cpcl, escPos}, {3, &esc, escPos}};
+    const Case cases[] = {
+        {0, &tspl, "SELFTEST\r\n"}, {1, &esc, escPos}, {2, &cpcl, escPos}, {3, &esc, escPos}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         ClickRow(c.row);
         for (FakePrinterLibrary* l : {&tspl, &cpcl, &esc})
             l->Clear();
         Button("btnPrintConfigInfo")->click();
-        EXPECT_EQ(c.library->Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtWriteData"),
-                                                      QStringLiteral("PrtPortClose")}));
+        EXPECT_EQ(c.library->Functions(),
+                  (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtWriteData"),
+                               QStringLiteral("PrtPortClose")}));
         EXPECT_EQ(c.library->Writes().value(0), c.bytes);
     }
     EXPECT_TRUE(messages.boxes.isEmpty());
@@ -268,8 +263,7 @@ TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
     EXPECT_EQ(tspl.Count(QStringLiteral("PrtWriteData")), 0);
 }
 
-TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000)
-{
+TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000) {
     struct Case {
         QByteArray answer;
         const char* shown;
@@ -296,8 +290,7 @@ TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000)
     }
 }
 
-TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
-{
+TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing) {
     WriteList("Tspl|USB|USB\r\n");
     Start();
     for (const char* failing : {"PrtWriteData", "PrtReadData"}) {
@@ -311,8 +304,7 @@ TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
     }
 }
 
-TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
-{
+TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool) {
     WriteList("Plain|USB|USB\r\n");
     Start();
     Button("btnDFU")->click();
@@ -332,8 +324,7 @@ TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
 
 // --- add and modify through the editor ------------------------------------------
 
-TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
-{
+TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart) {
     WriteList("Plain|USB|USB\r\n");
     Start();
 
@@ -356,7 +347,8 @@ TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
         EXPECT_EQ(e.EditIndex, 1);
         EXPECT_EQ(e.findChild<QComboBox*>(QStringLiteral("cmbSerialList"))->currentText(),
                   QStringLiteral("/dev/ttyUSB0:"));
-        EXPECT_EQ(e.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(), QStringLiteral("115200"));
+        EXPECT_EQ(e.findChild<QComboBox*>(QStringLiteral("cmbBaudrate"))->currentText(),
+                  QStringLiteral("115200"));
         auto* type = e.findChild<QComboBox*>(QStringLiteral("cmbPortType"));
         QTest::keyClick(type, Qt::Key_End); // NET
         e.findChild<QLineEdit*>(QStringLiteral("txtIPAddress"))->setText(QStringLiteral("127.0.0.1:9100"));

@@ -13,16 +13,14 @@ using Kind = RecordingMessageBoxService::Kind;
 // The editor of a started main window, shown without a modal loop.
 class PrinterEditorTest : public FormFixture {
 public:
-    PrinterEditorTest()
-    {
+    PrinterEditorTest() {
         WriteList("Plain|USB|USB\r\n");
         Start();
         editor = window->PrinterEditor();
     }
 
     void Show(const QString& mode, int index = 0, const QString& name = {}, const QString& type = {},
-              const QString& port = {})
-    {
+              const QString& port = {}) {
         editor->EditMode = mode;
         editor->EditIndex = index;
         editor->EditName = name;
@@ -30,13 +28,10 @@ public:
         editor->EditPort = port;
         editor->show();
     }
-    template <typename T = QComboBox>
-    T* Get(const char* name) const
-    {
+    template <typename T = QComboBox> T* Get(const char* name) const {
         return editor->findChild<T*>(QLatin1String(name));
     }
-    void PickPortType(const char* type)
-    {
+    void PickPortType(const char* type) {
         QComboBox* combo = Get("cmbPortType");
         QTest::keyClick(combo, Qt::Key_Home);
         while (combo->currentText() != QLatin1String(type))
@@ -44,8 +39,7 @@ public:
         if (combo->currentText() == QLatin1String("USB")) // Home emitted no change from USB
             editor->cmbPortTypeChange();
     }
-    QString VisiblePanel() const
-    {
+    QString VisiblePanel() const {
         QString shown;
         for (const char* p : {"pnlUSB", "pnlSerial", "pnlParallel", "pnlTCPIP"}) {
             auto* panel = Get<QFrame>(p);
@@ -61,8 +55,7 @@ public:
     T_frmPrinterManage* editor = nullptr;
 };
 
-TEST_F(PrinterEditorTest, AddBuildsThePortStringOfEachPortType)
-{
+TEST_F(PrinterEditorTest, AddBuildsThePortStringOfEachPortType) {
     struct Case {
         const char* type;
         std::function<void(PrinterEditorTest&)> choose;
@@ -103,8 +96,7 @@ TEST_F(PrinterEditorTest, AddBuildsThePortStringOfEachPortType)
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 
-TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
-{
+TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged) {
     struct Case {
         const char* type;
         const char* port;
@@ -114,11 +106,11 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
         const char* written; // the port string OK writes
     };
     const Case cases[] = {
-        {"COM", "/dev/ttyUSB1,BAUDRATE_9600", "pnlSerial", "cmbSerialList", "/dev/ttyUSB1:",
-         "/dev/ttyUSB1,BAUDRATE_9600"},
+        {"COM", "/dev/ttyUSB1,BAUDRATE_9600", "pnlSerial", "cmbSerialList",
+         "/dev/ttyUSB1:", "/dev/ttyUSB1,BAUDRATE_9600"},
         // A port that is gone: the first port, the stored speed.
-        {"COM", "/dev/ttyS7,BAUDRATE_9600", "pnlSerial", "cmbSerialList", "/dev/ttyUSB0:",
-         "/dev/ttyUSB0,BAUDRATE_9600"},
+        {"COM", "/dev/ttyS7,BAUDRATE_9600", "pnlSerial", "cmbSerialList",
+         "/dev/ttyUSB0:", "/dev/ttyUSB0,BAUDRATE_9600"},
         {"LPT", "/dev/usb/lp0", "pnlParallel", "cmbParallel", "/dev/usb/lp0:", "/dev/usb/lp0"},
         {"NET", "NET,10.1.2.3:9100", "pnlTCPIP", "txtIPAddress", "10.1.2.3:9100", "NET,10.1.2.3:9100"},
         {"USB", "USB", "pnlUSB", nullptr, nullptr, "USB"},
@@ -127,7 +119,8 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
         SCOPED_TRACE(c.port);
         const QString entry = QStringLiteral("Zpl|%1|%2").arg(QLatin1String(c.type), QLatin1String(c.port));
         WriteList("Plain|USB|USB\r\n\r\n" + entry.toUtf8() + "\r\nFull|USB|USB\r\n");
-        Show(QStringLiteral("Modify"), 1, QStringLiteral("Zpl"), QLatin1String(c.type), QLatin1String(c.port));
+        Show(QStringLiteral("Modify"), 1, QStringLiteral("Zpl"), QLatin1String(c.type),
+             QLatin1String(c.port));
         EXPECT_EQ(Get("cmbPrinterName")->currentText(), QStringLiteral("Zpl"));
         EXPECT_EQ(Get("cmbPortType")->currentText(), QLatin1String(c.type));
         EXPECT_EQ(VisiblePanel(), QLatin1String(c.panel));
@@ -147,18 +140,17 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
     }
 }
 
-TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress)
-{
+TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress) {
     WriteList("Plain|NET|NET,10.0.0.9\r\n");
-    Show(QStringLiteral("Modify"), 0, QStringLiteral("Plain"), QStringLiteral("NET"), QStringLiteral("NET,10.0.0.9"));
+    Show(QStringLiteral("Modify"), 0, QStringLiteral("Plain"), QStringLiteral("NET"),
+         QStringLiteral("NET,10.0.0.9"));
     PickPortType("COM");
     PickPortType("NET");
     EXPECT_EQ(Get<QLineEdit>("txtIPAddress")->text(), QStringLiteral("192.168.0.33"));
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen)
-{
+TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen) {
     Show(QStringLiteral("Add"));
     QFile::remove(ListPath());
     ClickOK();
@@ -171,8 +163,7 @@ TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen)
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
-{
+TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt) {
     Show(QStringLiteral("Add"));
     Get("cmbPrinterName")->setCurrentText(QStringLiteral("Stray"));
     PickPortType("NET");
@@ -183,8 +174,8 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
     // name without a model of its own is tried as "Lark".
     esc.Clear();
     test->click();
-    EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPrinterCreatorW"), QStringLiteral("PrtPortOpenW"),
-                                            QStringLiteral("PrtPortClose")}));
+    EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPrinterCreatorW"),
+                                            QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
     EXPECT_EQ(esc.calls[0].text, QStringLiteral("Lark"));
     EXPECT_EQ(esc.calls[1].text, QStringLiteral("NET,127.0.0.1:9100"));
     EXPECT_EQ(messages.Last().kind, Kind::Information);
@@ -207,8 +198,7 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty)
-{
+TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty) {
     ports = {};
     Show(QStringLiteral("Add"));
     PickPortType("COM");
@@ -226,8 +216,7 @@ TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty)
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel)
-{
+TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel) {
     Show(QStringLiteral("Add"));
     EXPECT_EQ(editor->size(), QSize(385, 277));
     EXPECT_EQ(editor->minimumSize(), editor->maximumSize());
@@ -238,8 +227,7 @@ TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel)
     editor->reject();
 }
 
-TEST(ComboSelection, ExactAndCaseBlindSelection)
-{
+TEST(ComboSelection, ExactAndCaseBlindSelection) {
     QComboBox combo;
     combo.addItems({QStringLiteral("usb"), QStringLiteral("USB"), QStringLiteral("COM")});
     SelectComboItemExact(&combo, QStringLiteral("USB"));

@@ -12,8 +12,7 @@
 namespace ppu {
 namespace {
 
-QByteArray readAll(const QString& path)
-{
+QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -25,8 +24,7 @@ protected:
     PrinterListStore store{path};
 };
 
-TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars)
-{
+TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars) {
     dir.WriteFile(QStringLiteral("PrinterList.txt"),
                   "Plover P58|USB|USB\r\n   \r\n\t\r\nEgret E4|COM|/dev/ttyUSB0,BAUDRATE_9600\r\n");
     const QStringList lines = store.Lines();
@@ -42,8 +40,7 @@ TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars)
     EXPECT_THROW(PrinterEntry::Parse(QStringLiteral("NameA|USB")), PrinterListError);
 }
 
-TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb)
-{
+TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb) {
     for (const QByteArray& before : {QByteArray(), QByteArray("  \r\n\r\n\t\r\n")}) {
         QFile::remove(path);
         if (!before.isNull())
@@ -55,30 +52,26 @@ TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb)
     }
 }
 
-TEST_F(PrinterListStoreTest, FirstRunWithoutCompanyPrintersLeavesAnEmptyFileAndFails)
-{
+TEST_F(PrinterListStoreTest, FirstRunWithoutCompanyPrintersLeavesAnEmptyFileAndFails) {
     EXPECT_THROW(store.LoadWithFirstRunEntry({}), PrinterListError);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(readAll(path).isEmpty());
 }
 
-TEST_F(PrinterListStoreTest, ExistingListIsLoadedUnchanged)
-{
+TEST_F(PrinterListStoreTest, ExistingListIsLoadedUnchanged) {
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "Gull G80|NET|NET,127.0.0.1:9100\n");
     EXPECT_EQ(store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")}),
               QStringList{QStringLiteral("Gull G80|NET|NET,127.0.0.1:9100")});
     EXPECT_EQ(readAll(path), QByteArray("Gull G80|NET|NET,127.0.0.1:9100\n"));
 }
 
-TEST_F(PrinterListStoreTest, AppendKeepsEverythingAndEndsEachLineWithCrLf)
-{
+TEST_F(PrinterListStoreTest, AppendKeepsEverythingAndEndsEachLineWithCrLf) {
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "A|USB|USB\r\n\r\nB|LPT|/dev/usb/lp0");
     store.AppendPrinterEntry(QStringLiteral("C|USB|USB"));
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\n\r\nB|LPT|/dev/usb/lp0\r\nC|USB|USB\r\n"));
 }
 
-TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines)
-{
+TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines) {
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "A|USB|USB\r\n\r\nB|USB|USB\r\n");
     store.ReplacePrinterEntry(1, QStringLiteral("B|NET|NET,10.0.0.1"));
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\nB|NET|NET,10.0.0.1\r\n"));
@@ -87,10 +80,10 @@ TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines)
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\nB|NET|NET,10.0.0.1\r\n"));
 }
 
-TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom)
-{
+TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom) {
     const QString name = QStringLiteral("打印机 プリンタ É");
-    store.RewritePrinterList({PrinterEntry::FormatPrinterEntry(name, QStringLiteral("USB"), QStringLiteral("USB"))});
+    store.RewritePrinterList(
+        {PrinterEntry::FormatPrinterEntry(name, QStringLiteral("USB"), QStringLiteral("USB"))});
     const QByteArray bytes = readAll(path);
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(bytes, (name + QStringLiteral("|USB|USB\r\n")).toUtf8());
@@ -98,8 +91,7 @@ TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom)
 }
 
 // A write that runs out of space must leave the previous list as it was.
-TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList)
-{
+TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList) {
     const QByteArray previous("A|USB|USB\r\nB|USB|USB\r\n");
     dir.WriteFile(QStringLiteral("PrinterList.txt"), previous);
 
@@ -114,7 +106,8 @@ TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList)
     bool rewriteFailed = false;
     bool appendFailed = false;
     try {
-        store.RewritePrinterList({QStringLiteral("A long printer name|USB|USB"), QStringLiteral("B|USB|USB")});
+        store.RewritePrinterList(
+            {QStringLiteral("A long printer name|USB|USB"), QStringLiteral("B|USB|USB")});
     } catch (const PrinterListError&) {
         rewriteFailed = true;
     }
@@ -133,8 +126,7 @@ TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList)
     EXPECT_EQ(QDir(dir.FilesDir()).entryList(QDir::Files), QStringList{QStringLiteral("PrinterList.txt")});
 }
 
-TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported)
-{
+TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported) {
     ASSERT_TRUE(QDir(dir.FilesDir()).mkdir(QStringLiteral("PrinterList.txt")));
     EXPECT_FALSE(store.Exists());
     try {

@@ -24,11 +24,12 @@
 namespace ppu::test {
 namespace {
 
-QString Describe(const QWidget* w) { return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(); }
+QString Describe(const QWidget* w) {
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
 
 // Checks every visible named control below top.
-void ExpectTidy(QWidget* top)
-{
+void ExpectTidy(QWidget* top) {
     const QList<QWidget*> all = top->findChildren<QWidget*>();
     for (QWidget* w : all) {
         if (w->objectName().isEmpty() || !w->isVisibleTo(top))
@@ -69,15 +70,15 @@ void ExpectTidy(QWidget* top)
 
 class WindowLooks : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
         const QString program = dir.path() + QLatin1Char('/');
         QDir().mkpath(program + QStringLiteral("files"));
         QDir().mkpath(program + QStringLiteral("icons"));
         for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
             if (name != QLatin1String("PrinterList.txt"))
-                QFile::copy(bin + QStringLiteral("/files/") + name, program + QStringLiteral("files/") + name);
+                QFile::copy(bin + QStringLiteral("/files/") + name,
+                            program + QStringLiteral("files/") + name);
         }
         QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program + QStringLiteral("icons/icon.ico"));
         // The printer with all nine function buttons, and a long port string.
@@ -107,16 +108,14 @@ protected:
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 
-TEST_P(WindowLooks, MainWindowWithNineFunctionButtons)
-{
+TEST_P(WindowLooks, MainWindowWithNineFunctionButtons) {
     ASSERT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Egret E4"));
     ASSERT_EQ(window->ButtonSlot, 9);
     EXPECT_FALSE(window->windowTitle().trimmed().isEmpty());
     ExpectTidy(window.get());
 }
 
-TEST_P(WindowLooks, PrinterEditorWithEachPortPanel)
-{
+TEST_P(WindowLooks, PrinterEditorWithEachPortPanel) {
     T_frmPrinterManage* editor = window->PrinterEditor();
     editor->EditMode = QStringLiteral("Add");
     editor->show();

@@ -5,4 +5,6 @@
 #include <ostream>
 
 // Shows Qt texts readably in GoogleTest failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
