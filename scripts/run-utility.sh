@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs the utility with a virtual printer of every parameter-form family, so that
+# every function can be seen working without hardware.
+#
+#   bash scripts/run-utility.sh BIN_DIR [utility arguments, e.g. -EN]
+#
+# One virtual-printer per family listens on a fixed loopback port (9101 on, or from
+# PPU_VPRINTER_BASE_PORT). Their job pictures and state files are kept in
+# BIN_DIR/virtual-printers (or PPU_VPRINTER_DIR), so their settings survive a restart.
+# When the utility has no printer list yet, the list is seeded with one entry per
+# virtual printer; an existing list is never touched. When the utility ends, the
+# virtual printers started here are stopped.
+set -uo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 BIN_DIR [utility arguments]" >&2
+  exit 2
+fi
+BIN_DIR=$(cd "$1" 2>/dev/null && pwd) || { echo "run-utility: no such folder: $1" >&2; exit 2; }
+shift
+
+VPRINTER="$BIN_DIR/virtual-printer"
+UTILITY="$BIN_DIR/PortablePrinterUtility"
+LIST="$BIN_DIR/files/PrinterList.txt"
+BASE_PORT=${PPU_VPRINTER_BASE_PORT:-9101}
+WORK_DIR=${PPU_VPRINTER_DIR:-$BIN_DIR/virtual-printers}
+
+for program in "$VPRINTER" "$UTILITY"; do
+  if [ ! -x "$program" ]; then
+    echo "run-utility: $program is missing; build first (./ppu build)" >&2
+    exit 1
+  fi
+done
+
+# Family and the catalogue name its printer list entry carries, in port order.
+PRINTERS=(
+  "Plover|Plover P58"
+  "Ibis|Ibis I58"
+  "Dove|Dove D80"
+  "Wren|Wren W58"
+  "Finch|Finch F58"
+  "Quail|Quail Q80"
+  "Robin|Robin R58"
+  "Gull|Gull G80"
+  "Crane|Crane C3"
+  "Egret|Egret E4"
+  "Kite|Kite Z4"
+)
+
+STARTED_PIDS=()
+stop_printers() {
+  local pid
+  for pid in "${STARTED_PIDS[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${STARTED_PIDS[@]}"; do
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  STARTED_PIDS=()
+}
+trap stop_printers EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# True when something already accepts connections on the loopback port.
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+mkdir -p "$WORK_DIR" || { echo "run-utility: cannot create $WORK_DIR" >&2; exit 1; }
+
+declare -A LOG_OF=() PID_OF=()
+port=$BASE_PORT
+for entry in "${PRINTERS[@]}"; do
+  family=${entry%%|*}
+  name=${entry#*|}
+  dir="$WORK_DIR/$family"
+  mkdir -p "$dir"
+  if port_in_use "$port"; then
+    echo "run-utility: port 127.0.0.1:$port is already in use, so no virtual $name is started there." >&2
+    echo "             (A virtual printer of an earlier run may still be running; the entry \"$name\" talks to whatever listens there.)" >&2
+  else
+    "$VPRINTER" --family "$family" --listen "127.0.0.1:$port" --output-dir "$dir" \
+      --state-file "$dir/state.json" >"$dir/log.txt" 2>&1 &
+    pid=$!
+    STARTED_PIDS+=("$pid")
+    PID_OF[$family]=$pid
+    LOG_OF[$family]="$dir/log.txt"
+  fi
+  port=$((port + 1))
+done
+
+# Wait until every printer started here says it is ready, or has given up.
+for family in "${!PID_OF[@]}"; do
+  pid=${PID_OF[$family]}
+  log=${LOG_OF[$family]}
+  for _ in $(seq 100); do
+    grep -q '^ready' "$log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q '^ready' "$log" 2>/dev/null; then
+    echo "run-utility: the virtual $family printer did not start:" >&2
+    sed 's/^/             /' "$log" >&2
+  fi
+done
+
+# Seed the printer list on first run only: one network entry per virtual printer.
+if [ ! -e "$LIST" ] || ! grep -q '[^[:space:]]' "$LIST" 2>/dev/null; then
+  port=$BASE_PORT
+  : >"$LIST" || { echo "run-utility: cannot write $LIST" >&2; exit 1; }
+  for entry in "${PRINTERS[@]}"; do
+    printf '%s|NET|NET,127.0.0.1:%s\r\n' "${entry#*|}" "$port" >>"$LIST"
+    port=$((port + 1))
+  done
+  echo "run-utility: printer list created with the virtual printers: $LIST"
+fi
+
+echo "run-utility: virtual printers on 127.0.0.1:$BASE_PORT-$((BASE_PORT + ${#PRINTERS[@]} - 1)); printed jobs and state in $WORK_DIR"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run-utility: no display found. On a machine without a screen run: xvfb-run -a ./ppu run" >&2
+fi
+
+"$UTILITY" "$@"
+status=$?
+stop_printers
+exit $status
