@@ -286,6 +286,75 @@ TEST_F(ProgramTest, SettingsSurviveARestartWithTheSameStateFile)
     EXPECT_EQ(static_cast<int>(block[42]), 4);
 }
 
+TEST_F(ProgramTest, NvImagesStoredAndPrintedThroughTheEscLibrary)
+{
+    VirtualPrinterProcess printer;
+    ASSERT_TRUE(printer.Start({"--family", "Dove"})) << qPrintable(printer.Log());
+    QTemporaryDir dir;
+    QImage picture(40, 16, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(picture.save(path));
+
+    link.ActivatePrinter(QStringLiteral("Dove D80"), printer.PortString());
+    ASSERT_EQ(link.OpenPort(LibraryKind::Esc, link.ActivePrinter.PortString), 0);
+    ASSERT_EQ(link.DefineNVImage({path}), 0);
+    link.SetAlign(1);
+    link.PrintNVImage(1);
+    link.ClosePort(LibraryKind::Esc);
+
+    const QJsonObject state =
+        printer.WaitForState([](const QJsonObject& s) { return !s.value("jobs").toArray().isEmpty(); });
+    const QJsonArray images = state.value("images").toArray();
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images.first().toObject().value("widthDots").toInt(), 40);
+    EXPECT_EQ(images.first().toObject().value("heightDots").toInt(), 16);
+    const QJsonObject receipt = state.value("jobs").toArray().first().toObject();
+    const QJsonObject printed = receipt.value("images").toArray().first().toObject();
+    EXPECT_EQ(printed.value("x").toInt(), (576 - 40) / 2);
+    const QImage paper(receipt.value("png").toString());
+    EXPECT_EQ(DarkPixels(paper, QRect((576 - 40) / 2, 0, 40, 16)), 40 * 16);
+    EXPECT_EQ(DarkPixels(paper, paper.rect()), 40 * 16);
+}
+
+TEST_F(ProgramTest, TemplateManagerExchangeListsSizesRunsAndDeletesFiles)
+{
+    VirtualPrinterProcess printer;
+    ASSERT_TRUE(printer.Start({"--family", "Egret"})) << qPrintable(printer.Log());
+    link.ActivatePrinter(QStringLiteral("Egret E4"), printer.PortString());
+    ASSERT_EQ(link.OpenPort(LibraryKind::Tspl, link.ActivePrinter.PortString), 0);
+    // The file download: the memory prefix, then the prepared file in pieces of 1024 bytes.
+    QByteArray program = "\"SHOW.BAS\"\r\nCLS\r\nTEXT 20,20,\"3\",0,1,1,\"from flash\"\r\n";
+    program += QByteArray(1500, ' ') + "\r\nPRINT 1\r\nEOP\r\n";
+    ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "DOWNLOAD F,"), 0);
+    for (qsizetype at = 0; at < program.size(); at += 1024)
+        ASSERT_EQ(link.WriteData(LibraryKind::Tspl, program.mid(at, 1024)), 0);
+
+    ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILES F\r\n"), 0);
+    QByteArray list;
+    link.ReadDataEOF(list, 1024, 13);
+    EXPECT_EQ(list, "SHOW.BAS\r");
+    ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILESSIZE\r\n"), 0);
+    QByteArray space;
+    EXPECT_EQ(ppu::ReadWithRetry(link, LibraryKind::Tspl, space, 16, 100, 2).received, 16);
+
+    ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "RUN \"SHOW.BAS\"\r\n"), 0);
+    ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "KILL \"*\"\r\nKILL F,\"*\"\r\n"), 0);
+    ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILES F\r\n"), 0);
+    QByteArray empty;
+    link.ReadDataEOF(empty, 1024, 13);
+    link.ClosePort(LibraryKind::Tspl);
+    EXPECT_EQ(empty, "\r");
+
+    const QJsonObject state = printer.State();
+    const QJsonArray jobs = state.value("jobs").toArray();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs.first().toObject().value("texts").toArray().first().toObject().value("text"),
+              "from flash");
+    EXPECT_TRUE(state.value("files").toArray().isEmpty());
+    EXPECT_EQ(state.value("counters").toObject().value("filesDeleted").toInt(), 1);
+}
+
 TEST_F(ProgramTest, TheCommandLineIsCheckedAndExplained)
 {
     QProcess help;
