@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace ppu::test {
 namespace {
@@ -251,7 +253,12 @@ TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(PloverEndToEnd, UnreadableSettings,
                          ::testing::Values(std::make_pair("bad-checksum", "_Err_CheckSum"),
                                            std::make_pair("silent", "_Err_ReadData"),
-                                           std::make_pair("bad-marker", "_Err_ReadData")));
+                                           std::make_pair("bad-marker", "_Err_ReadData")),
+                         [](const auto& info) {
+                             std::string name = info.param.first;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace ppu::test
