@@ -303,8 +303,11 @@ TEST_F(ProgramTest, NvImagesStoredAndPrintedThroughTheEscLibrary)
     link.PrintNVImage(1);
     link.ClosePort(LibraryKind::Esc);
 
-    const QJsonObject state =
-        printer.WaitForState([](const QJsonObject& s) { return !s.value("jobs").toArray().isEmpty(); });
+    // The receipt ends when the connection closes; its picture is written then.
+    const QJsonObject state = printer.WaitForState([](const QJsonObject& s) {
+        const QJsonArray jobs = s.value("jobs").toArray();
+        return !jobs.isEmpty() && !jobs.first().toObject().value("png").toString().isEmpty();
+    });
     const QJsonArray images = state.value("images").toArray();
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images.first().toObject().value("widthDots").toInt(), 40);
