@@ -1,12 +1,9 @@
 // The main window against virtual printers on loopback TCP ports, through the
 // program's own printer libraries.
 #include "FormContext.h"
+#include "WindowContext.h"
 #include "FormMain_Mobile.h"
-#include "NonSleepingPause.h"
-#include "PortPrinterLibrary.h"
 #include "QtPrinters.h"
-#include "RecordingMessageBoxService.h"
-#include "RecordingProcessLauncher.h"
 #include "VirtualPrinterProcess.h"
 
 #include <QAbstractButton>
@@ -29,7 +26,7 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ::testing::Test, public WindowContext<PortLibraries> {
 protected:
     void SetUp() override {
         const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
@@ -82,15 +79,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    Environment env;
-    TextStore texts;
-    ModelCatalogue catalogue{texts};
-    RecordingMessageBoxService messages;
-    NonSleepingPause pause;
-    RecordingProcessLauncher launcher;
-    PortPrinterLibrary tspl{LibraryKind::Tspl}, cpcl{LibraryKind::Cpcl}, esc{LibraryKind::Esc};
-    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "FakePrinterLibrary.h"
 #include "FormContext.h"
+#include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
-#include "NonSleepingPause.h"
 #include "QtPrinters.h"
-#include "RecordingMessageBoxService.h"
-#include "RecordingProcessLauncher.h"
 #include "TempProgramDir.h"
 
 #include <QAbstractButton>
@@ -71,7 +68,7 @@ inline QByteArray Bytes(std::initializer_list<int> values) {
 // A program folder with the test catalogue and language, a context over three
 // scripted libraries, recording message boxes, pauses and launches, and the main
 // window on the offscreen platform.
-class FormFixture : public ::testing::Test {
+class FormFixture : public ::testing::Test, public WindowContext<FakeLibraries> {
 protected:
     FormFixture() {
         dir.WriteFile(QStringLiteral("PrinterTypeList_Mobile.ini"), TestCatalogue);
@@ -142,15 +139,6 @@ protected:
     }
 
     TempProgramDir dir;
-    Environment env;
-    TextStore texts;
-    ModelCatalogue catalogue{texts};
-    RecordingMessageBoxService messages;
-    NonSleepingPause pause;
-    RecordingProcessLauncher launcher;
-    FakePrinterLibrary tspl, cpcl, esc;
-    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
     SystemPorts ports{{QStringLiteral("/dev/ttyUSB0:"), QStringLiteral("/dev/ttyUSB1:")},
                       {QStringLiteral("/dev/usb/lp0:")}};
     std::unique_ptr<T_frmMain_Mobile> window;

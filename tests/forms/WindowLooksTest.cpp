@@ -1,13 +1,10 @@
 // The main window and the printer editor with the delivered language file: in every
 // language each caption is set, fits its control, and no two controls overlap.
-#include "FakePrinterLibrary.h"
 #include "FormContext.h"
+#include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
-#include "NonSleepingPause.h"
 #include "QtPrinters.h"
-#include "RecordingMessageBoxService.h"
-#include "RecordingProcessLauncher.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -68,7 +65,7 @@ void ExpectTidy(QWidget* top) {
     }
 }
 
-class WindowLooks : public ::testing::TestWithParam<const char*> {
+class WindowLooks : public ::testing::TestWithParam<const char*>, public WindowContext<FakeLibraries> {
 protected:
     void SetUp() override {
         const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
@@ -96,15 +93,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    Environment env;
-    TextStore texts;
-    ModelCatalogue catalogue{texts};
-    RecordingMessageBoxService messages;
-    NonSleepingPause pause;
-    RecordingProcessLauncher launcher;
-    FakePrinterLibrary tspl, cpcl, esc;
-    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "FakePrinterLibrary.h"
 #include "FormContext.h"
+#include "WindowContext.h"
 #include "FormParaSet_Plover.h"
-#include "NonSleepingPause.h"
 #include "ParameterExchange.h"
-#include "RecordingMessageBoxService.h"
-#include "RecordingProcessLauncher.h"
 #include "TempProgramDir.h"
 
 #include <QCheckBox>
@@ -106,7 +103,7 @@ inline QByteArray PloverBlock() {
 
 // A program folder with a test language and catalogue, a context whose ESC library is
 // scripted, and recording message boxes.
-class ParasetFixture : public ::testing::Test {
+class ParasetFixture : public ::testing::Test, public WindowContext<FakeLibraries> {
 protected:
     ParasetFixture() {
         dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"), TestLanguage());
@@ -153,15 +150,6 @@ protected:
     }
 
     TempProgramDir dir;
-    Environment env;
-    TextStore texts;
-    ModelCatalogue catalogue{texts};
-    RecordingMessageBoxService messages;
-    NonSleepingPause pause;
-    RecordingProcessLauncher launcher;
-    FakePrinterLibrary tspl, cpcl, esc;
-    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
     std::unique_ptr<T_frmParaSet_Plover> form;
 };
 

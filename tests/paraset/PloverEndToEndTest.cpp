@@ -1,13 +1,10 @@
 // The Plover form against the virtual printer over TCP, opened the way the main
 // window's parameter-setting button opens it.
 #include "FormContext.h"
+#include "WindowContext.h"
 #include "FormMain_Mobile.h"
-#include "NonSleepingPause.h"
 #include "ParameterExchange.h"
 #include "ParameterFormTable.h"
-#include "PortPrinterLibrary.h"
-#include "RecordingMessageBoxService.h"
-#include "RecordingProcessLauncher.h"
 #include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
 
@@ -77,7 +74,7 @@ qint64 Counter(const QJsonObject& state, const char* name) {
     return state.value(QLatin1String("counters")).toObject().value(QLatin1String(name)).toInteger(-1);
 }
 
-class PloverEndToEnd : public ::testing::Test {
+class PloverEndToEnd : public ::testing::Test, public WindowContext<PortLibraries> {
 protected:
     PloverEndToEnd() {
         // A program folder with the delivered language file, catalogue and icon.
@@ -139,15 +136,6 @@ protected:
 
     TempProgramDir program;
     int printers = 0;
-    Environment env;
-    TextStore texts;
-    ModelCatalogue catalogue{texts};
-    RecordingMessageBoxService messages;
-    NonSleepingPause pause;
-    RecordingProcessLauncher launcher;
-    PortPrinterLibrary tspl{LibraryKind::Tspl}, cpcl{LibraryKind::Cpcl}, esc{LibraryKind::Esc};
-    PrinterLink printer{tspl, cpcl, esc, texts, catalogue, messages, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
 };
 
 TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings) {

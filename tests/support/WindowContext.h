@@ -1,0 +1,36 @@
+#pragma once
+
+#include "FakePrinterLibrary.h"
+#include "FormContext.h"
+#include "NonSleepingPause.h"
+#include "PortPrinterLibrary.h"
+#include "RecordingMessageBoxService.h"
+#include "RecordingProcessLauncher.h"
+
+namespace ppu::test {
+
+// Three scripted libraries, for tests of the windows' rules.
+struct FakeLibraries {
+    FakePrinterLibrary tspl, cpcl, esc;
+};
+
+// The program's own libraries, for end-to-end tests against virtual printers.
+struct PortLibraries {
+    PortPrinterLibrary tspl{LibraryKind::Tspl}, cpcl{LibraryKind::Cpcl}, esc{LibraryKind::Esc};
+};
+
+// Everything a window receives, wired to recording services and the given libraries.
+// Test fixtures derive from it and hand `ctx` to the windows they create.
+template <typename Libraries>
+struct WindowContext : Libraries {
+    Environment env;
+    TextStore texts;
+    ModelCatalogue catalogue{texts};
+    RecordingMessageBoxService messages;
+    NonSleepingPause pause;
+    RecordingProcessLauncher launcher;
+    PrinterLink printer{this->tspl, this->cpcl, this->esc, texts, catalogue, messages, pause};
+    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
+};
+
+} // namespace ppu::test
