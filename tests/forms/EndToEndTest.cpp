@@ -1,6 +1,7 @@
 // The main window against virtual printers on loopback TCP ports, through the
 // program's own printer libraries.
 #include "FormContext.h"
+#include "TempProgramDir.h"
 #include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "QtPrinters.h"
@@ -29,18 +30,10 @@ using Kind = RecordingMessageBoxService::Kind;
 class EndToEndTest : public ::testing::Test, public WindowContext<PortLibraries> {
 protected:
     void SetUp() override {
-        const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
         if (!QFile::exists(VirtualPrinterProcess::Program()))
             GTEST_SKIP() << "virtual-printer is not built";
         const QString program = dir.path() + QLatin1Char('/');
-        QDir().mkpath(program + QStringLiteral("files"));
-        QDir().mkpath(program + QStringLiteral("icons"));
-        for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
-            if (name != QLatin1String("PrinterList.txt"))
-                QFile::copy(bin + QStringLiteral("/files/") + name,
-                            program + QStringLiteral("files/") + name);
-        }
-        QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program + QStringLiteral("icons/icon.ico"));
+        CopyDeliveredData(program);
         env.ProgramDir = program;
     }
 

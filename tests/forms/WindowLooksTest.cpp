@@ -1,6 +1,7 @@
 // The main window and the printer editor with the delivered language file: in every
 // language each caption is set, fits its control, and no two controls overlap.
 #include "FormContext.h"
+#include "TempProgramDir.h"
 #include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
@@ -68,16 +69,8 @@ void ExpectTidy(QWidget* top) {
 class WindowLooks : public ::testing::TestWithParam<const char*>, public WindowContext<FakeLibraries> {
 protected:
     void SetUp() override {
-        const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
         const QString program = dir.path() + QLatin1Char('/');
-        QDir().mkpath(program + QStringLiteral("files"));
-        QDir().mkpath(program + QStringLiteral("icons"));
-        for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
-            if (name != QLatin1String("PrinterList.txt"))
-                QFile::copy(bin + QStringLiteral("/files/") + name,
-                            program + QStringLiteral("files/") + name);
-        }
-        QFile::copy(bin + QStringLiteral("/icons/icon.ico"), program + QStringLiteral("icons/icon.ico"));
+        CopyDeliveredData(program);
         // The printer with all nine function buttons, and a long port string.
         QFile list(program + QStringLiteral("files/PrinterList.txt"));
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));

@@ -78,14 +78,7 @@ class PloverEndToEnd : public ::testing::Test, public WindowContext<PortLibrarie
 protected:
     PloverEndToEnd() {
         // A program folder with the delivered language file, catalogue and icon.
-        const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
-        for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
-            if (name != QLatin1String("PrinterList.txt"))
-                QFile::copy(bin + QStringLiteral("/files/") + name, program.FilesDir() + name);
-        }
-        QDir(program.ProgramDir()).mkpath(QStringLiteral("icons"));
-        QFile::copy(bin + QStringLiteral("/icons/icon.ico"),
-                    program.ProgramDir() + QStringLiteral("icons/icon.ico"));
+        CopyDeliveredData(program.ProgramDir());
         env.ProgramDir = program.ProgramDir();
     }
 

@@ -8,6 +8,21 @@
 
 namespace ppu::test {
 
+// Copies the data delivered beside the built programs (language file, catalogue,
+// company list, icon) into programDir, leaving out any printer list, so that a test
+// starts the windows on the real delivery with a list of its own.
+inline void CopyDeliveredData(const QString& programDir)
+{
+    const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
+    QDir(programDir).mkpath(QStringLiteral("files"));
+    QDir(programDir).mkpath(QStringLiteral("icons"));
+    for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
+        if (name != QLatin1String("PrinterList.txt"))
+            QFile::copy(bin + QStringLiteral("/files/") + name, programDir + QStringLiteral("/files/") + name);
+    }
+    QFile::copy(bin + QStringLiteral("/icons/icon.ico"), programDir + QStringLiteral("/icons/icon.ico"));
+}
+
 // A throw-away program folder with a files/ subfolder, for tests that need data
 // files of their own.
 class TempProgramDir {
