@@ -39,8 +39,12 @@ void NumericBox::CheckValue() {
 bool NumericBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == box_) {
         if (event->type() == QEvent::KeyPress) {
-            // Keys that type nothing (arrows, Home, Delete) are no characters and pass.
-            const QString text = static_cast<QKeyEvent*>(event)->text();
+            // Keys that type nothing (arrows, Home, Delete) are no characters and pass,
+            // and so do Tab and Shift+Tab: they move on to the next control.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                return QObject::eventFilter(watched, event);
+            const QString text = key->text();
             if (!text.isEmpty() && CheckImportNumber(text.front()))
                 return true;
         } else if (event->type() == QEvent::FocusOut) {

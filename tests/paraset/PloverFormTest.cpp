@@ -175,6 +175,18 @@ TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft) {
     EXPECT_EQ(standBy->text(), u"65535");
     EXPECT_TRUE(messages.boxes.isEmpty());
 
+    // Tab and Shift+Tab move on to the neighbouring control; they are no typed characters.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        standBy->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(standBy->hasFocus());
+        standBy->setText(QStringLiteral("80000"));
+        QTest::keyClick(standBy, key, modifiers);
+        EXPECT_FALSE(standBy->hasFocus()) << key;
+        EXPECT_EQ(standBy->text(), u"65535") << key;
+    }
+    EXPECT_TRUE(messages.boxes.isEmpty());
+
     // A box left empty reports the conversion; Set then writes nothing and stays open.
     QLineEdit* feed = Box("txtMaxLengthFeed");
     feed->setFocus(Qt::TabFocusReason);
