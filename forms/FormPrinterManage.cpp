@@ -30,6 +30,22 @@ const QString PortNET = QStringLiteral("NET");
 const QString NetPrefix = QStringLiteral("NET,");
 const QString DefaultAddress = QStringLiteral("192.168.0.33");
 
+// A name loses the blanks and control characters (codes 0 to 32) at either end,
+// and nothing else.
+QString trimmedName(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isPortType(const QString& text) {
+    return text == PortUSB || text == PortCOM || text == PortLPT || text == PortNET;
+}
+
 QString withoutFirstColon(QString name) {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     if (colon >= 0)
@@ -298,18 +314,17 @@ QString T_frmPrinterManage::PortStringOf(const QString& portType) const {
 
 void T_frmPrinterManage::btnConnectTestClick() {
     PrinterLink& printer = ctx_.printer;
-    QString port = PortStringOf(EditPortType);
-    if (port.isEmpty())
-        port = QStringLiteral("Invalid");
+    // A known port type keeps its port string even when empty (no port to choose).
+    const QString port = isPortType(EditPortType) ? PortStringOf(EditPortType) : QStringLiteral("Invalid");
 
     // Names without a library model of their own are tried as the basic model.
-    const QString name = cmbPrinterName->currentText().trimmed();
+    const QString name = trimmedName(cmbPrinterName->currentText());
     QString model = ctx_.catalogue.ModelOf(name);
     if (model.isEmpty())
         model = QStringLiteral("Lark");
 
+    // Only the open result is kept as the printer's last result.
     int code = printer.CreatePrinter(model);
-    printer.ActivePrinter.LastResult = code;
     if (code != 0) {
         printer.ShowLibraryError(QStringLiteral("_Err_CreatePrinter"), code);
         return;

@@ -195,7 +195,52 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt) {
     EXPECT_EQ(esc.calls[0].text, QStringLiteral("M-FULL"));
     EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-9"));
     EXPECT_EQ(esc.Functions(), QStringList{QStringLiteral("PrtPrinterCreatorW")});
+    // The printer's last result stays the one of the last open.
+    EXPECT_EQ(printer.ActivePrinter.LastResult, -4);
     editor->reject();
+}
+
+TEST_F(PrinterEditorTest, ConnectionTestPortStringAndModelComeFromTheChoices) {
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        QString port;
+        QString model;
+    };
+    const Case cases[] = {
+        {"no parallel port to choose",
+         [this] {
+             ports.Parallel.clear();
+             Show(QStringLiteral("Add"));
+             PickPortType("LPT");
+         },
+         QString(), QStringLiteral("M-PLAIN")},
+        {"stored port type the editor does not offer",
+         [this] {
+             Show(QStringLiteral("Modify"), 0, QStringLiteral("Plain"), QStringLiteral("usb"),
+                  QStringLiteral("USB"));
+         },
+         QStringLiteral("Invalid"), QStringLiteral("M-PLAIN")},
+        {"control characters around the name",
+         [this] {
+             env.CompanyPrinterList.append(QStringLiteral("\x02" "Full\x1F"));
+             Show(QStringLiteral("Add"));
+             Get("cmbPrinterName")->setCurrentIndex(Get("cmbPrinterName")->count() - 1);
+         },
+         QStringLiteral("USB"), QStringLiteral("M-FULL")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        esc.Clear();
+        Get<QAbstractButton>("btnConnectTest")->click();
+        ASSERT_EQ(esc.Functions(),
+                  (QStringList{QStringLiteral("PrtPrinterCreatorW"), QStringLiteral("PrtPortOpenW"),
+                               QStringLiteral("PrtPortClose")}));
+        EXPECT_EQ(esc.calls[0].text, c.model);
+        EXPECT_EQ(esc.calls[1].text, c.port);
+        editor->reject();
+    }
 }
 
 TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty) {
