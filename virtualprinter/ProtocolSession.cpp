@@ -111,7 +111,9 @@ int ProtocolSession::stepFontPacket(QByteArrayView in)
         return -1;
     }
     // The printer expects its own packet size but takes the other one the family
-    // uses when the sum bytes show that the packet is of that size.
+    // uses when the sum bytes show that the packet is of that size. The payload is
+    // font data and may hold the sum bytes anywhere, so a size only counts when the
+    // packet's length field fits it: behind a shorter payload comes 0xFF padding.
     const int own = printer_.Options().fontPacketSize;
     const int other = own == 1024 ? 2048 : 1024;
     bool complete = true;
@@ -121,8 +123,9 @@ int ProtocolSession::stepFontPacket(QByteArrayView in)
             complete = false;
             continue;
         }
+        const int length = at(in, 8) | (at(in, 9) << 8);
         const quint16 sum = at(in, total - 2) | (at(in, total - 1) << 8);
-        if (sum == FontPacketSum)
+        if (sum == FontPacketSum && length <= size)
             return acknowledgeFontPacket(in.first(total), size);
     }
     if (!complete)

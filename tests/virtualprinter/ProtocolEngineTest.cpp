@@ -268,11 +268,17 @@ QByteArray ExpectedAck(const QByteArray& packet, const char* status)
     return ack;
 }
 
+// Font data; the packet sum bytes A9 01 also occur inside it, 1024 bytes into every
+// 2048 bytes, where a 1024-byte packet would end.
 QByteArray FontFile(int size)
 {
     QByteArray data;
     for (int i = 0; i < size; ++i)
         data.append(static_cast<char>((i * 7) & 0xFF));
+    for (int i = 1024; i + 1 < size; i += 2048) {
+        data[i] = static_cast<char>(0xA9);
+        data[i + 1] = 0x01;
+    }
     return data;
 }
 
@@ -283,20 +289,30 @@ TEST(FontDownload, PacketsAreAcknowledgedAndTheFontIsKept)
         int fileSize;
         int packetSize;
         int packets;
+        int pieceSize; // how the packets arrive; 0: each whole
     } cases[] = {
-        {"Plover", 3000, 1024, 3}, // lengths 1024, 1024, 952
-        {"Dove", 2048, 2048, 2},   // a full last packet is followed by an empty one
-        {"Dove", 0, 2048, 1},      // an empty file still sends packet 0
-        {"Plover", 5000, 2048, 3}, // the other packet size of the family is taken too
+        {"Plover", 3000, 1024, 3, 0}, // lengths 1024, 1024, 952
+        {"Dove", 2048, 2048, 2, 0},   // a full last packet is followed by an empty one
+        {"Dove", 0, 2048, 1, 0},      // an empty file still sends packet 0
+        {"Dove", 5000, 2048, 3, 1500}, // a serial line delivers a packet in pieces
+        {"Plover", 3000, 1024, 3, 700},
+        {"Plover", 5000, 2048, 3, 0}, // the other packet size of the family is taken too
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.fileSize));
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.fileSize) + " in pieces of " +
+                     std::to_string(c.pieceSize));
         Engine engine(c.family);
         EXPECT_EQ(engine.Send(Hex("1246")), "OK");
         const QByteArray file = FontFile(c.fileSize);
         for (int i = 0; i < c.packets; ++i) {
             const QByteArray packet = FontPacket(i, file.mid(i * c.packetSize, c.packetSize), c.packetSize);
-            EXPECT_EQ(engine.Send(packet), ExpectedAck(packet, "0000")) << "packet " << i;
+            const int piece = c.pieceSize > 0 ? c.pieceSize : static_cast<int>(packet.size());
+            QByteArray answer;
+            for (int from = 0; from < packet.size(); from += piece) {
+                EXPECT_TRUE(answer.isEmpty()) << "answered before the packet was complete";
+                answer += engine.Send(packet.mid(from, piece));
+            }
+            EXPECT_EQ(answer.toHex(), ExpectedAck(packet, "0000").toHex()) << "packet " << i;
             ASSERT_EQ(engine.last.size(), 1);
             EXPECT_EQ(engine.last.first().delayMs, i == 0 ? engine.printer->Options().fontPauseMs : 0);
         }
