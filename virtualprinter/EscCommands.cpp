@@ -42,6 +42,10 @@ void flushLine(VirtualPrinter& printer)
         printer.PrintPendingLine();
 }
 
+// The family's printers store pictures of 1 to 1023 units of 8 dots each way; a
+// logo reduced to the print width may well be taller than it is wide.
+constexpr int MaxImageUnits = 1023;
+
 int defineImages(QByteArrayView in, SessionContext& context)
 {
     if (in.size() < 3)
@@ -54,7 +58,7 @@ int defineImages(QByteArrayView in, SessionContext& context)
             return NeedMore;
         const int widthBytes = le16(in, pos);
         const int heightBytes = le16(in, pos + 2);
-        if (widthBytes < 1 || widthBytes > 1023 || heightBytes < 1 || heightBytes > 288)
+        if (widthBytes < 1 || widthBytes > MaxImageUnits || heightBytes < 1 || heightBytes > MaxImageUnits)
             return keepRaw(in, 3, context); // not an image definition after all
         const qsizetype size = static_cast<qsizetype>(widthBytes) * heightBytes * 8;
         if (in.size() < pos + 4 + size)

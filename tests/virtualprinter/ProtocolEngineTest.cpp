@@ -402,6 +402,63 @@ TEST(NvImages, FsQStoresImagesAndFsPPrintsOneWithTheAlignmentInForce)
     EXPECT_EQ(engine.State().printedDotLines, 8 + 16);
 }
 
+// FS q n, then for each picture its width and height in units of 8 dots and its
+// columns of dots, top dot in the high bit; the top-left and the bottom-right dot
+// of every picture are black.
+QByteArray NvDefinition(const QList<QSize>& units)
+{
+    QByteArray bytes = Hex("1c71");
+    bytes.append(static_cast<char>(units.size()));
+    for (const QSize& size : units) {
+        for (int value : {size.width(), size.height()}) {
+            bytes.append(static_cast<char>(value & 0xFF));
+            bytes.append(static_cast<char>(value >> 8));
+        }
+        QByteArray data(size.width() * size.height() * 8, '\0');
+        if (!data.isEmpty()) {
+            data[0] = static_cast<char>(0x80);
+            data[data.size() - 1] = 0x01;
+        }
+        bytes += data;
+    }
+    return bytes;
+}
+
+TEST(NvImages, EveryPictureSizeTheLibrarySendsIsStoredWhole)
+{
+    const struct {
+        const char* what;
+        QList<QSize> units;
+        bool stored;
+    } cases[] = {
+        {"one unit", {{1, 1}}, true},
+        {"two pictures", {{1, 1}, {2, 3}}, true},
+        {"a receipt-wide logo taller than 288 units", {{48, 300}}, true},
+        {"the tallest picture", {{1, 1023}}, true},
+        {"no width", {{0, 1}}, false},
+        {"too tall", {{1, 1024}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine("Plover");
+        engine.Send(NvDefinition(c.units));
+        if (!c.stored) {
+            EXPECT_TRUE(engine.State().images.isEmpty());
+            EXPECT_TRUE(engine.State().raw.startsWith(Hex("1c71")));
+            continue;
+        }
+        ASSERT_EQ(engine.State().images.size(), c.units.size());
+        for (int i = 0; i < c.units.size(); ++i) {
+            const QImage& image = engine.State().images[i];
+            EXPECT_EQ(image.size(), c.units[i] * 8);
+            EXPECT_EQ(image.pixelIndex(0, 0), 1);
+            EXPECT_EQ(image.pixelIndex(image.width() - 1, image.height() - 1), 1);
+            EXPECT_EQ(image.pixelIndex(0, 1), 0);
+        }
+        EXPECT_EQ(engine.State().rawTotal, 0);
+    }
+}
+
 TEST(TsplFiles, DownloadListSpaceRunAndKill)
 {
     Engine engine("Egret");
