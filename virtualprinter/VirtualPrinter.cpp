@@ -216,8 +216,20 @@ bool VirtualPrinter::StoreFile(const StoredFile& file)
 
 int VirtualPrinter::DeleteFiles(const QString& pattern, bool flash)
 {
-    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(pattern),
-                                   QRegularExpression::CaseInsensitiveOption);
+    // Only * and ? are wildcards: every other character of a name, brackets
+    // included, stands for itself.
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            expression += QLatin1String(".*");
+        else if (c == QLatin1Char('?'))
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression match(QRegularExpression::anchoredPattern(expression),
+                                   QRegularExpression::CaseInsensitiveOption |
+                                       QRegularExpression::DotMatchesEverythingOption);
     const qsizetype before = state_.files.size();
     state_.files.removeIf(
         [&](const StoredFile& file) { return file.flash == flash && match.match(file.name).hasMatch(); });

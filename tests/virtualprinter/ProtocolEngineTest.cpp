@@ -502,6 +502,10 @@ TEST(TsplFiles, DownloadListSpaceRunAndKill)
         {"KILL \"A.DAT\"\r\n", {"A.DAT", "B.BAS"}}, // DRAM has no A.DAT
         {"KILL F,\"A.DAT\"\r\n", {"B.BAS"}},
         {"DOWNLOAD F,\"C.BAS\",1,X", {"B.BAS", "C.BAS"}},
+        {"DOWNLOAD F,\"LOGO[1].PCX\",1,Y", {"B.BAS", "C.BAS", "LOGO[1].PCX"}},
+        {"KILL F,\"LOGO[1].PCX\"\r\n", {"B.BAS", "C.BAS"}}, // brackets are no wildcards
+        {"DOWNLOAD F,\"D.BAS\",1,Z", {"B.BAS", "C.BAS", "D.BAS"}},
+        {"KILL F,\"?.BAS\"\r\n", {"B.BAS"}},
         {"KILL \"*\"\r\nKILL F,\"*\"\r\n", {}},
     };
     for (const auto& kill : kills) {
