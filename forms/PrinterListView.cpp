@@ -89,6 +89,12 @@ void PrinterListView::SelectRow(int row) {
 }
 
 void PrinterListView::mousePressEvent(QMouseEvent* event) {
+    // Only a left click selects a printer; any other button would highlight a row
+    // without making it the active printer.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     if (!indexAt(event->position().toPoint()).isValid()) {
         clearSelection();
         return;

@@ -7,8 +7,8 @@ namespace ppu {
 // The printer list of the main window: a report view without headers whose rows
 // are drawn by the window's rule (white on navy when selected, black on white
 // otherwise, each cell's colour reaching the right edge of the list). A click
-// anywhere in the list, on a row or on empty space, is reported by clicked(); a
-// click on empty space leaves no row selected.
+// anywhere in the list, on a row or on empty space, is reported by listClicked(); a
+// click on empty space leaves no row selected. Other mouse buttons change nothing.
 class PrinterListView : public QTreeWidget {
     Q_OBJECT
 public:

@@ -140,6 +140,21 @@ TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter) {
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), creates);
 }
 
+TEST_F(MainWindowTest, OnlyALeftClickSelectsAPrinter) {
+    WriteList("Plain|USB|USB\r\nFew|NET|NET,127.0.0.1\r\n");
+    Start();
+    const int creates = esc.Count(QStringLiteral("PrtPrinterCreatorW"));
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        QTest::mouseClick(List()->viewport(), button, {},
+                          List()->visualItemRect(List()->topLevelItem(1)).center());
+        // The highlighted row stays the active printer, which the next action uses.
+        EXPECT_EQ(SelectedRow(), 0);
+        EXPECT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Plain"));
+    }
+    EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), creates);
+}
+
 TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile) {
     struct Case {
         int deleted;
