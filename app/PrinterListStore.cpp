@@ -45,6 +45,15 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
     QStringList lines = Lines();
     if (!lines.isEmpty())
         return lines;
+    // A list that is there but cannot be read is not an empty list: starting it
+    // afresh would throw the user's printers away.
+    const QFileInfo info(path_);
+    if (info.isFile() && info.size() > 0) {
+        QFile existing(path_);
+        if (!existing.open(QIODevice::ReadOnly))
+            throw PrinterListError(
+                QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), existing.errorString()));
+    }
     if (companyPrinterList.isEmpty()) {
         writeAtomically({});
         throw PrinterListError(
@@ -97,6 +106,9 @@ void PrinterListStore::writeAtomically(const QByteArray& content) {
                 .arg(displayName(path_), info.isFile() ? QStringLiteral("the file is write-protected")
                                                        : QStringLiteral("it is not a file")));
     QSaveFile file(path_);
+    // A list the user may write in a folder where no new file can be made is
+    // written in place instead.
+    file.setDirectWriteFallback(true);
     // Unbuffered, so that a short write (disk full, file size limit) shows in the
     // count write() returns instead of passing unnoticed in a buffer flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -38,7 +38,8 @@ struct PrinterEntry {
 // entry per line, each line ended by CR LF; blank lines are skipped when reading.
 // Every change writes a complete new file and then puts it in place of the old
 // one, so a failed write (full disk, no permission) leaves the previous list
-// untouched and throws PrinterListError.
+// untouched and throws PrinterListError. Only where the folder allows no new file
+// but the list itself is writable is the list written in place.
 class PrinterListStore {
 public:
     explicit PrinterListStore(QString path) : path_(std::move(path)) {}
@@ -51,7 +52,8 @@ public:
 
     // The lines of the list, creating the first-run entry (the first company
     // printer on USB) when the file is missing, empty or blank. With no company
-    // printer the file is created empty and PrinterListError is thrown.
+    // printer the file is created empty and PrinterListError is thrown; so it is,
+    // leaving the file alone, when the file holds something but cannot be read.
     QStringList LoadWithFirstRunEntry(const QStringList& companyPrinterList);
 
     // Adds a line at the end; the existing content stays as it is.

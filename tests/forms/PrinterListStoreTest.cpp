@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ppu {
 namespace {
@@ -15,6 +18,31 @@ namespace {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a step in a child process as an ordinary user (root is not held back by
+// file permissions) and returns its exit code: 0 when the step returned true,
+// NoReach when that user cannot reach the folder the step works in.
+constexpr int NoReach = 4;
+int RunAsOrdinaryUser(const QString& folder, const std::function<bool()>& step) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        if (access(QFile::encodeName(folder).constData(), R_OK | X_OK) != 0)
+            _exit(NoReach);
+        bool ok = false;
+        try {
+            ok = step();
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 class PrinterListStoreTest : public ::testing::Test {
@@ -136,6 +164,54 @@ TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("PrinterList.txt")));
     }
     EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// Permissions of the folder and of the list, as an administrator may set them.
+class PrinterListPermissionsTest : public PrinterListStoreTest {
+protected:
+    PrinterListPermissionsTest() {
+        QFile::setPermissions(dir.ProgramDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther);
+    }
+    ~PrinterListPermissionsTest() override { SetFolder(QFile::WriteOther); }
+    void SetFolder(QFile::Permissions extra) {
+        QFile::setPermissions(dir.FilesDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther | extra);
+    }
+};
+
+TEST_F(PrinterListPermissionsTest, WritableListInAFolderWithoutNewFilesIsWrittenInPlace) {
+    dir.WriteFile(QStringLiteral("PrinterList.txt"), "A|USB|USB\r\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    SetFolder({});
+    const int result = RunAsOrdinaryUser(dir.FilesDir(), [this] {
+        store.AppendPrinterEntry(QStringLiteral("B|USB|USB"));
+        store.ReplacePrinterEntry(0, QStringLiteral("A|NET|NET,127.0.0.1"));
+        return true;
+    });
+    if (result == NoReach)
+        GTEST_SKIP() << "the temporary folder is closed to ordinary users";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readAll(path), QByteArray("A|NET|NET,127.0.0.1\r\nB|USB|USB\r\n"));
+}
+
+TEST_F(PrinterListPermissionsTest, UnreadableListIsReportedNotStartedAfresh) {
+    const QByteArray list("A|USB|USB\r\nB|USB|USB\r\n");
+    dir.WriteFile(QStringLiteral("PrinterList.txt"), list);
+    QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteOther);
+    SetFolder(QFile::WriteOther);
+    const int result = RunAsOrdinaryUser(dir.FilesDir(), [this] {
+        try {
+            store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")});
+        } catch (const PrinterListError& e) {
+            return e.text().contains(QStringLiteral("PrinterList.txt"));
+        }
+        return false;
+    });
+    if (result == NoReach)
+        GTEST_SKIP() << "the temporary folder is closed to ordinary users";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readAll(path), list);
 }
 
 } // namespace
