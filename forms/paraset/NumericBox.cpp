@@ -4,6 +4,7 @@
 #include "mdlPublic_Mobile.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -47,6 +48,18 @@ bool NumericBox::eventFilter(QObject* watched, QEvent* event) {
             const QString text = key->text();
             if (!text.isEmpty() && CheckImportNumber(text.front()))
                 return true;
+        } else if (event->type() == QEvent::InputMethod) {
+            // Text composed with an input method (the Chinese and Japanese ones, a
+            // touch keyboard) comes as one commit, not as key presses: it meets the
+            // same filter, character by character.
+            auto* input = static_cast<QInputMethodEvent*>(event);
+            QString kept;
+            for (const QChar typed : input->commitString()) {
+                if (!CheckImportNumber(typed))
+                    kept.append(typed);
+            }
+            if (kept != input->commitString())
+                input->setCommitString(kept, input->replacementStart(), input->replacementLength());
         } else if (event->type() == QEvent::FocusOut) {
             // Leaving the box, not switching to another program or opening a popup.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

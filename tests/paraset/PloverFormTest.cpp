@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -174,6 +175,13 @@ TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft) {
     Box("txtPowerDown")->setFocus(Qt::TabFocusReason); // leaving the box
     EXPECT_EQ(standBy->text(), u"65535");
     EXPECT_TRUE(messages.boxes.isEmpty());
+
+    // Text composed with an input method meets the same filter.
+    standBy->setText(QStringLiteral("1"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("2a\uFF153-")); // with a full-width five
+    QApplication::sendEvent(standBy, &composed);
+    EXPECT_EQ(standBy->text(), u"123");
 
     // Tab and Shift+Tab move on to the neighbouring control; they are no typed characters.
     for (const auto& [key, modifiers] :
