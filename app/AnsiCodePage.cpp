@@ -47,7 +47,8 @@ QByteArray Encode(const QString& text, const QByteArray& codePage)
     // converter's substitution control character.
     const auto encodeOne = [&](QStringView piece) {
         QByteArray bytes = encoder.encode(piece);
-        if (encoder.hasError() || bytes.isEmpty() || (bytes.size() == 1 && bytes[0] == '\x1a' && piece != u"\x1a")) {
+        if (encoder.hasError() || bytes.isEmpty() ||
+            (bytes.size() == 1 && bytes[0] == '\x1a' && piece != u"\x1a")) {
             out.append('?');
             encoder = QStringEncoder(codePage.constData());
         } else {

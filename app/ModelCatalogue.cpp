@@ -7,9 +7,9 @@ namespace ppu {
 const QStringList& ModelCatalogue::ParameterFormListKeys()
 {
     static const QStringList keys = {
-        "Wren_ParameterSetting", "Finch_ParameterSetting", "Quail_ParameterSetting",
+        "Wren_ParameterSetting",  "Finch_ParameterSetting",  "Quail_ParameterSetting",
         "Robin_ParameterSetting", "Plover_ParameterSetting", "Ibis_ParameterSetting",
-        "Dove_ParameterSetting", "Gull_ParameterSetting", "Crane_ParameterSetting",
+        "Dove_ParameterSetting",  "Gull_ParameterSetting",   "Crane_ParameterSetting",
         "Egret_ParameterSetting",
     };
     return keys;

@@ -10,7 +10,8 @@
 namespace ppu {
 namespace {
 
-QByteArray linesToBytes(const QStringList& lines) {
+QByteArray linesToBytes(const QStringList& lines)
+{
     QByteArray content;
     for (const QString& line : lines) {
         content += line.toUtf8();
@@ -19,13 +20,15 @@ QByteArray linesToBytes(const QStringList& lines) {
     return content;
 }
 
-QString displayName(const QString& path) {
+QString displayName(const QString& path)
+{
     return QDir::toNativeSeparators(path);
 }
 
 } // namespace
 
-PrinterEntry PrinterEntry::Parse(const QString& line) {
+PrinterEntry PrinterEntry::Parse(const QString& line)
+{
     const QStringList pieces = SplitText(line, QLatin1Char('|'));
     if (pieces.size() < 3)
         throw PrinterListError(
@@ -33,15 +36,18 @@ PrinterEntry PrinterEntry::Parse(const QString& line) {
     return {pieces[0], pieces[1], pieces[2]};
 }
 
-bool PrinterListStore::Exists() const {
+bool PrinterListStore::Exists() const
+{
     return QFileInfo(path_).isFile();
 }
 
-QStringList PrinterListStore::Lines() const {
+QStringList PrinterListStore::Lines() const
+{
     return LoadUtf8Lines(path_);
 }
 
-QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList) {
+QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
+{
     QStringList lines = Lines();
     if (!lines.isEmpty())
         return lines;
@@ -65,7 +71,8 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
     return Lines();
 }
 
-void PrinterListStore::AppendPrinterEntry(const QString& line) {
+void PrinterListStore::AppendPrinterEntry(const QString& line)
+{
     QByteArray content;
     QFile file(path_);
     if (file.exists()) {
@@ -84,7 +91,8 @@ void PrinterListStore::AppendPrinterEntry(const QString& line) {
     writeAtomically(content);
 }
 
-void PrinterListStore::ReplacePrinterEntry(int index, const QString& line) {
+void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
+{
     QStringList lines = Lines();
     if (index < 0 || index >= lines.size())
         throw PrinterListError(
@@ -93,11 +101,13 @@ void PrinterListStore::ReplacePrinterEntry(int index, const QString& line) {
     RewritePrinterList(lines);
 }
 
-void PrinterListStore::RewritePrinterList(const QStringList& lines) {
+void PrinterListStore::RewritePrinterList(const QStringList& lines)
+{
     writeAtomically(linesToBytes(lines));
 }
 
-void PrinterListStore::writeAtomically(const QByteArray& content) {
+void PrinterListStore::writeAtomically(const QByteArray& content)
+{
     const QFileInfo info(path_);
     // Replacing the file would bypass its write protection.
     if (info.exists() && (!info.isFile() || !info.isWritable()))

@@ -25,8 +25,8 @@ struct PrinterEntry {
     QString PortString; // handed to the printer library unchanged
 
     QString Line() const { return FormatPrinterEntry(PrinterName, PortType, PortString); }
-    static QString FormatPrinterEntry(const QString& name, const QString& portType,
-                                      const QString& portString) {
+    static QString FormatPrinterEntry(const QString& name, const QString& portType, const QString& portString)
+    {
         return name + QLatin1Char('|') + portType + QLatin1Char('|') + portString;
     }
     // The first three fields of a line; fields after the third are ignored. Throws

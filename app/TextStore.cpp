@@ -48,8 +48,10 @@ int TextStore::WindowsLanguageId(const QLocale& locale)
     case QLocale::German:
         return territory == QLocale::Switzerland ? 2055 : territory == QLocale::Austria ? 3079 : 1031;
     case QLocale::French:
-        return territory == QLocale::Belgium ? 2060 : territory == QLocale::Canada ? 3084
-               : territory == QLocale::Switzerland ? 4108 : 1036;
+        return territory == QLocale::Belgium       ? 2060
+               : territory == QLocale::Canada      ? 3084
+               : territory == QLocale::Switzerland ? 4108
+                                                   : 1036;
     case QLocale::Spanish:
         return territory == QLocale::Mexico ? 2058 : 3082;
     case QLocale::Portuguese:
@@ -107,9 +109,11 @@ void TextStore::SelectLanguage(int systemLanguageId)
         systemLanguageId = 1028;
     if (LanguageId.isEmpty())
         LanguageId = QString::number(systemLanguageId);
-    const QString list = ReadIniText(LanguageFileName, QStringLiteral("LanguageCollect"), QStringLiteral("List"));
+    const QString list =
+        ReadIniText(LanguageFileName, QStringLiteral("LanguageCollect"), QStringLiteral("List"));
     if (!list.contains(LanguageId))
-        LanguageId = ReadIniText(LanguageFileName, QStringLiteral("LanguageCollect"), QStringLiteral("DefaultLanguageID"));
+        LanguageId = ReadIniText(LanguageFileName, QStringLiteral("LanguageCollect"),
+                                 QStringLiteral("DefaultLanguageID"));
 }
 
 QString TextStore::ReadIniText(const QString& fileName, const QString& section, const QString& key) const
@@ -125,13 +129,46 @@ QString TextStore::TextOf(const QString& key) const
 const QStringList& TextStore::GlobalKeys()
 {
     static const QStringList keys = {
-        "_MSG_Title_Message", "_MSG_Title_Error", "_MSG_Title_Warn", "_Set", "_Print", "_Close", "_ConnectOK",
-        "_AlignLeft", "_Center", "_AlignRight", "_DownloadSuccess", "_ParaSet", "_ParaSet_OK", "_Enable",
-        "_Disable", "_PaperType_Receipt", "_PaperType_Label", "_PaperType_BlackMark_LB",
-        "_PaperType_BlackMark_LF", "_PaperType_BlackMark_RB", "_PaperType_BlackMark_RF", "_Density1",
-        "_Density2", "_Density3", "_Density4", "_DensityA", "_DensityB", "_DensityC", "_BTSet", "_BTName",
-        "_BTPWD", "_Other", "_Err_CreatePrinter", "_Err_OpenPort", "_Err_WriteData", "_Err_ReadData",
-        "_Err_FileNotExist", "_Err_ImportNull", "_Err_CheckSum", "_Err_ParaSet",
+        "_MSG_Title_Message",
+        "_MSG_Title_Error",
+        "_MSG_Title_Warn",
+        "_Set",
+        "_Print",
+        "_Close",
+        "_ConnectOK",
+        "_AlignLeft",
+        "_Center",
+        "_AlignRight",
+        "_DownloadSuccess",
+        "_ParaSet",
+        "_ParaSet_OK",
+        "_Enable",
+        "_Disable",
+        "_PaperType_Receipt",
+        "_PaperType_Label",
+        "_PaperType_BlackMark_LB",
+        "_PaperType_BlackMark_LF",
+        "_PaperType_BlackMark_RB",
+        "_PaperType_BlackMark_RF",
+        "_Density1",
+        "_Density2",
+        "_Density3",
+        "_Density4",
+        "_DensityA",
+        "_DensityB",
+        "_DensityC",
+        "_BTSet",
+        "_BTName",
+        "_BTPWD",
+        "_Other",
+        "_Err_CreatePrinter",
+        "_Err_OpenPort",
+        "_Err_WriteData",
+        "_Err_ReadData",
+        "_Err_FileNotExist",
+        "_Err_ImportNull",
+        "_Err_CheckSum",
+        "_Err_ParaSet",
     };
     return keys;
 }
@@ -152,8 +189,8 @@ void TextStore::LoadFontSettings()
 
 QString TextStore::MainWindowCaption() const
 {
-    return TextOf(QStringLiteral("FormMain_Mobile_Caption")) + QStringLiteral("  ")
-           + ReadIniText(LanguageFileName, QStringLiteral("Global"), QStringLiteral("_Version"));
+    return TextOf(QStringLiteral("FormMain_Mobile_Caption")) + QStringLiteral("  ") +
+           ReadIniText(LanguageFileName, QStringLiteral("Global"), QStringLiteral("_Version"));
 }
 
 } // namespace ppu

@@ -16,8 +16,7 @@ bool holdsVisibleCharacter(const QString& line)
     return false;
 }
 
-template <typename Decode>
-QStringList loadLines(const QString& path, Decode decode)
+template <typename Decode> QStringList loadLines(const QString& path, Decode decode)
 {
     QStringList lines;
     QFile file(path);

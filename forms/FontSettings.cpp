@@ -22,10 +22,10 @@ namespace {
 // boxes, rich edits and panels.
 bool takesLanguageFont(const QWidget* w)
 {
-    if (qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)
-        || qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QGroupBox*>(w)
-        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTabWidget*>(w)
-        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QTextEdit*>(w))
+    if (qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QGroupBox*>(w) ||
+        qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTabWidget*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QTextEdit*>(w))
         return true;
     // Panels are plain frames named with the panel prefix.
     return w->metaObject() == &QFrame::staticMetaObject && w->objectName().startsWith(QLatin1String("pnl"));

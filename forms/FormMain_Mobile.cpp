@@ -22,12 +22,14 @@
 namespace ppu {
 namespace {
 
-template <typename T> T* named(T* widget, const char* name) {
+template <typename T> T* named(T* widget, const char* name)
+{
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QByteArray bytesOf(std::initializer_list<unsigned char> values) {
+QByteArray bytesOf(std::initializer_list<unsigned char> values)
+{
     QByteArray bytes;
     for (unsigned char v : values)
         bytes.append(static_cast<char>(v));
@@ -38,7 +40,8 @@ QByteArray bytesOf(std::initializer_list<unsigned char> values) {
 
 T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
                                    PortSource ports)
-    : QMainWindow(parent), ctx_(ctx) {
+    : QMainWindow(parent), ctx_(ctx)
+{
     setObjectName(QStringLiteral("frmMain_Mobile"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -52,7 +55,8 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
 
 T_frmMain_Mobile::~T_frmMain_Mobile() = default;
 
-void T_frmMain_Mobile::buildControls() {
+void T_frmMain_Mobile::buildControls()
+{
     setWindowTitle(QStringLiteral("Zelk便携打印机工具"));
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -111,11 +115,13 @@ void T_frmMain_Mobile::buildControls() {
     connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
 
-void T_frmMain_Mobile::FormCreate(const QStringList& arguments) {
+void T_frmMain_Mobile::FormCreate(const QStringList& arguments)
+{
     ctx_.texts.LanguageId = LanguageSwitchOf(arguments);
 }
 
-void T_frmMain_Mobile::showEvent(QShowEvent* event) {
+void T_frmMain_Mobile::showEvent(QShowEvent* event)
+{
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
@@ -123,7 +129,8 @@ void T_frmMain_Mobile::showEvent(QShowEvent* event) {
     }
 }
 
-void T_frmMain_Mobile::FormShow() {
+void T_frmMain_Mobile::FormShow()
+{
     // A step that fails is reported and the remaining steps do not run; the window
     // stays up with what was set so far.
     runReported([this] {
@@ -147,7 +154,8 @@ void T_frmMain_Mobile::FormShow() {
     });
 }
 
-void T_frmMain_Mobile::InitLanguage() {
+void T_frmMain_Mobile::InitLanguage()
+{
     const TextStore& t = ctx_.texts;
     setWindowTitle(t.MainWindowCaption());
     lblPrinterList->setText(t.TextOf(QStringLiteral("FormMain_Mobile_lblPrinterList")));
@@ -172,7 +180,8 @@ void T_frmMain_Mobile::InitLanguage() {
     ctx_.texts.LoadFontSettings();
 }
 
-void T_frmMain_Mobile::LoadPrinterList() {
+void T_frmMain_Mobile::LoadPrinterList()
+{
     PrinterListStore store(ctx_.env.PrinterListPath());
     const QStringList lines = store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList);
     for (const QString& line : lines) {
@@ -186,7 +195,8 @@ void T_frmMain_Mobile::LoadPrinterList() {
     lvPrinterListClick();
 }
 
-void T_frmMain_Mobile::RewritePrinterList() {
+void T_frmMain_Mobile::RewritePrinterList()
+{
     QStringList lines;
     for (int i = 0; i < lvPrinterList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = lvPrinterList->topLevelItem(i);
@@ -195,7 +205,8 @@ void T_frmMain_Mobile::RewritePrinterList() {
     PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
 }
 
-void T_frmMain_Mobile::lvPrinterListClick() {
+void T_frmMain_Mobile::lvPrinterListClick()
+{
     const int row = lvPrinterList->SelectedRow();
     if (row >= 0) {
         SelectedIndex = row;
@@ -210,7 +221,8 @@ void T_frmMain_Mobile::lvPrinterListClick() {
         SkipReselect = false;
 }
 
-void T_frmMain_Mobile::InitCtlRight() {
+void T_frmMain_Mobile::InitCtlRight()
+{
     const ModelCatalogue& c = ctx_.catalogue;
     const QString& name = ctx_.printer.ActivePrinter.PrinterName;
     const auto listed = [&name](const QString& list) { return ModelCatalogue::IsListed(list, name); };
@@ -234,23 +246,27 @@ void T_frmMain_Mobile::InitCtlRight() {
     }
 }
 
-void T_frmMain_Mobile::SetBtnPosi(QPushButton* button) {
+void T_frmMain_Mobile::SetBtnPosi(QPushButton* button)
+{
     const int top = TopOffset + (ButtonSlot / 2) * RowPitch;
     const int left = ButtonSlot % 2 == 0 ? LeftColumnX : RightColumnX;
     button->move(left, top);
     ++ButtonSlot;
 }
 
-void T_frmMain_Mobile::reselect() {
+void T_frmMain_Mobile::reselect()
+{
     if (lvPrinterList->SelectedRow() < 0)
         lvPrinterList->SelectRow(SelectedIndex);
 }
 
-void T_frmMain_Mobile::updateDeleteEnabled() {
+void T_frmMain_Mobile::updateDeleteEnabled()
+{
     btnDeletePrinter->setEnabled(lvPrinterList->topLevelItemCount() > 1);
 }
 
-void T_frmMain_Mobile::btnAddPrinterClick() {
+void T_frmMain_Mobile::btnAddPrinterClick()
+{
     reselect();
     editor_->EditMode = QStringLiteral("Add");
     editor_->exec();
@@ -265,7 +281,8 @@ void T_frmMain_Mobile::btnAddPrinterClick() {
     updateDeleteEnabled();
 }
 
-void T_frmMain_Mobile::btnModifyPrinterClick() {
+void T_frmMain_Mobile::btnModifyPrinterClick()
+{
     reselect();
     const QTreeWidgetItem* item = lvPrinterList->topLevelItem(SelectedIndex);
     if (!item)
@@ -289,7 +306,8 @@ void T_frmMain_Mobile::btnModifyPrinterClick() {
     updateDeleteEnabled();
 }
 
-void T_frmMain_Mobile::btnDeletePrinterClick() {
+void T_frmMain_Mobile::btnDeletePrinterClick()
+{
     reselect();
     const TextStore& t = ctx_.texts;
     if (!ctx_.messages.Confirm(t.Global(QStringLiteral("_MSG_Title_Warn")), DeletePrompt))
@@ -314,7 +332,8 @@ void T_frmMain_Mobile::btnDeletePrinterClick() {
     updateDeleteEnabled();
 }
 
-void T_frmMain_Mobile::btnConnectTestClick() {
+void T_frmMain_Mobile::btnConnectTestClick()
+{
     reselect();
     PrinterLink& p = ctx_.printer;
     const int code = p.OpenPort(p.ActivePrinter.PortString);
@@ -327,21 +346,25 @@ void T_frmMain_Mobile::btnConnectTestClick() {
     p.ClosePort();
 }
 
-QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind) {
+QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind)
+{
     if (protocolKind == ProtocolTspl)
         return AnsiCodePage::Encode(QStringLiteral("SELFTEST\r\n"));
     return bytesOf({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
 }
 
-QByteArray T_frmMain_Mobile::PrintLengthQuery() {
+QByteArray T_frmMain_Mobile::PrintLengthQuery()
+{
     return bytesOf({0x1D, 0x67, 0x32, 0x00, 0x14, 0x00});
 }
 
-QByteArray T_frmMain_Mobile::FirmwareUpdateCommand() {
+QByteArray T_frmMain_Mobile::FirmwareUpdateCommand()
+{
     return bytesOf({0x1D, 0x75, 0x55, 0xAA});
 }
 
-void T_frmMain_Mobile::btnPrintConfigInfoClick() {
+void T_frmMain_Mobile::btnPrintConfigInfoClick()
+{
     PrinterLink& p = ctx_.printer;
     int code = p.OpenPort(p.ActivePrinter.PortString);
     p.ActivePrinter.LastResult = code;
@@ -353,7 +376,8 @@ void T_frmMain_Mobile::btnPrintConfigInfoClick() {
     p.ClosePort();
 }
 
-void T_frmMain_Mobile::Button1Click() {
+void T_frmMain_Mobile::Button1Click()
+{
     PrinterLink& p = ctx_.printer;
     const QString errorTitle = ctx_.texts.Global(QStringLiteral("_MSG_Title_Error"));
     int code = p.OpenPort(p.ActivePrinter.PortString);
@@ -392,7 +416,8 @@ void T_frmMain_Mobile::Button1Click() {
     ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")), message);
 }
 
-void T_frmMain_Mobile::btnDFUClick() {
+void T_frmMain_Mobile::btnDFUClick()
+{
     PrinterLink& p = ctx_.printer;
     const int code = p.OpenPort(p.ActivePrinter.PortString);
     p.ActivePrinter.LastResult = code;
@@ -406,19 +431,23 @@ void T_frmMain_Mobile::btnDFUClick() {
     ctx_.launcher.StartDetached(ctx_.env.FirmwareToolPath(), {});
 }
 
-void T_frmMain_Mobile::btnParameterSettingClick() {
+void T_frmMain_Mobile::btnParameterSettingClick()
+{
     OpenParameterForm(ctx_);
 }
 
-void T_frmMain_Mobile::btnQuitClick() {
+void T_frmMain_Mobile::btnQuitClick()
+{
     QApplication::quit();
 }
 
-void T_frmMain_Mobile::reportError(const QString& text) {
+void T_frmMain_Mobile::reportError(const QString& text)
+{
     ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
 }
 
-bool T_frmMain_Mobile::runReported(const std::function<void()>& step) {
+bool T_frmMain_Mobile::runReported(const std::function<void()>& step)
+{
     try {
         step();
         return true;

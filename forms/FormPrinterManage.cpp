@@ -32,7 +32,8 @@ const QString DefaultAddress = QStringLiteral("192.168.0.33");
 
 // A name loses the blanks and control characters (codes 0 to 32) at either end,
 // and nothing else.
-QString trimmedName(const QString& text) {
+QString trimmedName(const QString& text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin].unicode() <= 0x20)
@@ -42,23 +43,27 @@ QString trimmedName(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-bool isPortType(const QString& text) {
+bool isPortType(const QString& text)
+{
     return text == PortUSB || text == PortCOM || text == PortLPT || text == PortNET;
 }
 
-QString withoutFirstColon(QString name) {
+QString withoutFirstColon(QString name)
+{
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     if (colon >= 0)
         name.remove(colon, 1);
     return name;
 }
 
-template <typename T> T* named(T* widget, const char* name) {
+template <typename T> T* named(T* widget, const char* name)
+{
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QFrame* makePanel(QWidget* parent, const char* name) {
+QFrame* makePanel(QWidget* parent, const char* name)
+{
     auto* panel = named(new QFrame(parent), name);
     panel->setFrameShape(QFrame::NoFrame);
     panel->setGeometry(8, 62, 337, 80);
@@ -66,20 +71,23 @@ QFrame* makePanel(QWidget* parent, const char* name) {
 }
 
 // Places a label to the left of its field, centred on the field's height.
-void alignLabel(QLabel* label, const QWidget* field) {
+void alignLabel(QLabel* label, const QWidget* field)
+{
     label->adjustSize();
     label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
 }
 
 } // namespace
 
-void SelectComboItemExact(QComboBox* combo, const QString& text) {
+void SelectComboItemExact(QComboBox* combo, const QString& text)
+{
     const int found = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     combo->setCurrentIndex(found >= 0 ? found : (combo->count() > 0 ? 0 : -1));
 }
 
 T_frmPrinterManage::T_frmPrinterManage(FormContext& ctx, QWidget* parent, PortSource ports)
-    : QDialog(parent), ctx_(ctx), ports_(std::move(ports)) {
+    : QDialog(parent), ctx_(ctx), ports_(std::move(ports))
+{
     setObjectName(QStringLiteral("frmPrinterManage"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
@@ -87,7 +95,8 @@ T_frmPrinterManage::T_frmPrinterManage(FormContext& ctx, QWidget* parent, PortSo
     setFixedSize(ClientWidth, ClientHeight);
 }
 
-void T_frmPrinterManage::buildControls() {
+void T_frmPrinterManage::buildControls()
+{
     setWindowTitle(QStringLiteral("打印机管理"));
 
     lblPrinterName = named(new QLabel(QStringLiteral("打印机型号："), this), "lblPrinterName");
@@ -151,13 +160,15 @@ void T_frmPrinterManage::buildControls() {
     showPanel(pnlUSB);
 }
 
-void T_frmPrinterManage::showEvent(QShowEvent* event) {
+void T_frmPrinterManage::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void T_frmPrinterManage::FormShow() {
+void T_frmPrinterManage::FormShow()
+{
     ListSaved = false;
     try {
         InitLanguage();
@@ -170,7 +181,8 @@ void T_frmPrinterManage::FormShow() {
     }
 }
 
-void T_frmPrinterManage::InitLanguage() {
+void T_frmPrinterManage::InitLanguage()
+{
     const TextStore& t = ctx_.texts;
     setWindowTitle(t.TextOf(QStringLiteral("FormPrinterManage_Caption")));
     lblPrinterName->setText(t.TextOf(QStringLiteral("FormPrinterManage_lblPrinterName")));
@@ -187,7 +199,8 @@ void T_frmPrinterManage::InitLanguage() {
     arrangeCaptions();
 }
 
-void T_frmPrinterManage::arrangeCaptions() {
+void T_frmPrinterManage::arrangeCaptions()
+{
     // The name list starts where its label ends.
     alignLabel(lblPrinterName, cmbPrinterName);
     const int nameLeft = lblPrinterName->x() + lblPrinterName->width();
@@ -215,7 +228,8 @@ void T_frmPrinterManage::arrangeCaptions() {
                               std::min(200, pnlTCPIP->width() - 8 - addressLeft), txtIPAddress->height());
 }
 
-void T_frmPrinterManage::InitControls() {
+void T_frmPrinterManage::InitControls()
+{
     cmbPrinterName->clear();
     cmbPrinterName->addItems(ctx_.env.CompanyPrinterList);
     cmbPrinterName->setCurrentIndex(0);
@@ -252,7 +266,8 @@ void T_frmPrinterManage::InitControls() {
     }
 }
 
-void T_frmPrinterManage::cmbPortTypeChange() {
+void T_frmPrinterManage::cmbPortTypeChange()
+{
     EditPortType = cmbPortType->currentText();
     if (EditPortType == PortCOM) {
         showPanel(pnlSerial);
@@ -276,7 +291,8 @@ void T_frmPrinterManage::cmbPortTypeChange() {
     }
 }
 
-void T_frmPrinterManage::showPanel(QFrame* panel) {
+void T_frmPrinterManage::showPanel(QFrame* panel)
+{
     for (QFrame* p : {pnlUSB, pnlSerial, pnlParallel, pnlTCPIP}) {
         if (p != panel)
             p->setVisible(false);
@@ -286,7 +302,8 @@ void T_frmPrinterManage::showPanel(QFrame* panel) {
     panel->raise();
 }
 
-QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind) {
+QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind)
+{
     const SystemPorts ports = ports_ ? ports_() : SystemPorts{};
     if (ports.Serial.isEmpty() && ports.Parallel.isEmpty()) {
         ctx_.messages.Information(QString(), QStringLiteral("no ports present !"));
@@ -299,7 +316,8 @@ QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind) {
     return {};
 }
 
-QString T_frmPrinterManage::PortStringOf(const QString& portType) const {
+QString T_frmPrinterManage::PortStringOf(const QString& portType) const
+{
     if (portType == PortUSB)
         return PortUSB;
     if (portType == PortCOM)
@@ -312,7 +330,8 @@ QString T_frmPrinterManage::PortStringOf(const QString& portType) const {
     return {};
 }
 
-void T_frmPrinterManage::btnConnectTestClick() {
+void T_frmPrinterManage::btnConnectTestClick()
+{
     PrinterLink& printer = ctx_.printer;
     // A known port type keeps its port string even when empty (no port to choose).
     const QString port = isPortType(EditPortType) ? PortStringOf(EditPortType) : QStringLiteral("Invalid");
@@ -339,7 +358,8 @@ void T_frmPrinterManage::btnConnectTestClick() {
     printer.ClosePort();
 }
 
-void T_frmPrinterManage::btnOKClick() {
+void T_frmPrinterManage::btnOKClick()
+{
     const QString portType = cmbPortType->currentText();
     const QString line =
         PrinterEntry::FormatPrinterEntry(cmbPrinterName->currentText(), portType, PortStringOf(portType));
@@ -364,11 +384,13 @@ void T_frmPrinterManage::btnOKClick() {
     accept();
 }
 
-void T_frmPrinterManage::btnCloseClick() {
+void T_frmPrinterManage::btnCloseClick()
+{
     reject();
 }
 
-void T_frmPrinterManage::reportError(const QString& text) {
+void T_frmPrinterManage::reportError(const QString& text)
+{
     ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
 }
 

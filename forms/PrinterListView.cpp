@@ -16,8 +16,8 @@ class PrinterRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
         const bool selected = option.state & QStyle::State_Selected;
         int right = option.rect.right();
         if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
@@ -37,7 +37,8 @@ public:
 
 } // namespace
 
-PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent) {
+PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent)
+{
     setColumnCount(3);
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -64,20 +65,24 @@ PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent) {
     setPalette(pal);
 }
 
-QColor PrinterListView::RowBackground(bool selected) {
+QColor PrinterListView::RowBackground(bool selected)
+{
     return selected ? QColor(0, 0, 128) : QColor(Qt::white);
 }
 
-QColor PrinterListView::RowText(bool selected) {
+QColor PrinterListView::RowText(bool selected)
+{
     return selected ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-int PrinterListView::SelectedRow() const {
+int PrinterListView::SelectedRow() const
+{
     const QList<QTreeWidgetItem*> items = selectedItems();
     return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
 }
 
-void PrinterListView::SelectRow(int row) {
+void PrinterListView::SelectRow(int row)
+{
     QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
     if (!item) {
         clearSelection();
@@ -88,7 +93,8 @@ void PrinterListView::SelectRow(int row) {
     scrollToItem(item);
 }
 
-void PrinterListView::mousePressEvent(QMouseEvent* event) {
+void PrinterListView::mousePressEvent(QMouseEvent* event)
+{
     // Only a left click selects a printer; any other button would highlight a row
     // without making it the active printer.
     if (event->button() != Qt::LeftButton) {
@@ -102,13 +108,15 @@ void PrinterListView::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
 }
 
-void PrinterListView::mouseReleaseEvent(QMouseEvent* event) {
+void PrinterListView::mouseReleaseEvent(QMouseEvent* event)
+{
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listClicked();
 }
 
-void PrinterListView::keyPressEvent(QKeyEvent* event) {
+void PrinterListView::keyPressEvent(QKeyEvent* event)
+{
     // Moving through the list by keyboard selects the printer as a click does, so
     // the highlighted row and the active printer always agree.
     const int before = SelectedRow();
@@ -118,7 +126,8 @@ void PrinterListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void PrinterListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
+                              const QModelIndex& index) const
+{
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
     painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()),
                       RowBackground(selected));

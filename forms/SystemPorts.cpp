@@ -10,7 +10,8 @@ namespace ppu {
 namespace {
 
 // "/dev/ttyUSB2" before "/dev/ttyUSB10": digit runs compare by value.
-bool naturalLess(const QString& a, const QString& b) {
+bool naturalLess(const QString& a, const QString& b)
+{
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
@@ -37,7 +38,8 @@ bool naturalLess(const QString& a, const QString& b) {
     return a.size() - i < b.size() - j;
 }
 
-void addDeviceNodes(QStringList& names, const QString& dir, const QString& pattern) {
+void addDeviceNodes(QStringList& names, const QString& dir, const QString& pattern)
+{
     const QDir d(dir);
     const QStringList entries = d.entryList({pattern}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -47,7 +49,8 @@ void addDeviceNodes(QStringList& names, const QString& dir, const QString& patte
     }
 }
 
-QStringList withColons(QStringList names) {
+QStringList withColons(QStringList names)
+{
     std::sort(names.begin(), names.end(), naturalLess);
     for (QString& name : names)
         name += QLatin1Char(':');
@@ -56,7 +59,8 @@ QStringList withColons(QStringList names) {
 
 } // namespace
 
-SystemPorts EnumerateSystemPorts() {
+SystemPorts EnumerateSystemPorts()
+{
     QStringList serial;
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : infos) {

@@ -37,10 +37,13 @@ int DeviceNodeTransport::Open()
             return Fail(PrinterResult::PortNotFound, device_ + QStringLiteral(": no such device"));
         case EACCES:
         case EPERM:
-            return Fail(PrinterResult::AccessDenied,
-                        Describe(QStringLiteral("access denied; the user needs the rights of the device's group"), error));
+            return Fail(
+                PrinterResult::AccessDenied,
+                Describe(QStringLiteral("access denied; the user needs the rights of the device's group"),
+                         error));
         case EBUSY:
-            return Fail(PrinterResult::PortBusy, Describe(QStringLiteral("in use by another program"), error));
+            return Fail(PrinterResult::PortBusy,
+                        Describe(QStringLiteral("in use by another program"), error));
         default:
             return Fail(PrinterResult::OpenFailed, Describe(QStringLiteral("cannot open"), error));
         }
@@ -51,7 +54,8 @@ int DeviceNodeTransport::Open()
             const int error = errno;
             ::close(fd_);
             fd_ = -1;
-            return Fail(PrinterResult::PortBusy, Describe(QStringLiteral("the parallel port cannot be claimed"), error));
+            return Fail(PrinterResult::PortBusy,
+                        Describe(QStringLiteral("the parallel port cannot be claimed"), error));
         }
         claimed_ = true;
         int mode = IEEE1284_MODE_COMPAT;

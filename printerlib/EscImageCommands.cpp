@@ -64,7 +64,8 @@ int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QS
         return PrinterResult::NoPictures;
     }
     if (images.size() > static_cast<size_t>(MaxStoredImages)) {
-        error = QStringLiteral("%1 pictures: at most %2 can be stored").arg(images.size()).arg(MaxStoredImages);
+        error =
+            QStringLiteral("%1 pictures: at most %2 can be stored").arg(images.size()).arg(MaxStoredImages);
         return PrinterResult::BadArgument;
     }
     qsizetype total = 0;
@@ -106,7 +107,8 @@ int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QS
             const int rows = std::min(8, image.height - band * 8);
             for (int r = 0; r < rows; ++r) {
                 const unsigned char bit = static_cast<unsigned char>(0x80 >> r);
-                const unsigned char* row = image.dots.data() + static_cast<size_t>(band * 8 + r) * image.width;
+                const unsigned char* row =
+                    image.dots.data() + static_cast<size_t>(band * 8 + r) * image.width;
                 unsigned char* column = data + band;
                 for (int x = 0; x < image.width; ++x, column += yUnits)
                     *column |= row[x] ? bit : 0;
@@ -116,7 +118,8 @@ int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QS
     return PrinterResult::Ok;
 }
 
-int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QByteArray& command, QString& error)
+int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QByteArray& command,
+                   QString& error)
 {
     command.clear();
     std::vector<MonoImage> images;

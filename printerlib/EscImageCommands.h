@@ -37,6 +37,7 @@ int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QS
 // Reads the picture files (BMP, PNG, JPEG, GIF), reduces each to the print width in
 // black and white and encodes them all as one FS q command. On any failure nothing
 // is produced: PictureUnreadable or the codes of EncodeNvImages.
-int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QByteArray& command, QString& error);
+int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QByteArray& command,
+                   QString& error);
 
 } // namespace ppu::EscImageCommands

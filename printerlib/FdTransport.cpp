@@ -52,8 +52,8 @@ void FdTransport::Close()
 
 QString FdTransport::Describe(const QString& what, int error) const
 {
-    return Name() + QStringLiteral(": ") + what + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) +
-           QLatin1Char(')');
+    return Name() + QStringLiteral(": ") + what + QStringLiteral(" (") +
+           QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
 }
 
 int FdTransport::WriteErrorCode(int error) const
@@ -143,7 +143,8 @@ Transport::Chunk FdTransport::ReadSome(char* buffer, int max, int timeoutMs)
         if (n > 0)
             return {static_cast<int>(n), 0};
         if (n == 0)
-            return {0, Fail(PrinterResult::ConnectionClosed, Name() + QStringLiteral(": the printer closed the connection"))};
+            return {0, Fail(PrinterResult::ConnectionClosed,
+                            Name() + QStringLiteral(": the printer closed the connection"))};
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -153,8 +154,9 @@ Transport::Chunk FdTransport::ReadSome(char* buffer, int max, int timeoutMs)
             continue;
         }
         const int error = errno;
-        const int code = WriteErrorCode(error) == PrinterResult::ConnectionClosed ? PrinterResult::ConnectionClosed
-                                                                                   : PrinterResult::ReadFailed;
+        const int code = WriteErrorCode(error) == PrinterResult::ConnectionClosed
+                             ? PrinterResult::ConnectionClosed
+                             : PrinterResult::ReadFailed;
         return {0, Fail(code, Describe(QStringLiteral("read failed"), error))};
     }
 }

@@ -30,7 +30,10 @@ public:
         return ppu::ReadWithRetry(link_, kind_, dest, wanted, pauseMs, tries);
     }
     QString ReadParameterBlock(QByteArray& block) { return ppu::ReadParameterBlock(link_, kind_, block); }
-    bool WriteParameterBlock(const QByteArray& block) { return ppu::WriteParameterBlock(link_, kind_, block); }
+    bool WriteParameterBlock(const QByteArray& block)
+    {
+        return ppu::WriteParameterBlock(link_, kind_, block);
+    }
 
     void ShowLibraryError(const QString& key, int code) { link_.ShowLibraryError(key, code, kind_); }
     QString LastErrorDescription() { return link_.LastErrorDescription(kind_); }

@@ -27,9 +27,10 @@ MonoImage ToMonochrome(const QImage& picture, int maxWidth, bool dither)
     if (picture.isNull())
         return mono;
     // Opaque 32-bit pictures already read as premultiplied; others are converted.
-    QImage image = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied
-                       ? picture
-                       : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied
+            ? picture
+            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (maxWidth > 0 && image.width() > maxWidth)
         image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -76,8 +76,8 @@ quint16 ByteSum16(const QByteArray& bytes, int count)
     return sum;
 }
 
-ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest, int wanted, int pauseMs, int tries,
-                          int at)
+ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest, int wanted, int pauseMs,
+                          int tries, int at)
 {
     ReadOutcome outcome;
     if (wanted <= 0)
@@ -128,17 +128,20 @@ QString ReadParameterBlock(PrinterLink& link, LibraryKind kind, QByteArray& bloc
     // A printer that is slow to send the end of the block leaves the checksum bytes
     // empty: collect the missing tail behind what has already arrived.
     for (int tail = 0; tail < rules.tailReads; ++tail) {
-        const bool checksumMissing = ByteAt(buffer, ChecksumOffset) == 0 && ByteAt(buffer, ChecksumOffset + 1) == 0;
+        const bool checksumMissing =
+            ByteAt(buffer, ChecksumOffset) == 0 && ByteAt(buffer, ChecksumOffset + 1) == 0;
         if (!checksumMissing || received >= ParameterBlockSize)
             break;
-        received += ReadWithRetry(link, kind, buffer, ParameterBlockSize - received, 100, 2, received).received;
+        received +=
+            ReadWithRetry(link, kind, buffer, ParameterBlockSize - received, 100, 2, received).received;
     }
 
     const quint16 sum = ByteSum16(buffer, ChecksumOffset);
     QString result = QStringLiteral("OK");
     if (ByteAt(buffer, 0) != ParameterBlockMarker)
         result = texts.Global(QStringLiteral("_Err_ReadData"));
-    else if (ByteAt(buffer, ChecksumOffset) != (sum & 0xFF) || ByteAt(buffer, ChecksumOffset + 1) != (sum >> 8))
+    else if (ByteAt(buffer, ChecksumOffset) != (sum & 0xFF) ||
+             ByteAt(buffer, ChecksumOffset + 1) != (sum >> 8))
         result = texts.Global(QStringLiteral("_Err_CheckSum"));
     else
         block = buffer.left(ParameterBlockSize);
@@ -157,7 +160,8 @@ bool WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& 
     if (!IsOpen(rules, opened)) {
         const TextStore& texts = link.Texts();
         link.Messages().Error(texts.Global(QStringLiteral("_MSG_Title_Error")),
-                              QString::number(opened) + QLatin1Char(':') + texts.Global(QStringLiteral("_Err_OpenPort")),
+                              QString::number(opened) + QLatin1Char(':') +
+                                  texts.Global(QStringLiteral("_Err_OpenPort")),
                               link.LastErrorDescription(kind));
         return false;
     }

@@ -59,7 +59,8 @@ bool ParallelDevice(const QString& name, PortAddress& address)
 // and COMn as the n-th on-board serial port (COM1 = /dev/ttyS0).
 bool SerialDevice(const QString& name, QString& device)
 {
-    static const QRegularExpression com(QStringLiteral("^COM(\\d{1,3})$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression com(QStringLiteral("^COM(\\d{1,3})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = com.match(name);
     if (m.hasMatch()) {
         const int n = m.captured(1).toInt();
@@ -84,7 +85,8 @@ bool SerialDevice(const QString& name, QString& device)
 bool LooksLikeSerialName(const QString& name)
 {
     static const QRegularExpression serial(
-        QStringLiteral("^(/dev/)?(tty[A-Za-z]+\\d+|rfcomm\\d+|COM\\d{1,3})$"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^(/dev/)?(tty[A-Za-z]+\\d+|rfcomm\\d+|COM\\d{1,3})$"),
+        QRegularExpression::CaseInsensitiveOption);
     return serial.match(name).hasMatch();
 }
 
@@ -135,7 +137,8 @@ int ParsePortString(const QString& portString, PortAddress& address, QString& er
     if (text.isEmpty())
         return Malformed(error, portString, QStringLiteral("empty port string"));
 
-    static const QRegularExpression usb(QStringLiteral("^USB(\\d{0,3})$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression usb(QStringLiteral("^USB(\\d{0,3})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch usbMatch = usb.match(text);
     if (usbMatch.hasMatch()) {
         const int n = usbMatch.captured(1).isEmpty() ? 1 : usbMatch.captured(1).toInt();
@@ -158,7 +161,8 @@ int ParsePortString(const QString& portString, PortAddress& address, QString& er
                                              QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = baud.match(option);
         if (!m.hasMatch())
-            return Malformed(error, portString, QStringLiteral("expected \",BAUDRATE_\" and a number after the port"));
+            return Malformed(error, portString,
+                             QStringLiteral("expected \",BAUDRATE_\" and a number after the port"));
         const int rate = m.captured(1).toInt();
         if (rate < 50 || rate > 4000000)
             return Malformed(error, portString, QStringLiteral("baud rate %1 out of range").arg(rate));

@@ -51,8 +51,8 @@ std::unique_ptr<Transport> MakeTransport(const PortAddress& address, const Trans
 
 // Opens the port; a USB printer that libusb cannot claim (no rights on the USB
 // device, or the bus not reachable) is tried through the kernel's printer node.
-int OpenTransport(const PortAddress& address, const TransportTimings& timings, std::unique_ptr<Transport>& opened,
-                  QString& error)
+int OpenTransport(const PortAddress& address, const TransportTimings& timings,
+                  std::unique_ptr<Transport>& opened, QString& error)
 {
     auto transport = MakeTransport(address, timings);
     const int result = transport->Open();
@@ -63,8 +63,9 @@ int OpenTransport(const PortAddress& address, const TransportTimings& timings, s
     error = transport->Error();
     if (address.parallelNameMapped && result == PrinterResult::PortNotFound) {
         const QString n = address.device.mid(address.device.lastIndexOf(QLatin1String("lp")) + 2);
-        error = QStringLiteral("%1: no parallel port present (none of /dev/lp%2, /dev/parport%2, /dev/usb/lp%2)")
-                    .arg(address.portName, n);
+        error =
+            QStringLiteral("%1: no parallel port present (none of /dev/lp%2, /dev/parport%2, /dev/usb/lp%2)")
+                .arg(address.portName, n);
     }
     if (address.kind != PortAddress::Kind::Usb)
         return result;
@@ -110,7 +111,8 @@ PortPrinterLibrary::Printer* PortPrinterLibrary::OpenPrinter(PrinterHandle handl
     Printer* printer = Find(handle);
     if (printer == nullptr) {
         result = Fail(nullptr, PrinterResult::BadHandle,
-                      QStringLiteral("%1 library: no printer behind this handle").arg(QLatin1String(LibraryName(kind_))));
+                      QStringLiteral("%1 library: no printer behind this handle")
+                          .arg(QLatin1String(LibraryName(kind_))));
         return nullptr;
     }
     if (!printer->transport || !printer->transport->IsOpen()) {
@@ -135,7 +137,8 @@ int PortPrinterLibrary::PrtPrinterCreatorW(PrinterHandle* handle, const QString&
     if (handle == nullptr)
         return Fail(nullptr, PrinterResult::BadArgument, QStringLiteral("no handle variable given"));
     if (model.trimmed().isEmpty()) {
-        createError_ = QStringLiteral("%1 library: no printer model given").arg(QLatin1String(LibraryName(kind_)));
+        createError_ =
+            QStringLiteral("%1 library: no printer model given").arg(QLatin1String(LibraryName(kind_)));
         return Fail(nullptr, PrinterResult::BadArgument, createError_);
     }
     // The program keeps one handle per library, so a new printer replaces the one
@@ -160,9 +163,11 @@ int PortPrinterLibrary::PrtPortOpenW(PrinterHandle handle, const QString& port)
     Printer* printer = Find(handle);
     if (printer == nullptr)
         return Fail(nullptr, PrinterResult::BadHandle,
-                    QStringLiteral("%1 library: no printer behind this handle").arg(QLatin1String(LibraryName(kind_))));
+                    QStringLiteral("%1 library: no printer behind this handle")
+                        .arg(QLatin1String(LibraryName(kind_))));
     if (printer->transport && printer->transport->IsOpen())
-        return Fail(printer, PrinterResult::AlreadyOpen, printer->transport->Name() + QStringLiteral(" is already open"));
+        return Fail(printer, PrinterResult::AlreadyOpen,
+                    printer->transport->Name() + QStringLiteral(" is already open"));
 
     PortAddress address;
     QString error;
@@ -179,7 +184,8 @@ int PortPrinterLibrary::PrtPortClose(PrinterHandle handle)
     Printer* printer = Find(handle);
     if (printer == nullptr)
         return Fail(nullptr, PrinterResult::BadHandle,
-                    QStringLiteral("%1 library: no printer behind this handle").arg(QLatin1String(LibraryName(kind_))));
+                    QStringLiteral("%1 library: no printer behind this handle")
+                        .arg(QLatin1String(LibraryName(kind_))));
     // Closing a closed port is harmless: actions close on every path.
     if (printer->transport) {
         printer->transport->Close();
@@ -209,7 +215,8 @@ int PortPrinterLibrary::PrtReadData(PrinterHandle handle, QByteArray& buffer, in
     return result == PrinterResult::Ok ? result : Fail(printer, result, printer->transport->Error());
 }
 
-int PortPrinterLibrary::PrtReadDataEOF(PrinterHandle handle, QByteArray& buffer, int maxBytes, char terminator)
+int PortPrinterLibrary::PrtReadDataEOF(PrinterHandle handle, QByteArray& buffer, int maxBytes,
+                                       char terminator)
 {
     buffer.clear();
     int result = 0;
@@ -246,7 +253,8 @@ int PortPrinterLibrary::PrtSetAlign(PrinterHandle handle, int alignment)
     return PrtWriteData(handle, command);
 }
 
-int PortPrinterLibrary::PrtDefineNVImageCompatibleW(PrinterHandle handle, const QStringList& imagePaths, int mode)
+int PortPrinterLibrary::PrtDefineNVImageCompatibleW(PrinterHandle handle, const QStringList& imagePaths,
+                                                    int mode)
 {
     int result = 0;
     Printer* printer = OpenPrinter(handle, result);
@@ -256,8 +264,8 @@ int PortPrinterLibrary::PrtDefineNVImageCompatibleW(PrinterHandle handle, const 
         return result;
     QByteArray command;
     QString error;
-    result = EscImageCommands::DefineNvImages(imagePaths, EscImageCommands::PrintWidthDots(printer->model), mode != 0,
-                                              command, error);
+    result = EscImageCommands::DefineNvImages(imagePaths, EscImageCommands::PrintWidthDots(printer->model),
+                                              mode != 0, command, error);
     if (result != PrinterResult::Ok)
         return Fail(printer, result, error);
     return PrtWriteData(handle, command);
@@ -274,7 +282,9 @@ int PortPrinterLibrary::PrtPrintNVImageCompatible(PrinterHandle handle, int imag
     QByteArray command;
     if (!EscImageCommands::PrintNvImage(imageNumber, mode, command))
         return Fail(printer, PrinterResult::BadArgument,
-                    QStringLiteral("stored image %1 in mode %2: images 1 to 255, modes 0 to 3").arg(imageNumber).arg(mode));
+                    QStringLiteral("stored image %1 in mode %2: images 1 to 255, modes 0 to 3")
+                        .arg(imageNumber)
+                        .arg(mode));
     return PrtWriteData(handle, command);
 }
 
@@ -283,9 +293,9 @@ QString PortPrinterLibrary::LastErrorDescription(PrinterHandle handle) const
     if (const Printer* printer = Find(handle))
         return printer->lastError;
     if (handle == nullptr) // the printer link asks why it holds no handle
-        return createError_.isEmpty()
-                   ? QStringLiteral("%1 library: no printer has been made").arg(QLatin1String(LibraryName(kind_)))
-                   : createError_;
+        return createError_.isEmpty() ? QStringLiteral("%1 library: no printer has been made")
+                                            .arg(QLatin1String(LibraryName(kind_)))
+                                      : createError_;
     return lastError_;
 }
 

@@ -34,7 +34,8 @@ public:
     // ESC: 0 left, 1 centre, 2 right for what is printed next.
     virtual int PrtSetAlign(PrinterHandle handle, int alignment) = 0;
     // ESC: stores the pictures as non-volatile images numbered from 1.
-    virtual int PrtDefineNVImageCompatibleW(PrinterHandle handle, const QStringList& imagePaths, int mode) = 0;
+    virtual int PrtDefineNVImageCompatibleW(PrinterHandle handle, const QStringList& imagePaths,
+                                            int mode) = 0;
     // ESC: prints stored image number n (from 1).
     virtual int PrtPrintNVImageCompatible(PrinterHandle handle, int imageNumber, int mode) = 0;
 

@@ -22,10 +22,10 @@ enum Code : int {
     ConnectTimeout = 13,    // the network address did not answer in time
     HostNotFound = 14,      // the network name cannot be resolved
     NetworkUnreachable = 15,
-    OpenFailed = 16,        // any other failure while opening
-    WriteFailed = 20,       // the device or the peer rejected the data
-    WriteIncomplete = 21,   // the printer stopped taking data before all was sent
-    ConnectionClosed = 22,  // the peer closed the connection or the device went away
+    OpenFailed = 16,       // any other failure while opening
+    WriteFailed = 20,      // the device or the peer rejected the data
+    WriteIncomplete = 21,  // the printer stopped taking data before all was sent
+    ConnectionClosed = 22, // the peer closed the connection or the device went away
     ReadFailed = 30,
     PictureUnreadable = 40, // a picture file is missing or in no readable format
     PictureTooLarge = 41,   // a picture exceeds the stored-image limits

@@ -69,7 +69,8 @@ int SerialTransport::Open()
     if (port_->baudRate() != baudRate_) {
         port_->close();
         port_.reset();
-        return Fail(PrinterResult::OpenFailed, QStringLiteral("%1: the line does not run at %2 baud").arg(device_).arg(baudRate_));
+        return Fail(PrinterResult::OpenFailed,
+                    QStringLiteral("%1: the line does not run at %2 baud").arg(device_).arg(baudRate_));
     }
     return PrinterResult::Ok;
 }

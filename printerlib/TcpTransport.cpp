@@ -20,7 +20,8 @@ TcpTransport::TcpTransport(const QString& host, int port, const TransportTimings
 
 QString TcpTransport::Name() const
 {
-    const QString host = host_.contains(QLatin1Char(':')) ? QLatin1Char('[') + host_ + QLatin1Char(']') : host_;
+    const QString host =
+        host_.contains(QLatin1Char(':')) ? QLatin1Char('[') + host_ + QLatin1Char(']') : host_;
     return host + QLatin1Char(':') + QString::number(port_);
 }
 
@@ -74,7 +75,8 @@ int TcpTransport::Open()
     const int resolved = ::getaddrinfo(host.constData(), port.constData(), &hints, &found);
     if (resolved != 0)
         return Fail(PrinterResult::HostNotFound,
-                    QStringLiteral("%1: address not found (%2)").arg(host_, QString::fromLocal8Bit(gai_strerror(resolved))));
+                    QStringLiteral("%1: address not found (%2)")
+                        .arg(host_, QString::fromLocal8Bit(gai_strerror(resolved))));
 
     int error = EADDRNOTAVAIL;
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -90,8 +92,9 @@ int TcpTransport::Open()
     case ECONNREFUSED:
         return Fail(PrinterResult::ConnectionRefused, Name() + QStringLiteral(" refused the connection"));
     case ETIMEDOUT:
-        return Fail(PrinterResult::ConnectTimeout,
-                    QStringLiteral("%1 did not answer within %2 ms").arg(Name()).arg(timings_.connectTimeoutMs));
+        return Fail(
+            PrinterResult::ConnectTimeout,
+            QStringLiteral("%1 did not answer within %2 ms").arg(Name()).arg(timings_.connectTimeoutMs));
     case ENETUNREACH:
     case EHOSTUNREACH:
         return Fail(PrinterResult::NetworkUnreachable, Describe(QStringLiteral("unreachable"), error));

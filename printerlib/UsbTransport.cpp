@@ -2,8 +2,8 @@
 
 #include "PrinterResult.h"
 
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <libusb.h>
 
@@ -105,7 +105,8 @@ int UsbTransport::Open()
         return Fail(PrinterResult::AlreadyOpen, Name() + QStringLiteral(" is already open"));
     if (libusb_init(&context_) != LIBUSB_SUCCESS) {
         context_ = nullptr;
-        return Fail(PrinterResult::PortNotFound, QStringLiteral("no USB printer attached (USB is not available)"));
+        return Fail(PrinterResult::PortNotFound,
+                    QStringLiteral("no USB printer attached (USB is not available)"));
     }
 
     libusb_device** list = nullptr;
@@ -199,7 +200,8 @@ int UsbTransport::WriteAll(const QByteArray& data)
                             .arg(timings_.writeStallMs));
         int transferred = 0;
         const int chunk = static_cast<int>(std::min<qsizetype>(left, OutTransferBytes));
-        const int rc = libusb_bulk_transfer(handle_, endpointOut_, next, chunk, &transferred, static_cast<unsigned>(waitMs));
+        const int rc = libusb_bulk_transfer(handle_, endpointOut_, next, chunk, &transferred,
+                                            static_cast<unsigned>(waitMs));
         if (transferred > 0) {
             next += transferred;
             left -= transferred;
@@ -209,8 +211,11 @@ int UsbTransport::WriteAll(const QByteArray& data)
             continue;
         if (rc == LIBUSB_ERROR_PIPE)
             libusb_clear_halt(handle_, endpointOut_);
-        const int code = rc == LIBUSB_ERROR_NO_DEVICE ? PrinterResult::ConnectionClosed : PrinterResult::WriteFailed;
-        return Fail(code, QStringLiteral("%1: write failed (%2)").arg(Name(), QString::fromUtf8(libusb_strerror(rc))));
+        const int code =
+            rc == LIBUSB_ERROR_NO_DEVICE ? PrinterResult::ConnectionClosed : PrinterResult::WriteFailed;
+        return Fail(
+            code,
+            QStringLiteral("%1: write failed (%2)").arg(Name(), QString::fromUtf8(libusb_strerror(rc))));
     }
     return PrinterResult::Ok;
 }
@@ -220,7 +225,8 @@ Transport::Chunk UsbTransport::ReadSome(char* buffer, int max, int timeoutMs)
     if (handle_ == nullptr)
         return {0, Fail(PrinterResult::PortNotOpen, Name() + QStringLiteral(": the port is not open"))};
     if (endpointIn_ == 0)
-        return {0, Fail(PrinterResult::ReadFailed, Name() + QStringLiteral(": the printer sends no answers (no IN endpoint)"))};
+        return {0, Fail(PrinterResult::ReadFailed,
+                        Name() + QStringLiteral(": the printer sends no answers (no IN endpoint)"))};
     unsigned char packet[InTransferBytes];
     int transferred = 0;
     // libusb takes a time-out of 0 as "wait for ever".
@@ -237,8 +243,11 @@ Transport::Chunk UsbTransport::ReadSome(char* buffer, int max, int timeoutMs)
         return {0, 0};
     if (rc == LIBUSB_ERROR_PIPE)
         libusb_clear_halt(handle_, endpointIn_);
-    const int code = rc == LIBUSB_ERROR_NO_DEVICE ? PrinterResult::ConnectionClosed : PrinterResult::ReadFailed;
-    return {0, Fail(code, QStringLiteral("%1: read failed (%2)").arg(Name(), QString::fromUtf8(libusb_strerror(rc))))};
+    const int code =
+        rc == LIBUSB_ERROR_NO_DEVICE ? PrinterResult::ConnectionClosed : PrinterResult::ReadFailed;
+    return {0,
+            Fail(code,
+                 QStringLiteral("%1: read failed (%2)").arg(Name(), QString::fromUtf8(libusb_strerror(rc))))};
 }
 
 } // namespace ppu

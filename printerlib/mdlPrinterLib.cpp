@@ -14,9 +14,11 @@ constexpr int NoPrinterHandle = -6;
 constexpr int PortAlreadyOpen = 5;
 } // namespace
 
-PrinterLink::PrinterLink(PrinterLibrary& tspl, PrinterLibrary& cpcl, PrinterLibrary& esc, const TextStore& texts,
-                         const ModelCatalogue& catalogue, MessageBoxService& messages, PauseService& pause)
-    : tspl_(tspl), cpcl_(cpcl), esc_(esc), texts_(texts), catalogue_(catalogue), messages_(messages), pause_(pause)
+PrinterLink::PrinterLink(PrinterLibrary& tspl, PrinterLibrary& cpcl, PrinterLibrary& esc,
+                         const TextStore& texts, const ModelCatalogue& catalogue, MessageBoxService& messages,
+                         PauseService& pause)
+    : tspl_(tspl), cpcl_(cpcl), esc_(esc), texts_(texts), catalogue_(catalogue), messages_(messages),
+      pause_(pause)
 {
 }
 

@@ -43,10 +43,10 @@ public:
     int WriteData(LibraryKind kind, const QByteArray& data);
     int ReadData(LibraryKind kind, QByteArray& buffer, int wanted);
     int ReadDataEOF(QByteArray& buffer, int maxBytes, char terminator); // TSPL
-    int PrintTextSA(const QString& text);                                // ESC
-    int SetAlign(int alignment);                                         // ESC
-    int DefineNVImage(const QStringList& imagePaths);                    // ESC
-    int PrintNVImage(int imageNumber);                                   // ESC
+    int PrintTextSA(const QString& text);                               // ESC
+    int SetAlign(int alignment);                                        // ESC
+    int DefineNVImage(const QStringList& imagePaths);                   // ESC
+    int PrintNVImage(int imageNumber);                                  // ESC
 
     // The library the selected printer's ProtocolKind dispatches to.
     LibraryKind DispatchedLibrary() const;

@@ -2,7 +2,8 @@
 
 namespace ppu {
 
-const std::vector<CodePageRow>& CodePageTable() {
+const std::vector<CodePageRow>& CodePageTable()
+{
     static const std::vector<CodePageRow> rows = {
         {QStringLiteral("Default"), QStringLiteral("0")},
         {QStringLiteral("PC437(USA:Standard Europe)"), QStringLiteral("0")},
@@ -54,7 +55,8 @@ const std::vector<CodePageRow>& CodePageTable() {
     return rows;
 }
 
-const QStringList& PipitCodePageList() {
+const QStringList& PipitCodePageList()
+{
     static const QStringList names = {
         QStringLiteral("CP437"),     QStringLiteral("CP720"),      QStringLiteral("CP737"),
         QStringLiteral("CP755"),     QStringLiteral("CP775"),      QStringLiteral("CP850"),
@@ -72,7 +74,8 @@ const QStringList& PipitCodePageList() {
     return names;
 }
 
-const QStringList& InternationalCharsetTable() {
+const QStringList& InternationalCharsetTable()
+{
     // The marks after Denmark and Spain are the Roman numerals one (U+2160) and two (U+2161).
     static const QStringList names = {
         QStringLiteral("U.S.A."), QStringLiteral("France"),         QStringLiteral("Germany"),
@@ -85,7 +88,8 @@ const QStringList& InternationalCharsetTable() {
     return names;
 }
 
-QStringList CodePageNames(const QString& variant) {
+QStringList CodePageNames(const QString& variant)
+{
     if (variant.isEmpty()) {
         QStringList names;
         for (const CodePageRow& row : CodePageTable())
@@ -97,7 +101,8 @@ QStringList CodePageNames(const QString& variant) {
     return {};
 }
 
-QString CodePageLookup(const QString& name, const QString& number) {
+QString CodePageLookup(const QString& name, const QString& number)
+{
     for (const CodePageRow& row : CodePageTable()) {
         if (!name.isEmpty()) {
             if (row.name == name)
@@ -109,7 +114,8 @@ QString CodePageLookup(const QString& name, const QString& number) {
     return QStringLiteral("0");
 }
 
-int InternationalCharsetNumber(const QString& name) {
+int InternationalCharsetNumber(const QString& name)
+{
     const qsizetype index = InternationalCharsetTable().indexOf(name);
     return index < 0 ? 0 : static_cast<int>(index);
 }

@@ -7,14 +7,16 @@
 
 namespace ppu {
 
-void SelectComboItemIgnoreCase(QComboBox* combo, const QString& text) {
+void SelectComboItemIgnoreCase(QComboBox* combo, const QString& text)
+{
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
         items.append(combo->itemText(i));
     combo->setCurrentIndex(ItemIndexIgnoreCase(items, text));
 }
 
-void FillCodePageList(QComboBox* combo, const QString& variant) {
+void FillCodePageList(QComboBox* combo, const QString& variant)
+{
     combo->clear();
     combo->addItems(CodePageNames(variant));
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);

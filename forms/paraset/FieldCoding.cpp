@@ -7,48 +7,56 @@
 namespace ppu {
 namespace {
 
-int byteAt(const QByteArray& block, int offset) {
+int byteAt(const QByteArray& block, int offset)
+{
     return static_cast<unsigned char>(block.at(offset));
 }
 
-void putByte(QByteArray& block, int offset, int value) {
+void putByte(QByteArray& block, int offset, int value)
+{
     // Like a byte cast: the low eight bits, so position -1 stores 0xFF.
     block[offset] = static_cast<char>(static_cast<unsigned char>(value & 0xFF));
 }
 
-const QString& firstControl(const FieldRow& row) {
+const QString& firstControl(const FieldRow& row)
+{
     return row.controls.front();
 }
 
 // The integer in a numeric box, as the box's exit check and the write both take it.
-int numberIn(const QString& text) {
+int numberIn(const QString& text)
+{
     return DecimalOrThrow(text);
 }
 
 } // namespace
 
-FieldCoding IndexCoding(int base) {
+FieldCoding IndexCoding(int base)
+{
     FieldCoding c;
     c.kind = CodingKind::Index;
     c.base = base;
     return c;
 }
 
-FieldCoding NumberCoding(int scale) {
+FieldCoding NumberCoding(int scale)
+{
     FieldCoding c;
     c.kind = CodingKind::Number;
     c.scale = scale;
     return c;
 }
 
-FieldCoding TextCoding(int readWidth) {
+FieldCoding TextCoding(int readWidth)
+{
     FieldCoding c;
     c.kind = CodingKind::Text;
     c.readWidth = readWidth;
     return c;
 }
 
-FieldCoding FlagCoding(int on, int off) {
+FieldCoding FlagCoding(int on, int off)
+{
     FieldCoding c;
     c.kind = CodingKind::Flag;
     c.on = on;
@@ -56,40 +64,50 @@ FieldCoding FlagCoding(int on, int off) {
     return c;
 }
 
-FieldCoding CodePageCoding() {
+FieldCoding CodePageCoding()
+{
     return FieldCoding{CodingKind::CodePage};
 }
-FieldCoding CharacterSetCoding() {
+FieldCoding CharacterSetCoding()
+{
     return FieldCoding{CodingKind::CharacterSet};
 }
-FieldCoding BaudRateCoding() {
+FieldCoding BaudRateCoding()
+{
     return FieldCoding{CodingKind::BaudRate};
 }
-FieldCoding FlowControlCoding() {
+FieldCoding FlowControlCoding()
+{
     return FieldCoding{CodingKind::FlowControl};
 }
-FieldCoding DataBitsCoding() {
+FieldCoding DataBitsCoding()
+{
     return FieldCoding{CodingKind::DataBits};
 }
 
-FieldCoding ParityCoding(int firstFrom) {
+FieldCoding ParityCoding(int firstFrom)
+{
     FieldCoding c;
     c.kind = CodingKind::Parity;
     c.parityFirstFrom = firstFrom;
     return c;
 }
 
-FieldCoding FontSizeCoding() {
+FieldCoding FontSizeCoding()
+{
     return FieldCoding{CodingKind::FontSize};
 }
-FieldCoding ItemNumberCoding() {
+FieldCoding ItemNumberCoding()
+{
     return FieldCoding{CodingKind::ItemNumber};
 }
-FieldCoding IpAddressCoding() {
+FieldCoding IpAddressCoding()
+{
     return FieldCoding{CodingKind::IpAddress};
 }
 
-int ItemIndexIgnoreCase(const QStringList& items, const QString& text) {
+int ItemIndexIgnoreCase(const QStringList& items, const QString& text)
+{
     const auto fold = [](const QString& s) {
         QString folded = s;
         for (QChar& c : folded) {
@@ -106,14 +124,16 @@ int ItemIndexIgnoreCase(const QStringList& items, const QString& text) {
     return items.isEmpty() ? -1 : 0;
 }
 
-QString BaudRateText(int code) {
+QString BaudRateText(int code)
+{
     static const char* const rates[] = {"9600", "19200", "38400", "57600", "115200", "4800"};
     if (code < 0 || code >= static_cast<int>(std::size(rates)))
         return {};
     return QString::fromLatin1(rates[code]);
 }
 
-void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls) {
+void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls)
+{
     const QString& control = firstControl(row);
     const int b = byteAt(block, row.offset);
     const auto itemCount = [&] { return static_cast<int>(controls.Items(control).size()); };
@@ -174,7 +194,8 @@ void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& cont
     }
 }
 
-void StoreField(const FieldRow& row, const FieldControls& controls, QByteArray& block) {
+void StoreField(const FieldRow& row, const FieldControls& controls, QByteArray& block)
+{
     const QString& control = firstControl(row);
     switch (row.coding.kind) {
     case CodingKind::Index:

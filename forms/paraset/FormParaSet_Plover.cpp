@@ -22,21 +22,24 @@ const QStringList baudRates = {QStringLiteral("4800"),  QStringLiteral("9600"), 
 class GroupBuilder {
 public:
     GroupBuilder(QWidget* form, const char* name, const QString& caption)
-        : form_(form), group_(new QGroupBox(caption, form)), grid_(new QGridLayout(group_)) {
+        : form_(form), group_(new QGroupBox(caption, form)), grid_(new QGridLayout(group_))
+    {
         group_->setObjectName(QString::fromLatin1(name));
         grid_->setColumnStretch(1, 1);
     }
 
     QGroupBox* group() const { return group_; }
 
-    QLabel* label(const char* name, const QString& text) {
+    QLabel* label(const char* name, const QString& text)
+    {
         auto* l = new QLabel(text, group_);
         l->setObjectName(QString::fromLatin1(name));
         return l;
     }
 
     void row(const char* labelName, const QString& labelText, QWidget* control,
-             const char* hintName = nullptr, const QString& hintText = {}) {
+             const char* hintName = nullptr, const QString& hintText = {})
+    {
         const int r = grid_->rowCount();
         grid_->addWidget(label(labelName, labelText), r, 0);
         control->setParent(group_);
@@ -45,20 +48,23 @@ public:
             grid_->addWidget(label(hintName, hintText), r, 2);
     }
 
-    QCheckBox* check(const char* name, const QString& text) {
+    QCheckBox* check(const char* name, const QString& text)
+    {
         auto* box = new QCheckBox(text, group_);
         box->setObjectName(QString::fromLatin1(name));
         grid_->addWidget(box, grid_->rowCount(), 0, 1, 3);
         return box;
     }
 
-    QLineEdit* textBox(const char* name) {
+    QLineEdit* textBox(const char* name)
+    {
         auto* box = new QLineEdit(form_);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     }
 
-    QComboBox* list(const char* name, const QStringList& items) {
+    QComboBox* list(const char* name, const QStringList& items)
+    {
         auto* combo = new QComboBox(form_);
         combo->setObjectName(QString::fromLatin1(name));
         combo->addItems(items);
@@ -74,7 +80,8 @@ private:
     QGridLayout* grid_;
 };
 
-QStringList numbered(int count) {
+QStringList numbered(int count)
+{
     QStringList items;
     for (int i = 0; i < count; ++i)
         items.append(QString::number(i));
@@ -83,7 +90,8 @@ QStringList numbered(int count) {
 
 } // namespace
 
-const ParameterLayout& T_frmParaSet_Plover::PloverLayout() {
+const ParameterLayout& T_frmParaSet_Plover::PloverLayout()
+{
     // clang-format off
     static const ParameterLayout layout = {
         // offset width coding                  control                            read write
@@ -114,7 +122,8 @@ const ParameterLayout& T_frmParaSet_Plover::PloverLayout() {
 }
 
 T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
-    : ParameterForm(ctx, LibraryKind::Esc, PloverLayout()) {
+    : ParameterForm(ctx, LibraryKind::Esc, PloverLayout())
+{
     setObjectName(QStringLiteral("frmParaSet_Plover"));
 
     GroupBuilder bt(this, "gpbBT", QStringLiteral("蓝牙设置"));
@@ -187,7 +196,8 @@ T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
     form->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void T_frmParaSet_Plover::InitLanguage() {
+void T_frmParaSet_Plover::InitLanguage()
+{
     ParameterForm::InitLanguage();
     static const struct {
         const char* control;

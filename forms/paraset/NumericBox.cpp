@@ -12,20 +12,25 @@ namespace ppu {
 
 NumericBox::NumericBox(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
                        const QString& errorTitle)
-    : QObject(box), box_(box), rule_(rule), messages_(messages), errorTitle_(errorTitle) {}
+    : QObject(box), box_(box), rule_(rule), messages_(messages), errorTitle_(errorTitle)
+{
+}
 
 NumericBox* NumericBox::Attach(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
-                               const QString& errorTitle) {
+                               const QString& errorTitle)
+{
     auto* filter = new NumericBox(box, rule, messages, errorTitle);
     box->installEventFilter(filter);
     return filter;
 }
 
-bool NumericBox::CheckImportNumber(QChar typed) const {
+bool NumericBox::CheckImportNumber(QChar typed) const
+{
     return !NumberKeyPasses(typed, rule_.allowMinus);
 }
 
-void NumericBox::CheckValue() {
+void NumericBox::CheckValue()
+{
     if (!rule_.clamp)
         return;
     try {
@@ -37,7 +42,8 @@ void NumericBox::CheckValue() {
     }
 }
 
-bool NumericBox::eventFilter(QObject* watched, QEvent* event) {
+bool NumericBox::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == box_) {
         if (event->type() == QEvent::KeyPress) {
             // Keys that type nothing (arrows, Home, Delete) are no characters and pass,

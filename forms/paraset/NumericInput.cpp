@@ -4,12 +4,14 @@
 
 namespace ppu {
 
-bool NumberKeyPasses(QChar typed, bool allowMinus) {
+bool NumberKeyPasses(QChar typed, bool allowMinus)
+{
     const char16_t c = typed.unicode();
     return c == 8 || c == 13 || c == 127 || (c >= u'0' && c <= u'9') || (allowMinus && c == u'-');
 }
 
-QString CheckValueText(const QString& text, const NumericRule& rule) {
+QString CheckValueText(const QString& text, const NumericRule& rule)
+{
     QString result = text;
     if (DecimalOrThrow(result) > rule.upper)
         result = QString::number(rule.upper);

@@ -22,7 +22,8 @@ ParameterForm::ParameterForm(FormContext& ctx, LibraryKind library, const Parame
                            Qt::MSWindowsFixedSizeDialogHint),
       ctx_(ctx), btnSet(new QPushButton(QStringLiteral("设置"), this)),
       btnClose(new QPushButton(QStringLiteral("关闭"), this)), library_(library), layout_(layout),
-      controls_(this) {
+      controls_(this)
+{
     setModal(true);
     btnSet->setObjectName(QStringLiteral("btnSet"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -32,11 +33,13 @@ ParameterForm::ParameterForm(FormContext& ctx, LibraryKind library, const Parame
     connect(btnClose, &QPushButton::clicked, this, &ParameterForm::btnCloseClick);
 }
 
-QString ParameterForm::Global(const char* key) const {
+QString ParameterForm::Global(const char* key) const
+{
     return ctx_.texts.Global(QString::fromLatin1(key));
 }
 
-void ParameterForm::showEvent(QShowEvent* event) {
+void ParameterForm::showEvent(QShowEvent* event)
+{
     if (!shown_) {
         shown_ = true;
         FormShow();
@@ -44,7 +47,8 @@ void ParameterForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void ParameterForm::FormShow() {
+void ParameterForm::FormShow()
+{
     setWindowIcon(QIcon(ctx_.env.IconPath()));
     InitLanguage();
     try {
@@ -70,7 +74,8 @@ void ParameterForm::FormShow() {
     SplitSetting();
 }
 
-void ParameterForm::InitLanguage() {
+void ParameterForm::InitLanguage()
+{
     setWindowTitle(Global("_ParaSet"));
     SetCaption(QStringLiteral("gpbBT"), Global("_BTSet"));
     SetCaption(QStringLiteral("lblBTName"), Global("_BTName"));
@@ -80,15 +85,18 @@ void ParameterForm::InitLanguage() {
     SetCaption(QStringLiteral("btnClose"), Global("_Close"));
 }
 
-void ParameterForm::SplitSetting() {
+void ParameterForm::SplitSetting()
+{
     ppu::SplitSetting(layout_, block_, controls_);
 }
 
-void ParameterForm::ReplacePrintSetting() {
+void ParameterForm::ReplacePrintSetting()
+{
     ppu::ReplacePrintSetting(layout_, controls_, block_);
 }
 
-void ParameterForm::btnSetClick() {
+void ParameterForm::btnSetClick()
+{
     // A block that never came from the printer holds zero bytes where the printer keeps
     // settings this form does not show; sending it would wipe them.
     if (!blockRead_) {
@@ -109,11 +117,13 @@ void ParameterForm::btnSetClick() {
     accept();
 }
 
-void ParameterForm::btnCloseClick() {
+void ParameterForm::btnCloseClick()
+{
     reject();
 }
 
-void ParameterForm::SetCaption(const QString& control, const QString& text) {
+void ParameterForm::SetCaption(const QString& control, const QString& text)
+{
     QWidget* widget = findChild<QWidget*>(control);
     if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(text);
@@ -123,14 +133,16 @@ void ParameterForm::SetCaption(const QString& control, const QString& text) {
         group->setTitle(text);
 }
 
-QLineEdit* ParameterForm::NewNumericBox(const QString& name, const NumericRule& rule) {
+QLineEdit* ParameterForm::NewNumericBox(const QString& name, const NumericRule& rule)
+{
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
     NumericBox::Attach(box, rule, ctx_.messages, Global("_MSG_Title_Error"));
     return box;
 }
 
-void ParameterForm::centreOnScreen() {
+void ParameterForm::centreOnScreen()
+{
     // Captions, fonts and list items changed since the layout last looked: measure afresh.
     if (layout() != nullptr) {
         for (QLayout* inner : findChildren<QLayout*>())

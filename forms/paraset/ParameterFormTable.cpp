@@ -24,7 +24,8 @@ constexpr FormChoice formTable[] = {
 
 // The forms this program carries. A printer whose form is missing gets none rather than
 // another model's form, whose layout would overwrite its settings.
-std::unique_ptr<ParameterForm> createForm(const QString& formClass, FormContext& ctx) {
+std::unique_ptr<ParameterForm> createForm(const QString& formClass, FormContext& ctx)
+{
     if (formClass == u"T_frmParaSet_Plover")
         return std::make_unique<T_frmParaSet_Plover>(ctx);
     return nullptr;
@@ -32,7 +33,8 @@ std::unique_ptr<ParameterForm> createForm(const QString& formClass, FormContext&
 
 } // namespace
 
-QString ParameterFormClassOf(const QString& parameterFormListKey) {
+QString ParameterFormClassOf(const QString& parameterFormListKey)
+{
     for (const FormChoice& choice : formTable) {
         if (parameterFormListKey == QLatin1String(choice.listKey))
             return QString::fromLatin1(choice.formClass);
@@ -40,7 +42,8 @@ QString ParameterFormClassOf(const QString& parameterFormListKey) {
     return QStringLiteral("T_frmParaSet_Plover");
 }
 
-void OpenParameterForm(FormContext& ctx) {
+void OpenParameterForm(FormContext& ctx)
+{
     const QString listKey = ctx.catalogue.ParameterFormListOf(ctx.printer.ActivePrinter.PrinterName);
     std::unique_ptr<ParameterForm> form = createForm(ParameterFormClassOf(listKey), ctx);
     if (form)

@@ -10,7 +10,8 @@
 namespace ppu {
 namespace {
 
-std::vector<const FieldRow*> rowsInOrder(const ParameterLayout& layout, int FieldRow::*order) {
+std::vector<const FieldRow*> rowsInOrder(const ParameterLayout& layout, int FieldRow::*order)
+{
     std::vector<const FieldRow*> rows;
     for (const FieldRow& row : layout) {
         if (row.*order != NotWritten)
@@ -21,17 +22,20 @@ std::vector<const FieldRow*> rowsInOrder(const ParameterLayout& layout, int Fiel
     return rows;
 }
 
-void requireWholeBlock(const QByteArray& block) {
+void requireWholeBlock(const QByteArray& block)
+{
     if (block.size() != ParameterBlockSize)
         throw std::logic_error("a parameter block holds 256 bytes");
 }
 
-QString describe(const FieldRow& row) {
+QString describe(const FieldRow& row)
+{
     return QStringLiteral("%1 at %2").arg(row.controls.join(u'/')).arg(row.offset);
 }
 
 // The widths a coding allows: {smallest, largest}.
-std::pair<int, int> widthsOf(CodingKind kind) {
+std::pair<int, int> widthsOf(CodingKind kind)
+{
     switch (kind) {
     case CodingKind::Number:
         return {1, 2};
@@ -45,7 +49,8 @@ std::pair<int, int> widthsOf(CodingKind kind) {
 }
 
 void checkOrders(const ParameterLayout& layout, int FieldRow::*order, const QString& what,
-                 QStringList& problems) {
+                 QStringList& problems)
+{
     std::vector<int> orders;
     for (const FieldRow& row : layout) {
         if (row.*order != NotWritten)
@@ -63,7 +68,8 @@ void checkOrders(const ParameterLayout& layout, int FieldRow::*order, const QStr
 
 } // namespace
 
-void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldControls& controls) {
+void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldControls& controls)
+{
     requireWholeBlock(block);
     for (const FieldRow* row : rowsInOrder(layout, &FieldRow::readOrder)) {
         if (!row->shownWhenTicked.isEmpty()) {
@@ -77,7 +83,8 @@ void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldC
     }
 }
 
-void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& controls, QByteArray& block) {
+void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& controls, QByteArray& block)
+{
     requireWholeBlock(block);
     for (const FieldRow* row : rowsInOrder(layout, &FieldRow::writeOrder)) {
         // A field the block never showed keeps what the printer holds rather than the
@@ -88,7 +95,8 @@ void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& con
     }
 }
 
-QStringList LayoutProblems(const ParameterLayout& layout) {
+QStringList LayoutProblems(const ParameterLayout& layout)
+{
     QStringList problems;
     QSet<QString> bound;
     std::vector<const FieldRow*> byteOwner(ParameterBlockSize, nullptr);
@@ -147,7 +155,8 @@ QStringList LayoutProblems(const ParameterLayout& layout) {
     return problems;
 }
 
-std::vector<int> OwnedOffsets(const ParameterLayout& layout) {
+std::vector<int> OwnedOffsets(const ParameterLayout& layout)
+{
     std::vector<int> offsets;
     for (const FieldRow& row : layout) {
         if (row.writeOrder == NotWritten)

@@ -153,9 +153,10 @@ bool RawWrites()
     allOk = allOk && drained == Total;
     const double slowest = *std::min_element(rates.begin(), rates.end());
     const bool pass = allOk && sustained >= 50.0;
-    std::printf("raw writes of 1 MiB over TCP: %d writes delivered at %.0f MB/s sustained, the slowest single "
-                "write at %.0f MB/s (limit >= 50 MB/s)%s  %s\n",
-                Runs, sustained, slowest, allOk ? "" : " [bytes lost]", pass ? "PASS" : "FAIL");
+    std::printf(
+        "raw writes of 1 MiB over TCP: %d writes delivered at %.0f MB/s sustained, the slowest single "
+        "write at %.0f MB/s (limit >= 50 MB/s)%s  %s\n",
+        Runs, sustained, slowest, allOk ? "" : " [bytes lost]", pass ? "PASS" : "FAIL");
     return pass;
 }
 
@@ -211,9 +212,10 @@ bool PictureConversion()
     const double median = Median(fromImage);
     const double withFile = Median(fromFile);
     const bool pass = median < 20.0 && withFile < 20.0;
-    std::printf("576 x 800 photo to FS q (%lld bytes): median %.1f ms from the picture, %.1f ms including reading "
-                "the JPEG file (limit < 20 ms)  %s\n",
-                static_cast<long long>(commandSize), median, withFile, pass ? "PASS" : "FAIL");
+    std::printf(
+        "576 x 800 photo to FS q (%lld bytes): median %.1f ms from the picture, %.1f ms including reading "
+        "the JPEG file (limit < 20 ms)  %s\n",
+        static_cast<long long>(commandSize), median, withFile, pass ? "PASS" : "FAIL");
     return pass;
 }
 

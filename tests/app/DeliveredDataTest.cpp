@@ -58,7 +58,8 @@ QSet<QString> keysAskedForByTheCode()
         R"re("((?:_[A-Z][A-Za-z0-9_]*)|(?:Form(?:Main_Mobile|PrinterManage|SetCodepage|CommandTest|DownloadFont|PrintText|PrintTextLabel|DownloadImages|DownloadFile_TSPL|TempletManage|ParaSet_[A-Za-z]+)_[A-Za-z0-9_]+))")re");
     QSet<QString> keys;
     for (const char* layer : {"app", "printerlib", "forms"}) {
-        QDirIterator it(sourceDir() + "/" + layer, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(sourceDir() + "/" + layer, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly))
@@ -85,7 +86,8 @@ TEST(LanguageFile, EveryKeyTheCodeAsksForIsInEveryLanguage)
     for (const QString& language : kLanguages) {
         store.LanguageId = language;
         for (const QString& key : keys)
-            EXPECT_FALSE(store.TextOf(key).isEmpty()) << "missing " << key.toStdString() << " in [" << language.toStdString() << "]";
+            EXPECT_FALSE(store.TextOf(key).isEmpty())
+                << "missing " << key.toStdString() << " in [" << language.toStdString() << "]";
     }
 }
 
@@ -105,7 +107,8 @@ TEST(LanguageFile, SectionsCarryTheSameKeysAndUsableFonts)
         ASSERT_TRUE(sections.contains(language)) << language.toStdString();
         QSet<QString> keys;
         for (const auto& [key, value] : sections.value(language)) {
-            EXPECT_FALSE(keys.contains(key)) << "duplicate " << key.toStdString() << " in " << language.toStdString();
+            EXPECT_FALSE(keys.contains(key))
+                << "duplicate " << key.toStdString() << " in " << language.toStdString();
             EXPECT_FALSE(value.isEmpty()) << key.toStdString() << " empty in " << language.toStdString();
             keys.insert(key);
         }
@@ -137,7 +140,8 @@ TEST(Catalogue, NamesOnlyPrintersOfTheCompanyListAndOffersEveryFunction)
                 continue;
             EXPECT_TRUE(value.endsWith(',')) << key.toStdString() << " must end with a comma";
             for (const QString& name : value.split(',', Qt::SkipEmptyParts))
-                EXPECT_TRUE(companySet.contains(name)) << key.toStdString() << " names " << name.toStdString();
+                EXPECT_TRUE(companySet.contains(name))
+                    << key.toStdString() << " names " << name.toStdString();
         }
     };
     checkLists("PrinterTypeList_Mobile.ini", "ParameterSet", {"FontPacket1024B"});

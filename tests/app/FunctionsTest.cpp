@@ -32,7 +32,9 @@ TEST(BytesToText, StopsAtTheFirstByteOfBlankOrBelow)
     EXPECT_EQ(BytesToText(QByteArray("\x41\x42\x00\x43", 4)), "AB");
     EXPECT_EQ(BytesToText(QByteArray("\x41\xE9\x20", 3)), QString::fromUtf16(u"A\u00e9"));
     EXPECT_EQ(BytesToText(QByteArray("Lark L58")), "Lark");
-    EXPECT_EQ(BytesToText(QByteArray("\x0d" "abc")), "");
+    EXPECT_EQ(BytesToText(QByteArray("\x0d"
+                                     "abc")),
+              "");
     EXPECT_EQ(BytesToText(QByteArray("\xff\x7f!")), QString::fromUtf16(u"\u00ff\u007f!"));
     EXPECT_EQ(BytesToText(QByteArray()), "");
 }
@@ -95,7 +97,8 @@ TEST(AnsiCodePage, EncodesAndDecodesCommandTexts)
     for (const auto& c : cases) {
         AnsiCodePage::SelectForLanguage(c.languageId);
         const QString text = QString::fromUtf16(c.text);
-        EXPECT_EQ(AnsiCodePage::Encode(text).toHex().toStdString(), c.bytes.toHex().toStdString()) << c.languageId;
+        EXPECT_EQ(AnsiCodePage::Encode(text).toHex().toStdString(), c.bytes.toHex().toStdString())
+            << c.languageId;
         if (!c.bytes.contains('?')) {
             EXPECT_EQ(AnsiCodePage::Decode(c.bytes), text) << c.languageId;
         }

@@ -54,15 +54,15 @@ TEST_P(IniFileTest, LooksUpValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, IniFileTest,
-    ::testing::Values(Case{"Alpha", "Plain", "hello"}, Case{"ALPHA", "plain", "hello"},   // case-insensitive
-                      Case{"alpha", "Spaced", "padded value"},                           // trimmed key and value
-                      Case{"Alpha", "Quoted", "  kept blanks  "},                        // one pair dropped
+    ::testing::Values(Case{"Alpha", "Plain", "hello"}, Case{"ALPHA", "plain", "hello"}, // case-insensitive
+                      Case{"alpha", "Spaced", "padded value"},    // trimmed key and value
+                      Case{"Alpha", "Quoted", "  kept blanks  "}, // one pair dropped
                       Case{"Alpha", "Single", "single"}, Case{"Alpha", "HalfQuote", "\"open"},
-                      Case{"Alpha", "TwoPairs", "\"inner\""},                              // only one pair
-                      Case{"Alpha", "Equals", "a=b=c"},                                  // after the first "="
-                      Case{"Alpha", "Empty", ""}, Case{"Alpha", "Dup", "first"},          // first key wins
-                      Case{"Alpha", "Chinese", "打印机"}, Case{"Beta", "key", "crlf"},      // CR LF lines
-                      Case{"Alpha", "Later", ""},  // a repeated section does not extend the first
+                      Case{"Alpha", "TwoPairs", "\"inner\""},                          // only one pair
+                      Case{"Alpha", "Equals", "a=b=c"},                                // after the first "="
+                      Case{"Alpha", "Empty", ""}, Case{"Alpha", "Dup", "first"},       // first key wins
+                      Case{"Alpha", "Chinese", "打印机"}, Case{"Beta", "key", "crlf"}, // CR LF lines
+                      Case{"Alpha", "Later", ""}, // a repeated section does not extend the first
                       Case{"Alpha", "Missing", ""}, Case{"Gamma", "Plain", ""}),
     [](const ::testing::TestParamInfo<Case>& info) {
         return std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);

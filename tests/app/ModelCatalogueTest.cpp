@@ -15,10 +15,15 @@ TEST(IsListed, IsAPlainCaseSensitiveSubstringTestOfNameAndComma)
         const char* name;
         bool listed;
     } cases[] = {
-        {"A,B", "A", true},  {"A,B", "B", false}, // the last name needs its comma
-        {"AB,", "B", true},                       // a tail of a longer name is found
-        {"A,B,", "a", false}, {"", "A", false}, {"A,", "", true}, {"", "", false},
-        {"Plover P58,Egret E4,", "Egret E4", true}, {"Plover P58,", "Plover P5", false},
+        {"A,B", "A", true},
+        {"A,B", "B", false}, // the last name needs its comma
+        {"AB,", "B", true},  // a tail of a longer name is found
+        {"A,B,", "a", false},
+        {"", "A", false},
+        {"A,", "", true},
+        {"", "", false},
+        {"Plover P58,Egret E4,", "Egret E4", true},
+        {"Plover P58,", "Plover P5", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ModelCatalogue::IsListed(c.list, c.name), c.listed) << c.list << " / " << c.name;
@@ -30,10 +35,11 @@ protected:
     {
         dir.WriteFile(ModelCatalogue::ProtocolFile, "[Protocol]\nTSPL=Both,Label,\nESC=Receipt,\n"
                                                     "CPCL=Both,Mobile,\nZPL=Zebraish,\n");
-        dir.WriteFile(ModelCatalogue::TypeListFile,
-                      "[ParameterSet]\nPaperWidth56=Narrow,\nPaperWidth80=Wide,Both,\nPaperWidth108=Both,Large,\n"
-                      "FontPacket1024B=modelx,\nWren_ParameterSetting=W1,Shared,\nEgret_ParameterSetting=Shared,E1,\n"
-                      "Plover_ParameterSetting=P1,\nSnipe=S1,\n");
+        dir.WriteFile(
+            ModelCatalogue::TypeListFile,
+            "[ParameterSet]\nPaperWidth56=Narrow,\nPaperWidth80=Wide,Both,\nPaperWidth108=Both,Large,\n"
+            "FontPacket1024B=modelx,\nWren_ParameterSetting=W1,Shared,\nEgret_ParameterSetting=Shared,E1,\n"
+            "Plover_ParameterSetting=P1,\nSnipe=S1,\n");
         dir.WriteFile(ModelCatalogue::MapFile, "[Map]\nReceipt=LM-58\nEmpty=\n");
         store.SetFilesDir(dir.FilesDir());
         catalogue.LoadCatalogueLists();

@@ -1,6 +1,6 @@
+#include "TextStore.h"
 #include "AnsiCodePage.h"
 #include "TempProgramDir.h"
-#include "TextStore.h"
 #include "mdlGlobal.h"
 
 #include <gtest/gtest.h>
@@ -124,11 +124,12 @@ TEST(LanguageSwitch, OnlyTheExactFirstArgumentCounts)
     const struct {
         QStringList args;
         const char* id;
-    } cases[] = {{{"-CN"}, "2052"},       {{"-EN"}, "1033"},        {{"-TW"}, "1028"},
-                 {{"-JP"}, "1041"},       {{"-en"}, ""},            {{"x", "-EN"}, ""},
-                 {{"-CN", "-EN"}, "2052"}, {{}, ""},                 {{"-JP "}, ""}};
+    } cases[] = {{{"-CN"}, "2052"},        {{"-EN"}, "1033"}, {{"-TW"}, "1028"},
+                 {{"-JP"}, "1041"},        {{"-en"}, ""},     {{"x", "-EN"}, ""},
+                 {{"-CN", "-EN"}, "2052"}, {{}, ""},          {{"-JP "}, ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(ppu::LanguageSwitchOf(c.args).toStdString(), std::string(c.id)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(ppu::LanguageSwitchOf(c.args).toStdString(), std::string(c.id))
+            << c.args.join(' ').toStdString();
 }
 
 TEST(InitEnvironment, SetsLocationsListLanguageTextsAndCodePage)

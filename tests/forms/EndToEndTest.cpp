@@ -1,11 +1,11 @@
 // The main window against virtual printers on loopback TCP ports, through the
 // program's own printer libraries.
 #include "FormContext.h"
-#include "TempProgramDir.h"
-#include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "QtPrinters.h"
+#include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
+#include "WindowContext.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -29,7 +29,8 @@ using Kind = RecordingMessageBoxService::Kind;
 
 class EndToEndTest : public ::testing::Test, public WindowContext<PortLibraries> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!QFile::exists(VirtualPrinterProcess::Program()))
             GTEST_SKIP() << "virtual-printer is not built";
         const QString program = dir.path() + QLatin1Char('/');
@@ -38,7 +39,8 @@ protected:
     }
 
     // A printer that has already printed: its length counter comes from its state file.
-    std::unique_ptr<VirtualPrinterProcess> StartPrinter(const QString& family, qint64 printedDotLines) {
+    std::unique_ptr<VirtualPrinterProcess> StartPrinter(const QString& family, qint64 printedDotLines)
+    {
         const QString state = dir.path() + QStringLiteral("/%1.json").arg(family);
         QFile f(state);
         if (f.open(QIODevice::WriteOnly))
@@ -51,19 +53,23 @@ protected:
             << printer->Log().toStdString();
         return printer;
     }
-    static int Jobs(VirtualPrinterProcess& printer) {
+    static int Jobs(VirtualPrinterProcess& printer)
+    {
         return static_cast<int>(printer.State().value(QStringLiteral("jobs")).toArray().size());
     }
 
-    QAbstractButton* Button(const char* name) const {
+    QAbstractButton* Button(const char* name) const
+    {
         return window->findChild<QAbstractButton*>(QLatin1String(name));
     }
-    void ClickRow(int row) {
+    void ClickRow(int row)
+    {
         auto* list = window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->topLevelItem(row)).center());
     }
-    int VisibleFunctionButtons() const {
+    int VisibleFunctionButtons() const
+    {
         int n = 0;
         for (auto* b :
              window->findChild<QGroupBox*>(QStringLiteral("gpbFunction"))->findChildren<QAbstractButton*>())
@@ -75,7 +81,8 @@ protected:
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 
-TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrinters) {
+TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrinters)
+{
     struct Case {
         const char* name;
         const char* family;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FormContext.h"
-#include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
+#include "WindowContext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,12 +53,14 @@ inline const QStringList TestCompanyPrinters = {
     QStringLiteral("Plain"), QStringLiteral("Full"), QStringLiteral("Few"),  QStringLiteral("Tspl"),
     QStringLiteral("Cpcl"),  QStringLiteral("Zpl"),  QStringLiteral("Stray")};
 
-inline QByteArray ReadFile(const QString& path) {
+inline QByteArray ReadFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline QByteArray Bytes(std::initializer_list<int> values) {
+inline QByteArray Bytes(std::initializer_list<int> values)
+{
     QByteArray b;
     for (int v : values)
         b.append(static_cast<char>(v));
@@ -70,7 +72,8 @@ inline QByteArray Bytes(std::initializer_list<int> values) {
 // window on the offscreen platform.
 class FormFixture : public ::testing::Test, public WindowContext<FakeLibraries> {
 protected:
-    FormFixture() {
+    FormFixture()
+    {
         dir.WriteFile(QStringLiteral("PrinterTypeList_Mobile.ini"), TestCatalogue);
         dir.WriteFile(QStringLiteral("ProtocolType.ini"), TestProtocols);
         dir.WriteFile(QStringLiteral("PrinterMap.ini"), TestMap);
@@ -89,20 +92,23 @@ protected:
     void WriteList(const QByteArray& content) { dir.WriteFile(QStringLiteral("PrinterList.txt"), content); }
 
     // Creates and shows the main window, which runs its start-up sequence.
-    T_frmMain_Mobile& Start() {
+    T_frmMain_Mobile& Start()
+    {
         window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QStringLiteral("-EN")}, nullptr,
                                                     [this] { return ports; });
         window->show();
         return *window;
     }
 
-    template <typename T = QWidget> T* Child(const char* name, QWidget* parent = nullptr) const {
+    template <typename T = QWidget> T* Child(const char* name, QWidget* parent = nullptr) const
+    {
         return (parent ? parent : window.get())->findChild<T*>(QLatin1String(name));
     }
     QAbstractButton* Button(const char* name) const { return Child<QAbstractButton>(name); }
     QTreeWidget* List() const { return Child<QTreeWidget>("lvPrinterList"); }
 
-    QStringList Rows() const {
+    QStringList Rows() const
+    {
         QStringList rows;
         for (int i = 0; i < List()->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = List()->topLevelItem(i);
@@ -110,22 +116,26 @@ protected:
         }
         return rows;
     }
-    int SelectedRow() const {
+    int SelectedRow() const
+    {
         const auto items = List()->selectedItems();
         return items.isEmpty() ? -1 : List()->indexOfTopLevelItem(items.first());
     }
-    void ClickRow(int row) {
+    void ClickRow(int row)
+    {
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
                           List()->visualItemRect(List()->topLevelItem(row)).center());
     }
-    void ClickEmptySpace() {
+    void ClickEmptySpace()
+    {
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
                           QPoint(20, List()->viewport()->height() - 4));
     }
 
     // Clicks a button whose handler shows the printer editor modally; act runs
     // while the editor is open and ends by closing it.
-    void WithEditor(const char* button, const std::function<void(T_frmPrinterManage&)>& act) {
+    void WithEditor(const char* button, const std::function<void(T_frmPrinterManage&)>& act)
+    {
         bool ran = false;
         QTimer::singleShot(0, window.get(), [&] {
             T_frmPrinterManage* editor = window->PrinterEditor();

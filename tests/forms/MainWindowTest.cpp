@@ -14,7 +14,8 @@ class MainWindowTest : public FormFixture {};
 
 // --- start-up -------------------------------------------------------------------
 
-TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter) {
+TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter)
+{
     Start();
     EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\n"));
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Plain|USB|USB")});
@@ -35,7 +36,8 @@ TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter) {
     EXPECT_EQ(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));
 }
 
-TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox) {
+TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox)
+{
     QFile::remove(dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
     WriteList("Full|USB|USB\r\nFew|USB|USB\r\n");
     Start();
@@ -48,7 +50,8 @@ TEST_F(MainWindowTest, MissingIconStopsTheStartAfterTheErrorBox) {
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), 0);
 }
 
-TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters) {
+TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters)
+{
     dir.WriteFile(QStringLiteral("CompanyPrinterList_Mobile.txt"), "");
     Start();
     EXPECT_TRUE(QFile::exists(ListPath()));
@@ -60,7 +63,8 @@ TEST_F(MainWindowTest, EmptyCompanyListLeavesAnEmptyFileAndNoPrinters) {
     EXPECT_NE(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));
 }
 
-TEST_F(MainWindowTest, ShortLineStopsLoadingThereWithoutActivatingAPrinter) {
+TEST_F(MainWindowTest, ShortLineStopsLoadingThereWithoutActivatingAPrinter)
+{
     WriteList("Full|USB|USB\r\nFew|USB\r\nTspl|USB|USB\r\n");
     Start();
     ASSERT_EQ(messages.Count(Kind::Error), 1);
@@ -77,7 +81,8 @@ struct LayoutCase {
     std::vector<std::pair<const char*, QPoint>> shown; // in slot order
 };
 
-TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns) {
+TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns)
+{
     const char* const all[] = {"btnPrintText",    "btnSetCodepage",   "btnPrintConfigInfo",
                                "btnDownloadFont", "btnTempletManage", "btnParameterSetting",
                                "Button1",         "btnCommandTest",   "btnDownloadImages"};
@@ -127,7 +132,8 @@ TEST_F(MainWindowTest, FunctionButtonsFollowTheCatalogueInTwoColumns) {
 
 // --- selection and deletion -----------------------------------------------------
 
-TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter) {
+TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter)
+{
     WriteList("Plain|USB|USB\r\nFew|NET|NET,127.0.0.1\r\n");
     Start();
     ClickRow(1);
@@ -140,7 +146,8 @@ TEST_F(MainWindowTest, ClickOnEmptySpaceRestoresTheSelectedPrinter) {
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), creates);
 }
 
-TEST_F(MainWindowTest, OnlyALeftClickSelectsAPrinter) {
+TEST_F(MainWindowTest, OnlyALeftClickSelectsAPrinter)
+{
     WriteList("Plain|USB|USB\r\nFew|NET|NET,127.0.0.1\r\n");
     Start();
     const int creates = esc.Count(QStringLiteral("PrtPrinterCreatorW"));
@@ -155,7 +162,8 @@ TEST_F(MainWindowTest, OnlyALeftClickSelectsAPrinter) {
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), creates);
 }
 
-TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile) {
+TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile)
+{
     struct Case {
         int deleted;
         int selectedAfter;
@@ -189,7 +197,8 @@ TEST_F(MainWindowTest, DeleteSelectsTheNeighbourAndRewritesTheFile) {
     EXPECT_FALSE(Button("btnDeletePrinter")->isEnabled());
 }
 
-TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRestoresIt) {
+TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRestoresIt)
+{
     WriteList("Plain|USB|USB\r\nFew|USB|USB\r\nFull|USB|USB\r\n");
     Start();
     ClickRow(1);
@@ -202,7 +211,8 @@ TEST_F(MainWindowTest, AfterADeletionOneEmptyClickClearsTheSelectionAndTheNextRe
     EXPECT_EQ(SelectedRow(), 1);
 }
 
-TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter) {
+TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter)
+{
     const QByteArray list("Plain|USB|USB\r\nFew|USB|USB\r\n");
     WriteList(list);
     Start();
@@ -224,7 +234,8 @@ TEST_F(MainWindowTest, CancelledOrFailedDeletionKeepsThePrinter) {
 
 // --- actions on the printer -----------------------------------------------------
 
-TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort) {
+TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
+{
     WriteList("Plain|NET|NET,127.0.0.1:9100\r\n");
     Start();
     List()->clearSelection();
@@ -245,7 +256,8 @@ TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort) {
     EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
 }
 
-TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage) {
+TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
+{
     const QByteArray escPos = Bytes({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
     struct Case {
         int row;
@@ -278,7 +290,8 @@ TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage) {
     EXPECT_EQ(tspl.Count(QStringLiteral("PrtWriteData")), 0);
 }
 
-TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000) {
+TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000)
+{
     struct Case {
         QByteArray answer;
         const char* shown;
@@ -305,7 +318,8 @@ TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000) {
     }
 }
 
-TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing) {
+TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
+{
     WriteList("Tspl|USB|USB\r\n");
     Start();
     for (const char* failing : {"PrtWriteData", "PrtReadData"}) {
@@ -319,7 +333,8 @@ TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing) {
     }
 }
 
-TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool) {
+TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
+{
     WriteList("Plain|USB|USB\r\n");
     Start();
     Button("btnDFU")->click();
@@ -339,7 +354,8 @@ TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool) {
 
 // --- add and modify through the editor ------------------------------------------
 
-TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart) {
+TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
+{
     WriteList("Plain|USB|USB\r\n");
     Start();
 

@@ -13,14 +13,16 @@ using Kind = RecordingMessageBoxService::Kind;
 // The editor of a started main window, shown without a modal loop.
 class PrinterEditorTest : public FormFixture {
 public:
-    PrinterEditorTest() {
+    PrinterEditorTest()
+    {
         WriteList("Plain|USB|USB\r\n");
         Start();
         editor = window->PrinterEditor();
     }
 
     void Show(const QString& mode, int index = 0, const QString& name = {}, const QString& type = {},
-              const QString& port = {}) {
+              const QString& port = {})
+    {
         editor->EditMode = mode;
         editor->EditIndex = index;
         editor->EditName = name;
@@ -28,10 +30,12 @@ public:
         editor->EditPort = port;
         editor->show();
     }
-    template <typename T = QComboBox> T* Get(const char* name) const {
+    template <typename T = QComboBox> T* Get(const char* name) const
+    {
         return editor->findChild<T*>(QLatin1String(name));
     }
-    void PickPortType(const char* type) {
+    void PickPortType(const char* type)
+    {
         QComboBox* combo = Get("cmbPortType");
         QTest::keyClick(combo, Qt::Key_Home);
         while (combo->currentText() != QLatin1String(type))
@@ -39,7 +43,8 @@ public:
         if (combo->currentText() == QLatin1String("USB")) // Home emitted no change from USB
             editor->cmbPortTypeChange();
     }
-    QString VisiblePanel() const {
+    QString VisiblePanel() const
+    {
         QString shown;
         for (const char* p : {"pnlUSB", "pnlSerial", "pnlParallel", "pnlTCPIP"}) {
             auto* panel = Get<QFrame>(p);
@@ -55,7 +60,8 @@ public:
     T_frmPrinterManage* editor = nullptr;
 };
 
-TEST_F(PrinterEditorTest, AddBuildsThePortStringOfEachPortType) {
+TEST_F(PrinterEditorTest, AddBuildsThePortStringOfEachPortType)
+{
     struct Case {
         const char* type;
         std::function<void(PrinterEditorTest&)> choose;
@@ -96,7 +102,8 @@ TEST_F(PrinterEditorTest, AddBuildsThePortStringOfEachPortType) {
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 
-TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged) {
+TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
+{
     struct Case {
         const char* type;
         const char* port;
@@ -140,7 +147,8 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged) {
     }
 }
 
-TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress) {
+TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress)
+{
     WriteList("Plain|NET|NET,10.0.0.9\r\n");
     Show(QStringLiteral("Modify"), 0, QStringLiteral("Plain"), QStringLiteral("NET"),
          QStringLiteral("NET,10.0.0.9"));
@@ -150,7 +158,8 @@ TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress) {
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen) {
+TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen)
+{
     Show(QStringLiteral("Add"));
     QFile::remove(ListPath());
     ClickOK();
@@ -163,7 +172,8 @@ TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen) {
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt) {
+TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
+{
     Show(QStringLiteral("Add"));
     Get("cmbPrinterName")->setCurrentText(QStringLiteral("Stray"));
     PickPortType("NET");
@@ -200,7 +210,8 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt) {
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, ConnectionTestPortStringAndModelComeFromTheChoices) {
+TEST_F(PrinterEditorTest, ConnectionTestPortStringAndModelComeFromTheChoices)
+{
     struct Case {
         const char* what;
         std::function<void()> show;
@@ -223,7 +234,8 @@ TEST_F(PrinterEditorTest, ConnectionTestPortStringAndModelComeFromTheChoices) {
          QStringLiteral("Invalid"), QStringLiteral("M-PLAIN")},
         {"control characters around the name",
          [this] {
-             env.CompanyPrinterList.append(QStringLiteral("\x02" "Full\x1F"));
+             env.CompanyPrinterList.append(QStringLiteral("\x02"
+                                                          "Full\x1F"));
              Show(QStringLiteral("Add"));
              Get("cmbPrinterName")->setCurrentIndex(Get("cmbPrinterName")->count() - 1);
          },
@@ -243,7 +255,8 @@ TEST_F(PrinterEditorTest, ConnectionTestPortStringAndModelComeFromTheChoices) {
     }
 }
 
-TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty) {
+TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty)
+{
     ports = {};
     Show(QStringLiteral("Add"));
     PickPortType("COM");
@@ -261,7 +274,8 @@ TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty) {
     editor->reject();
 }
 
-TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel) {
+TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel)
+{
     Show(QStringLiteral("Add"));
     EXPECT_EQ(editor->size(), QSize(385, 277));
     EXPECT_EQ(editor->minimumSize(), editor->maximumSize());
@@ -272,7 +286,8 @@ TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel) {
     editor->reject();
 }
 
-TEST(ComboSelection, ExactAndCaseBlindSelection) {
+TEST(ComboSelection, ExactAndCaseBlindSelection)
+{
     QComboBox combo;
     combo.addItems({QStringLiteral("usb"), QStringLiteral("USB"), QStringLiteral("COM")});
     SelectComboItemExact(&combo, QStringLiteral("USB"));

@@ -15,7 +15,8 @@
 namespace ppu {
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -24,7 +25,8 @@ QByteArray readAll(const QString& path) {
 // file permissions) and returns its exit code: 0 when the step returned true,
 // NoReach when that user cannot reach the folder the step works in.
 constexpr int NoReach = 4;
-int RunAsOrdinaryUser(const QString& folder, const std::function<bool()>& step) {
+int RunAsOrdinaryUser(const QString& folder, const std::function<bool()>& step)
+{
     const pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
@@ -52,7 +54,8 @@ protected:
     PrinterListStore store{path};
 };
 
-TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars) {
+TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars)
+{
     dir.WriteFile(QStringLiteral("PrinterList.txt"),
                   "Plover P58|USB|USB\r\n   \r\n\t\r\nEgret E4|COM|/dev/ttyUSB0,BAUDRATE_9600\r\n");
     const QStringList lines = store.Lines();
@@ -68,7 +71,8 @@ TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars) {
     EXPECT_THROW(PrinterEntry::Parse(QStringLiteral("NameA|USB")), PrinterListError);
 }
 
-TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb) {
+TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb)
+{
     for (const QByteArray& before : {QByteArray(), QByteArray("  \r\n\r\n\t\r\n")}) {
         QFile::remove(path);
         if (!before.isNull())
@@ -80,26 +84,30 @@ TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb) {
     }
 }
 
-TEST_F(PrinterListStoreTest, FirstRunWithoutCompanyPrintersLeavesAnEmptyFileAndFails) {
+TEST_F(PrinterListStoreTest, FirstRunWithoutCompanyPrintersLeavesAnEmptyFileAndFails)
+{
     EXPECT_THROW(store.LoadWithFirstRunEntry({}), PrinterListError);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(readAll(path).isEmpty());
 }
 
-TEST_F(PrinterListStoreTest, ExistingListIsLoadedUnchanged) {
+TEST_F(PrinterListStoreTest, ExistingListIsLoadedUnchanged)
+{
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "Gull G80|NET|NET,127.0.0.1:9100\n");
     EXPECT_EQ(store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")}),
               QStringList{QStringLiteral("Gull G80|NET|NET,127.0.0.1:9100")});
     EXPECT_EQ(readAll(path), QByteArray("Gull G80|NET|NET,127.0.0.1:9100\n"));
 }
 
-TEST_F(PrinterListStoreTest, AppendKeepsEverythingAndEndsEachLineWithCrLf) {
+TEST_F(PrinterListStoreTest, AppendKeepsEverythingAndEndsEachLineWithCrLf)
+{
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "A|USB|USB\r\n\r\nB|LPT|/dev/usb/lp0");
     store.AppendPrinterEntry(QStringLiteral("C|USB|USB"));
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\n\r\nB|LPT|/dev/usb/lp0\r\nC|USB|USB\r\n"));
 }
 
-TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines) {
+TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines)
+{
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "A|USB|USB\r\n\r\nB|USB|USB\r\n");
     store.ReplacePrinterEntry(1, QStringLiteral("B|NET|NET,10.0.0.1"));
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\nB|NET|NET,10.0.0.1\r\n"));
@@ -108,7 +116,8 @@ TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines) {
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\nB|NET|NET,10.0.0.1\r\n"));
 }
 
-TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom) {
+TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom)
+{
     const QString name = QStringLiteral("打印机 プリンタ É");
     store.RewritePrinterList(
         {PrinterEntry::FormatPrinterEntry(name, QStringLiteral("USB"), QStringLiteral("USB"))});
@@ -119,7 +128,8 @@ TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom) {
 }
 
 // A write that runs out of space must leave the previous list as it was.
-TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList) {
+TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList)
+{
     const QByteArray previous("A|USB|USB\r\nB|USB|USB\r\n");
     dir.WriteFile(QStringLiteral("PrinterList.txt"), previous);
 
@@ -154,7 +164,8 @@ TEST_F(PrinterListStoreTest, FailedWriteKeepsThePreviousList) {
     EXPECT_EQ(QDir(dir.FilesDir()).entryList(QDir::Files), QStringList{QStringLiteral("PrinterList.txt")});
 }
 
-TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported) {
+TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported)
+{
     ASSERT_TRUE(QDir(dir.FilesDir()).mkdir(QStringLiteral("PrinterList.txt")));
     EXPECT_FALSE(store.Exists());
     try {
@@ -169,18 +180,21 @@ TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported) {
 // Permissions of the folder and of the list, as an administrator may set them.
 class PrinterListPermissionsTest : public PrinterListStoreTest {
 protected:
-    PrinterListPermissionsTest() {
+    PrinterListPermissionsTest()
+    {
         QFile::setPermissions(dir.ProgramDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ReadOther | QFile::ExeOther);
     }
     ~PrinterListPermissionsTest() override { SetFolder(QFile::WriteOther); }
-    void SetFolder(QFile::Permissions extra) {
+    void SetFolder(QFile::Permissions extra)
+    {
         QFile::setPermissions(dir.FilesDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                   QFile::ReadOther | QFile::ExeOther | extra);
     }
 };
 
-TEST_F(PrinterListPermissionsTest, WritableListInAFolderWithoutNewFilesIsWrittenInPlace) {
+TEST_F(PrinterListPermissionsTest, WritableListInAFolderWithoutNewFilesIsWrittenInPlace)
+{
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "A|USB|USB\r\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
     SetFolder({});
@@ -195,7 +209,8 @@ TEST_F(PrinterListPermissionsTest, WritableListInAFolderWithoutNewFilesIsWritten
     EXPECT_EQ(readAll(path), QByteArray("A|NET|NET,127.0.0.1\r\nB|USB|USB\r\n"));
 }
 
-TEST_F(PrinterListPermissionsTest, UnreadableListIsReportedNotStartedAfresh) {
+TEST_F(PrinterListPermissionsTest, UnreadableListIsReportedNotStartedAfresh)
+{
     const QByteArray list("A|USB|USB\r\nB|USB|USB\r\n");
     dir.WriteFile(QStringLiteral("PrinterList.txt"), list);
     QFile::setPermissions(path, QFile::WriteOwner | QFile::WriteOther);

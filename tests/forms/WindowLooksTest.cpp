@@ -1,11 +1,11 @@
 // The main window and the printer editor with the delivered language file: in every
 // language each caption is set, fits its control, and no two controls overlap.
 #include "FormContext.h"
-#include "TempProgramDir.h"
-#include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
 #include "QtPrinters.h"
+#include "TempProgramDir.h"
+#include "WindowContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -22,12 +22,14 @@
 namespace ppu::test {
 namespace {
 
-QString Describe(const QWidget* w) {
+QString Describe(const QWidget* w)
+{
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
 // Checks every visible named control below top.
-void ExpectTidy(QWidget* top) {
+void ExpectTidy(QWidget* top)
+{
     const QList<QWidget*> all = top->findChildren<QWidget*>();
     for (QWidget* w : all) {
         if (w->objectName().isEmpty() || !w->isVisibleTo(top))
@@ -68,7 +70,8 @@ void ExpectTidy(QWidget* top) {
 
 class WindowLooks : public ::testing::TestWithParam<const char*>, public WindowContext<FakeLibraries> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const QString program = dir.path() + QLatin1Char('/');
         CopyDeliveredData(program);
         // The printer with all nine function buttons, and a long port string.
@@ -89,14 +92,16 @@ protected:
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 
-TEST_P(WindowLooks, MainWindowWithNineFunctionButtons) {
+TEST_P(WindowLooks, MainWindowWithNineFunctionButtons)
+{
     ASSERT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Egret E4"));
     ASSERT_EQ(window->ButtonSlot, 9);
     EXPECT_FALSE(window->windowTitle().trimmed().isEmpty());
     ExpectTidy(window.get());
 }
 
-TEST_P(WindowLooks, PrinterEditorWithEachPortPanel) {
+TEST_P(WindowLooks, PrinterEditorWithEachPortPanel)
+{
     T_frmPrinterManage* editor = window->PrinterEditor();
     editor->EditMode = QStringLiteral("Add");
     editor->show();

@@ -49,8 +49,8 @@ TEST(ApplyFontSettings, SetsTheLanguageFontOnTheWindowAndCaptionedControls)
 {
     Window w;
     ppu::ApplyFontSettings(&w.dialog, storeWith("Noto Sans CJK JP", "11", "128"));
-    for (QWidget* control : std::initializer_list<QWidget*>{&w.dialog, w.label, w.button, w.group, w.check, w.edit,
-                                                            w.combo, w.list}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{&w.dialog, w.label, w.button, w.group, w.check,
+                                                            w.edit, w.combo, w.list}) {
         EXPECT_EQ(control->font().family(), "Noto Sans CJK JP") << control->metaObject()->className();
         EXPECT_EQ(control->font().pointSize(), 11) << control->metaObject()->className();
         EXPECT_EQ(control->property("fontCharset").toInt(), 128) << control->metaObject()->className();

@@ -7,7 +7,8 @@
 namespace ppu {
 namespace {
 
-TEST(CodePageTables, TablesHoldTheirRowsInOrder) {
+TEST(CodePageTables, TablesHoldTheirRowsInOrder)
+{
     const auto& table = CodePageTable();
     ASSERT_EQ(table.size(), 46u);
     EXPECT_EQ(table.front().name, u"Default");
@@ -37,7 +38,8 @@ TEST(CodePageTables, TablesHoldTheirRowsInOrder) {
     EXPECT_EQ(charsets[15], u"China");
 }
 
-TEST(CodePageTables, LookupBothWaysFirstRowWins) {
+TEST(CodePageTables, LookupBothWaysFirstRowWins)
+{
     struct Case {
         const char16_t* name;
         const char16_t* number;
@@ -63,14 +65,16 @@ TEST(CodePageTables, LookupBothWaysFirstRowWins) {
             << QString::fromUtf16(c.number).toStdString();
 }
 
-TEST(CodePageTables, EightPipitNamesAreInTheTable) {
+TEST(CodePageTables, EightPipitNamesAreInTheTable)
+{
     int found = 0;
     for (const QString& name : PipitCodePageList())
         found += CodePageLookup(name, {}) != u"0" ? 1 : 0;
     EXPECT_EQ(found, 8);
 }
 
-TEST(CodePageTables, CharsetNumbers) {
+TEST(CodePageTables, CharsetNumbers)
+{
     EXPECT_EQ(InternationalCharsetNumber(QStringLiteral("U.S.A.")), 0);
     EXPECT_EQ(InternationalCharsetNumber(QStringLiteral("Denmark \u2160")), 4);
     EXPECT_EQ(InternationalCharsetNumber(QStringLiteral("Spain \u2161")), 11);
@@ -80,7 +84,8 @@ TEST(CodePageTables, CharsetNumbers) {
     EXPECT_EQ(InternationalCharsetNumber(QString()), 0);
 }
 
-TEST(CodePageTables, CodePageNamesByVariant) {
+TEST(CodePageTables, CodePageNamesByVariant)
+{
     const QStringList standard = CodePageNames({});
     ASSERT_EQ(standard.size(), 46);
     EXPECT_EQ(standard.front(), u"Default");

@@ -12,34 +12,42 @@ using test::MemoryControls;
 
 const QString control = QStringLiteral("ctl");
 
-QStringList items(std::initializer_list<const char*> texts) {
+QStringList items(std::initializer_list<const char*> texts)
+{
     QStringList list;
     for (const char* t : texts)
         list.append(QString::fromUtf8(t));
     return list;
 }
 
-QStringList codePages() {
+QStringList codePages()
+{
     return CodePageNames({});
 }
-QStringList ploverRates() {
+QStringList ploverRates()
+{
     return items({"4800", "9600", "19200", "38400", "57600", "115200"});
 }
-QStringList ibisRates() {
+QStringList ibisRates()
+{
     return items({"9600", "19200", "38400", "57600", "115200"});
 }
-QStringList digits() {
+QStringList digits()
+{
     return items({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
 }
-QStringList standby() {
+QStringList standby()
+{
     return items({"0", "10", "20", "30", "40", "50", "60"});
 }
 
-FieldRow rowOf(const FieldCoding& coding, int width = 1) {
+FieldRow rowOf(const FieldCoding& coding, int width = 1)
+{
     return FieldRow{20, width, coding, {control}, 1, 1};
 }
 
-QByteArray blockWith(int offset, const QByteArray& bytes) {
+QByteArray blockWith(int offset, const QByteArray& bytes)
+{
     QByteArray block(256, '\0');
     block.replace(offset, bytes.size(), bytes);
     return block;
@@ -55,7 +63,8 @@ struct ListCase {
     int position;
 };
 
-TEST(FieldCoding, ListCodingsShowTheStoredByte) {
+TEST(FieldCoding, ListCodingsShowTheStoredByte)
+{
     const ListCase cases[] = {
         {"index", IndexCoding(), digits(), 3, 3},
         {"index last", IndexCoding(), digits(), 9, 9},
@@ -107,7 +116,8 @@ TEST(FieldCoding, ListCodingsShowTheStoredByte) {
     }
 }
 
-TEST(FieldCoding, ListCodingsStoreTheSelection) {
+TEST(FieldCoding, ListCodingsStoreTheSelection)
+{
     const ListCase cases[] = {
         {"index", IndexCoding(), digits(), 3, 3},
         {"index without selection", IndexCoding(), digits(), 0xFF, -1},
@@ -150,7 +160,8 @@ TEST(FieldCoding, ListCodingsStoreTheSelection) {
     }
 }
 
-TEST(FieldCoding, ReadingAndWritingACodePageByteWithoutRowGivesDefault) {
+TEST(FieldCoding, ReadingAndWritingACodePageByteWithoutRowGivesDefault)
+{
     MemoryControls controls;
     controls[control].items = codePages();
     const FieldRow row = rowOf(CodePageCoding());
@@ -168,7 +179,8 @@ struct BoxCase {
     const char16_t* text;
 };
 
-TEST(FieldCoding, BoxCodingsShowTheStoredBytes) {
+TEST(FieldCoding, BoxCodingsShowTheStoredBytes)
+{
     const BoxCase cases[] = {
         {"word", rowOf(NumberCoding(), 2), QByteArray("\x2C\x01", 2), u"300"},
         {"word at its top", rowOf(NumberCoding(), 2), QByteArray("\xFF\xFF", 2), u"65535"},
@@ -188,7 +200,8 @@ TEST(FieldCoding, BoxCodingsShowTheStoredBytes) {
     }
 }
 
-TEST(FieldCoding, BoxCodingsStoreTheText) {
+TEST(FieldCoding, BoxCodingsStoreTheText)
+{
     const BoxCase cases[] = {
         {"word", rowOf(NumberCoding(), 2), QByteArray("\x2C\x01", 2), u"300"},
         {"word keeps low 16 bits", rowOf(NumberCoding(), 2), QByteArray("\x70\x11", 2), u"70000"},
@@ -211,7 +224,8 @@ TEST(FieldCoding, BoxCodingsStoreTheText) {
     }
 }
 
-TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored) {
+TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored)
+{
     for (const char* text : {"", "abc", "12a", "99999999999"}) {
         MemoryControls controls;
         controls[control].text = QString::fromLatin1(text);
@@ -221,7 +235,8 @@ TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored) {
     }
 }
 
-TEST(FieldCoding, FlagTicksOnlyForItsOnValue) {
+TEST(FieldCoding, FlagTicksOnlyForItsOnValue)
+{
     const FieldRow autoConnect = rowOf(FlagCoding(0x55, 0xAA));
     const FieldRow simplePairing = rowOf(FlagCoding(0, 1)); // ticked is stored as 0
     const struct {
@@ -244,7 +259,8 @@ TEST(FieldCoding, FlagTicksOnlyForItsOnValue) {
     }
 }
 
-TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet) {
+TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet)
+{
     const QStringList boxes = {QStringLiteral("ip1"), QStringLiteral("ip2"), QStringLiteral("ip3"),
                                QStringLiteral("ip4")};
     const FieldRow row{77, 12, IpAddressCoding(), boxes, 1, 1};
@@ -277,7 +293,8 @@ TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet) {
     }
 }
 
-TEST(FieldCoding, ItemIndexIgnoreCaseFoldsOnlyAsciiLetters) {
+TEST(FieldCoding, ItemIndexIgnoreCaseFoldsOnlyAsciiLetters)
+{
     const QStringList list = items({"Default", "PC437", "\xC3\x84rger"}); // "Ärger"
     EXPECT_EQ(ItemIndexIgnoreCase(list, QStringLiteral("pc437")), 1);
     EXPECT_EQ(ItemIndexIgnoreCase(list, QStringLiteral("DEFAULT")), 0);

@@ -22,7 +22,8 @@ public:
 
     Control& operator[](const QString& name) { return controls[name]; }
 
-    QString Text(const QString& c) const override {
+    QString Text(const QString& c) const override
+    {
         const Control& x = controls[c];
         if (!x.items.isEmpty())
             return x.index >= 0 && x.index < x.items.size() ? x.items[x.index] : QString();
@@ -31,7 +32,8 @@ public:
     void SetText(const QString& c, const QString& text) override { controls[c].text = text; }
     QStringList Items(const QString& c) const override { return controls[c].items; }
     int Index(const QString& c) const override { return controls[c].index; }
-    void SetIndex(const QString& c, int index) override {
+    void SetIndex(const QString& c, int index) override
+    {
         Control& x = controls[c];
         x.index = index >= 0 && index < x.items.size() ? index : -1;
     }

@@ -6,7 +6,8 @@
 namespace ppu {
 namespace {
 
-TEST(NumericInput, KeyFilterLetsDigitsAndEditingKeysThrough) {
+TEST(NumericInput, KeyFilterLetsDigitsAndEditingKeysThrough)
+{
     for (char16_t c : {u'0', u'5', u'9', char16_t(8), char16_t(13), char16_t(127)})
         EXPECT_TRUE(NumberKeyPasses(QChar(c))) << int(c);
     for (char16_t c : {u'a', u'-', u'+', u' ', u'.', char16_t(22) /* Ctrl+V */, u'\u0660' /* Arabic zero */})
@@ -14,7 +15,8 @@ TEST(NumericInput, KeyFilterLetsDigitsAndEditingKeysThrough) {
     EXPECT_TRUE(NumberKeyPasses(QChar(u'-'), true));
 }
 
-TEST(NumericInput, LeavingABoxAppliesItsLimits) {
+TEST(NumericInput, LeavingABoxAppliesItsLimits)
+{
     const NumericRule word;                      // 0-65535
     const NumericRule sleep{1, 99, true, false}; // minutes
     const struct {
@@ -31,7 +33,8 @@ TEST(NumericInput, LeavingABoxAppliesItsLimits) {
             << c.typed;
 }
 
-TEST(NumericInput, BoxWithoutANumberIsAConversionError) {
+TEST(NumericInput, BoxWithoutANumberIsAConversionError)
+{
     for (const char* text : {"", "abc", "5-"})
         EXPECT_THROW(CheckValueText(QString::fromLatin1(text), NumericRule{}), ConversionError) << text;
 }

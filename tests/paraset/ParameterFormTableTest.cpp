@@ -8,7 +8,8 @@
 namespace ppu {
 namespace {
 
-TEST(ParameterFormTable, EveryListLeadsToItsForm) {
+TEST(ParameterFormTable, EveryListLeadsToItsForm)
+{
     const struct {
         const char* key;
         const char* form;
@@ -29,7 +30,8 @@ TEST(ParameterFormTable, EveryListLeadsToItsForm) {
         EXPECT_EQ(ParameterFormClassOf(QString::fromLatin1(c.key)), QString::fromLatin1(c.form)) << c.key;
 }
 
-TEST(ParameterFormTable, PrinterNameChoosesByTheFirstListHoldingIt) {
+TEST(ParameterFormTable, PrinterNameChoosesByTheFirstListHoldingIt)
+{
     test::TempProgramDir dir;
     dir.WriteFile(QString::fromLatin1(ModelCatalogue::TypeListFile), "[ParameterSet]\n"
                                                                      "Wren_ParameterSetting=Both,\n"

@@ -9,12 +9,14 @@ namespace {
 
 using test::MemoryControls;
 
-QString name(const char* n) {
+QString name(const char* n)
+{
     return QString::fromLatin1(n);
 }
 
 // A small layout with a gated name field, in the shape of the Bluetooth settings.
-ParameterLayout gatedLayout() {
+ParameterLayout gatedLayout()
+{
     return {
         {10, 4, TextCoding(4), {name("txtPin")}, 1, 3},
         {38, 1, FlagCoding(0x55, 0xAA), {name("chkAuto")}, 2, 2},
@@ -22,7 +24,8 @@ ParameterLayout gatedLayout() {
     };
 }
 
-QByteArray blockWithDevice(unsigned char autoConnect) {
+QByteArray blockWithDevice(unsigned char autoConnect)
+{
     QByteArray block(256, '\0');
     block[0] = 0x78;
     block.replace(10, 4, "1234");
@@ -31,7 +34,8 @@ QByteArray blockWithDevice(unsigned char autoConnect) {
     return block;
 }
 
-TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked) {
+TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked)
+{
     MemoryControls on;
     SplitSetting(gatedLayout(), blockWithDevice(0x55), on);
     EXPECT_TRUE(on.Checked(name("chkAuto")));
@@ -45,7 +49,8 @@ TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked) {
     EXPECT_EQ(off.Text(name("txtDevice")), u"");
 }
 
-TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes) {
+TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes)
+{
     const QByteArray stored = blockWithDevice(0xAA);
     MemoryControls controls;
     SplitSetting(gatedLayout(), stored, controls);
@@ -56,7 +61,8 @@ TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes) {
     EXPECT_EQ(static_cast<unsigned char>(block[38]), 0x55);
 }
 
-TEST(ParameterLayout, ShownGatedFieldIsWritten) {
+TEST(ParameterLayout, ShownGatedFieldIsWritten)
+{
     const QByteArray stored = blockWithDevice(0x55);
     MemoryControls controls;
     SplitSetting(gatedLayout(), stored, controls);
@@ -66,7 +72,8 @@ TEST(ParameterLayout, ShownGatedFieldIsWritten) {
     EXPECT_EQ(block.mid(39, 15), QByteArray("XY").leftJustified(15, '\0'));
 }
 
-TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber) {
+TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber)
+{
     const ParameterLayout layout = {
         {26, 2, NumberCoding(), {name("txtFirst")}, 1, 1},
         {28, 2, NumberCoding(), {name("txtBad")}, 2, 2},
@@ -82,7 +89,8 @@ TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber) {
     EXPECT_EQ(block.mid(28, 4), QByteArray(4, '\x11'));
 }
 
-TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable) {
+TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable)
+{
     // Two rows feeding one control expose the order: the later one wins.
     const ParameterLayout layout = {
         {20, 1, NumberCoding(), {name("txtA")}, 2, 1},
@@ -96,7 +104,8 @@ TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable) {
     EXPECT_EQ(controls.Text(name("txtA")), u"5");
 }
 
-TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone) {
+TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone)
+{
     const ParameterLayout layout = {{212, 1, NumberCoding(), {name("txtLabelPWM")}, 1, NotWritten}};
     QByteArray block(256, '\0');
     block[212] = 42;
@@ -109,7 +118,8 @@ TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone) {
     EXPECT_TRUE(OwnedOffsets(layout).empty());
 }
 
-TEST(ParameterLayout, ProblemsOfABrokenLayoutAreNamed) {
+TEST(ParameterLayout, ProblemsOfABrokenLayoutAreNamed)
+{
     EXPECT_TRUE(LayoutProblems(gatedLayout()).isEmpty())
         << LayoutProblems(gatedLayout()).join(u'\n').toStdString();
 

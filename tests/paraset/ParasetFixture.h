@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FormContext.h"
-#include "WindowContext.h"
 #include "FormParaSet_Plover.h"
 #include "ParameterExchange.h"
 #include "TempProgramDir.h"
+#include "WindowContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +19,8 @@
 #include <ostream>
 
 // Failure messages show texts as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
+inline void PrintTo(const QString& text, std::ostream* os)
+{
     *os << '"' << text.toStdString() << '"';
 }
 
@@ -53,7 +54,8 @@ inline const QList<QPair<const char*, const char*>> PloverCaptionKeys = {
     {"lblMaxMarkLength", "FormParaSet_Plover_lblMaxMarkLength"},
 };
 
-inline QByteArray TestLanguage() {
+inline QByteArray TestLanguage()
+{
     QByteArray ini = "[LanguageCollect]\nList=1033\nDefaultLanguageID=1033\n"
                      "[1033]\n_FontName=DejaVu Sans\n_FontSize=9\n_FontCharset=0\n"
                      "_MSG_Title_Error=Error\n_MSG_Title_Message=Message\n"
@@ -67,7 +69,8 @@ inline QByteArray TestLanguage() {
 }
 
 // Puts a fresh checksum into bytes 254-255.
-inline QByteArray WithChecksum(QByteArray block) {
+inline QByteArray WithChecksum(QByteArray block)
+{
     const quint16 sum = ByteSum16(block, 254);
     block[254] = static_cast<char>(sum & 0xFF);
     block[255] = static_cast<char>(sum >> 8);
@@ -76,7 +79,8 @@ inline QByteArray WithChecksum(QByteArray block) {
 
 // A Plover printer's block: every byte the form does not own holds a value of its
 // own, the settings hold values that read back unchanged.
-inline QByteArray PloverBlock() {
+inline QByteArray PloverBlock()
+{
     QByteArray block(256, '\0');
     for (int i = 1; i < 254; ++i)
         block[i] = static_cast<char>((i * 7 + 3) & 0xFF);
@@ -105,7 +109,8 @@ inline QByteArray PloverBlock() {
 // scripted, and recording message boxes.
 class ParasetFixture : public ::testing::Test, public WindowContext<FakeLibraries> {
 protected:
-    ParasetFixture() {
+    ParasetFixture()
+    {
         dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"), TestLanguage());
         dir.WriteFile(
             QStringLiteral("PrinterTypeList_Mobile.ini"),
@@ -125,7 +130,8 @@ protected:
     }
 
     // Shows a Plover form on a printer that answers with `block` (nothing when empty).
-    T_frmParaSet_Plover& Open(const QByteArray& block) {
+    T_frmParaSet_Plover& Open(const QByteArray& block)
+    {
         if (!block.isEmpty())
             esc.Answer(block);
         form = std::make_unique<T_frmParaSet_Plover>(ctx);
@@ -133,7 +139,8 @@ protected:
         return *form;
     }
 
-    template <typename T> T* Child(const char* name) const {
+    template <typename T> T* Child(const char* name) const
+    {
         T* widget = form->findChild<T*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
@@ -143,7 +150,8 @@ protected:
     QCheckBox* Check(const char* name) const { return Child<QCheckBox>(name); }
 
     // The block the printer received after the write command, if any.
-    QByteArray WrittenBlock() const {
+    QByteArray WrittenBlock() const
+    {
         const QList<QByteArray> writes = esc.Writes();
         const qsizetype command = writes.indexOf(QByteArray("\x12\x63"));
         return command >= 0 && command + 1 < writes.size() ? writes[command + 1] : QByteArray();

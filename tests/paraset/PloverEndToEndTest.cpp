@@ -1,12 +1,12 @@
 // The Plover form against the virtual printer over TCP, opened the way the main
 // window's parameter-setting button opens it.
 #include "FormContext.h"
-#include "WindowContext.h"
 #include "FormMain_Mobile.h"
 #include "ParameterExchange.h"
 #include "ParameterFormTable.h"
 #include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
+#include "WindowContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +32,8 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-QByteArray WithChecksum(QByteArray block) {
+QByteArray WithChecksum(QByteArray block)
+{
     const quint16 sum = ByteSum16(block, 254);
     block[254] = static_cast<char>(sum & 0xFF);
     block[255] = static_cast<char>(sum >> 8);
@@ -41,7 +42,8 @@ QByteArray WithChecksum(QByteArray block) {
 
 // The printer's block: bytes the form does not edit carry values of their own, auto
 // connect is off and a device class name is stored.
-QByteArray SeededBlock() {
+QByteArray SeededBlock()
+{
     QByteArray block(256, '\0');
     for (int i = 1; i < 254; ++i)
         block[i] = static_cast<char>((i * 13 + 5) & 0xFF);
@@ -66,17 +68,20 @@ QByteArray SeededBlock() {
     return WithChecksum(block);
 }
 
-QByteArray BlockOf(const QJsonObject& state) {
+QByteArray BlockOf(const QJsonObject& state)
+{
     return QByteArray::fromHex(state.value(QLatin1String("block")).toString().toLatin1());
 }
 
-qint64 Counter(const QJsonObject& state, const char* name) {
+qint64 Counter(const QJsonObject& state, const char* name)
+{
     return state.value(QLatin1String("counters")).toObject().value(QLatin1String(name)).toInteger(-1);
 }
 
 class PloverEndToEnd : public ::testing::Test, public WindowContext<PortLibraries> {
 protected:
-    PloverEndToEnd() {
+    PloverEndToEnd()
+    {
         // A program folder with the delivered language file, catalogue and icon.
         CopyDeliveredData(program.ProgramDir());
         env.ProgramDir = program.ProgramDir();
@@ -84,7 +89,8 @@ protected:
 
     // The start-up the main window would run, for tests that press the button's action
     // directly.
-    void StartUp() {
+    void StartUp()
+    {
         texts.LanguageId = QStringLiteral("1033");
         InitEnvironment(env, texts, env.ProgramDir, 1033);
         texts.LoadFontSettings();
@@ -92,7 +98,8 @@ protected:
     }
 
     // Starts a Plover virtual printer holding SeededBlock; its port string is vp.PortString().
-    bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {}) {
+    bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {})
+    {
         const QString seed = program.FilesDir() + QStringLiteral("seed-%1.json").arg(++printers);
         QFile file(seed);
         if (!file.open(QIODevice::WriteOnly))
@@ -110,7 +117,8 @@ protected:
     }
 
     // Runs `press`, which opens the parameter form modally; `act` runs while it is shown.
-    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act) {
+    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act)
+    {
         bool shown = false;
         QTimer::singleShot(0, [&] {
             QWidget* form = QApplication::activeModalWidget();
@@ -131,7 +139,8 @@ protected:
     int printers = 0;
 };
 
-TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings) {
+TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
+{
     // A Plover printer, and a printer in no parameter form list, which gets the same form.
     const char* names[] = {"Plover P58", "Unlisted U1"};
     VirtualPrinterProcess vps[2];
@@ -206,7 +215,8 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings) {
 class UnreadableSettings : public PloverEndToEnd,
                            public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
-TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing) {
+TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing)
+{
     const auto [fault, message] = GetParam();
     StartUp();
     VirtualPrinterProcess vp;

@@ -16,7 +16,8 @@ using Kind = RecordingMessageBoxService::Kind;
 
 class PloverForm : public ParasetFixture {};
 
-TEST_F(PloverForm, ShowsThePrintersSettings) {
+TEST_F(PloverForm, ShowsThePrintersSettings)
+{
     Open(PloverBlock());
     EXPECT_TRUE(form->BlockRead());
     EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
@@ -45,7 +46,8 @@ TEST_F(PloverForm, ShowsThePrintersSettings) {
     EXPECT_EQ(List("cmbEnglishFontMode")->currentText(), u"9x24");
 }
 
-TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns) {
+TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns)
+{
     // Settings that read back as they are: the whole block survives.
     const QByteArray canonical = PloverBlock();
     Open(canonical);
@@ -78,7 +80,8 @@ TEST_F(PloverForm, RoundTripChangesOnlyTheBytesTheFormOwns) {
     EXPECT_EQ(form->Block().toHex(' '), expected.toHex(' '));
 }
 
-TEST_F(PloverForm, SetWritesTheEditedBlockAndCloses) {
+TEST_F(PloverForm, SetWritesTheEditedBlockAndCloses)
+{
     Open(PloverBlock());
     esc.Clear();
     Box("txtBTName")->setText(QStringLiteral("NEWNAME"));
@@ -98,7 +101,8 @@ TEST_F(PloverForm, SetWritesTheEditedBlockAndCloses) {
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
-TEST_F(PloverForm, FailedWriteIsReportedAndCloses) {
+TEST_F(PloverForm, FailedWriteIsReportedAndCloses)
+{
     Open(PloverBlock());
     esc.Script(QStringLiteral("PrtWriteData"), {0, 7}); // the command goes, the block does not
     Child<QPushButton>("btnSet")->click();
@@ -108,7 +112,8 @@ TEST_F(PloverForm, FailedWriteIsReportedAndCloses) {
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(PloverForm, AutoConnectOffKeepsTheStoredDeviceName) {
+TEST_F(PloverForm, AutoConnectOffKeepsTheStoredDeviceName)
+{
     QByteArray block = PloverBlock();
     block[38] = static_cast<char>(0xAA);
     block = WithChecksum(block);
@@ -126,7 +131,8 @@ TEST_F(PloverForm, AutoConnectOffKeepsTheStoredDeviceName) {
     EXPECT_EQ(static_cast<unsigned char>(written[38]), 0x55);
 }
 
-TEST_F(PloverForm, FailedReadShowsTheZeroBlockAndSetSendsNothing) {
+TEST_F(PloverForm, FailedReadShowsTheZeroBlockAndSetSendsNothing)
+{
     const struct {
         const char* what;
         QByteArray answer;
@@ -164,7 +170,8 @@ TEST_F(PloverForm, FailedReadShowsTheZeroBlockAndSetSendsNothing) {
     }
 }
 
-TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft) {
+TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft)
+{
     Open(PloverBlock());
     QApplication::setActiveWindow(form.get());
     QLineEdit* standBy = Box("txtStandBy");
@@ -216,7 +223,8 @@ TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft) {
     EXPECT_EQ(static_cast<unsigned char>(form->Block()[27]), 0xFF);
 }
 
-TEST_F(PloverForm, CloseWritesNothing) {
+TEST_F(PloverForm, CloseWritesNothing)
+{
     Open(PloverBlock());
     esc.Clear();
     Box("txtBTName")->setText(QStringLiteral("CHANGED"));
@@ -226,7 +234,8 @@ TEST_F(PloverForm, CloseWritesNothing) {
     EXPECT_TRUE(esc.calls.empty());
 }
 
-TEST_F(PloverForm, CaptionsComeFromTheLanguageFile) {
+TEST_F(PloverForm, CaptionsComeFromTheLanguageFile)
+{
     Open(PloverBlock());
     EXPECT_EQ(form->windowTitle(), u"Parameters");
     EXPECT_EQ(Child<QGroupBox>("gpbBT")->title(), u"Bluetooth");
@@ -250,7 +259,8 @@ TEST_F(PloverForm, CaptionsComeFromTheLanguageFile) {
     EXPECT_EQ(Child<QLabel>("lblStandByUnit")->text(), u"(0-65535)S");
 }
 
-TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout) {
+TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout)
+{
     const ParameterLayout& layout = T_frmParaSet_Plover::PloverLayout();
     EXPECT_TRUE(LayoutProblems(layout).isEmpty()) << LayoutProblems(layout).join(u'\n').toStdString();
 
@@ -271,7 +281,8 @@ TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout) {
     EXPECT_EQ(List("cmbInternationalCharacter")->count(), 16);
 }
 
-TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt) {
+TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt)
+{
     const struct {
         const char* printer;
         bool opens;

@@ -14,7 +14,8 @@ namespace {
 
 class PloverLooks : public ParasetFixture, public ::testing::WithParamInterface<const char*> {
 protected:
-    PloverLooks() {
+    PloverLooks()
+    {
         texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
         texts.LanguageId = QString::fromLatin1(GetParam());
         texts.LoadGlobalTexts();
@@ -22,7 +23,8 @@ protected:
     }
 };
 
-QString CaptionOf(const QWidget* w) {
+QString CaptionOf(const QWidget* w)
+{
     if (auto* label = qobject_cast<const QLabel*>(w))
         return label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(w))
@@ -32,7 +34,8 @@ QString CaptionOf(const QWidget* w) {
     return {};
 }
 
-TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl) {
+TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
+{
     Open(PloverBlock());
     // Layout requests travel from the groups up to the form one event round at a time.
     for (int round = 0; round < 5; ++round)

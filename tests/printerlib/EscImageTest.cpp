@@ -47,7 +47,7 @@ TEST(FsQ, EncodesPicturesColumnByColumnWithTheTopDotInTheHighBit)
     first[9] = 0x20;
     QByteArray second(32, '\0');
     second[0 * 2 + 1] = static_cast<char>(0x80); // column 0, second band, its top dot (row 8)
-    second[8 * 2 + 0] = static_cast<char>(0x80);  // column 8, first band, row 0
+    second[8 * 2 + 0] = static_cast<char>(0x80); // column 8, first band, row 0
     expected += first + Bytes({2, 0, 2, 0}) + second;
     EXPECT_EQ(command, expected);
 }
@@ -59,10 +59,10 @@ TEST(FsQ, RefusesWhatAStoredPictureCannotHold)
         int code;
     } cases[] = {
         {{}, PrinterResult::NoPictures},
-        {{Mono(8, 1023 * 8 + 1, {})}, PrinterResult::PictureTooLarge},   // 1024 units high
-        {{Mono(1023 * 8 + 1, 8, {})}, PrinterResult::PictureTooLarge},   // 1024 units wide
+        {{Mono(8, 1023 * 8 + 1, {})}, PrinterResult::PictureTooLarge}, // 1024 units high
+        {{Mono(1023 * 8 + 1, 8, {})}, PrinterResult::PictureTooLarge}, // 1024 units wide
         {{Mono(0, 8, {})}, PrinterResult::PictureTooLarge},
-        {{Mono(576, 3648, {})}, PrinterResult::PictureTooLarge},         // 72 x 456 x 8 bytes > 256 KiB
+        {{Mono(576, 3648, {})}, PrinterResult::PictureTooLarge}, // 72 x 456 x 8 bytes > 256 KiB
         {{Mono(576, 1800, {}), Mono(576, 1848, {})}, PrinterResult::PictureTooLarge}, // together too much
         {std::vector<MonoImage>(256, Mono(8, 8, {})), PrinterResult::BadArgument},
     };
@@ -75,7 +75,8 @@ TEST(FsQ, RefusesWhatAStoredPictureCannotHold)
     }
     QByteArray command;
     QString error;
-    EXPECT_EQ(EscImageCommands::EncodeNvImages({Mono(576, 3640, {})}, command, error), 0) << "72 x 455 x 8 fits";
+    EXPECT_EQ(EscImageCommands::EncodeNvImages({Mono(576, 3640, {})}, command, error), 0)
+        << "72 x 455 x 8 fits";
     EXPECT_EQ(command.size(), 3 + 4 + 72 * 455 * 8);
 }
 
@@ -130,7 +131,8 @@ TEST(PrintWidth, FollowsTheHeadOfTheLibraryModel)
 {
     for (const char* narrow : {"LM-58", "LM-58W", "LM-58F", "LM-58R", "Stork", "lm-58", "LM-99", ""})
         EXPECT_EQ(EscImageCommands::PrintWidthDots(narrow), 384) << narrow;
-    for (const char* wide : {"LM-80", "LM-80Q", "LM-80N", "LM-C3", "LM-C3S", "LM-C2", "LM-T4", "LM-T2", "LM-Z4", "Lark"})
+    for (const char* wide :
+         {"LM-80", "LM-80Q", "LM-80N", "LM-C3", "LM-C3S", "LM-C2", "LM-T4", "LM-T2", "LM-Z4", "Lark"})
         EXPECT_EQ(EscImageCommands::PrintWidthDots(wide), 576) << wide;
 }
 
@@ -151,9 +153,11 @@ TEST(DefineNvImages, ReadsTheFilesInOrderAndRefusesAnUnreadableOne)
 
     QByteArray command;
     QString error;
-    ASSERT_EQ(EscImageCommands::DefineNvImages({pathA, pathB, pathC}, 384, true, command, error), 0) << error.toStdString();
+    ASSERT_EQ(EscImageCommands::DefineNvImages({pathA, pathB, pathC}, 384, true, command, error), 0)
+        << error.toStdString();
     QByteArray expected;
-    EscImageCommands::EncodeNvImages({ToMonochrome(QImage(pathA), 384, true), ToMonochrome(QImage(pathB), 384, true),
+    EscImageCommands::EncodeNvImages({ToMonochrome(QImage(pathA), 384, true),
+                                      ToMonochrome(QImage(pathB), 384, true),
                                       ToMonochrome(QImage(pathC), 384, true)},
                                      expected, error);
     EXPECT_EQ(command, expected);

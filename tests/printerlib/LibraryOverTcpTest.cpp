@@ -56,7 +56,8 @@ TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
     const struct {
         const char* printer;
         LibraryKind library;
-    } cases[] = {{"Plover P58", LibraryKind::Esc}, {"Egret E4", LibraryKind::Tspl}, {"Crane C3", LibraryKind::Cpcl}};
+    } cases[] = {
+        {"Plover P58", LibraryKind::Esc}, {"Egret E4", LibraryKind::Tspl}, {"Crane C3", LibraryKind::Cpcl}};
     for (const auto& c : cases) {
         real.ActivatePrinter(c.printer, peer.PortString());
         ASSERT_EQ(real.DispatchedLibrary(), c.library);
@@ -89,8 +90,10 @@ TEST_F(RealLink, AParameterBlockFromAnUnreachablePrinterFailsWithTheOpenError)
     EXPECT_EQ(real.ActivePrinter.LastResult, ppu::PrinterResult::ConnectionRefused);
     EXPECT_FALSE(ppu::WriteParameterBlock(real, LibraryKind::Esc, QByteArray(256, 'x')));
     ASSERT_EQ(messages.errors.size(), 1);
-    EXPECT_EQ(messages.errors[0].text, QStringLiteral("%1:Open port failed").arg(ppu::PrinterResult::ConnectionRefused));
-    EXPECT_TRUE(messages.errors[0].details.endsWith("refused the connection")) << messages.errors[0].details.toStdString();
+    EXPECT_EQ(messages.errors[0].text,
+              QStringLiteral("%1:Open port failed").arg(ppu::PrinterResult::ConnectionRefused));
+    EXPECT_TRUE(messages.errors[0].details.endsWith("refused the connection"))
+        << messages.errors[0].details.toStdString();
 }
 
 TEST_F(RealLink, EscFunctionsSendTheirCommands)

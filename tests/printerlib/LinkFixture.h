@@ -46,10 +46,11 @@ class LinkFixture : public ::testing::Test {
 protected:
     LinkFixture()
     {
-        dir.WriteFile(TextStore::LanguageFileName,
-                      "[1033]\n_MSG_Title_Error=Error\n_Err_CreatePrinter=Create printer failed\n"
-                      "_Err_OpenPort=Open port failed\n_Err_WriteData=Write failed\n_Err_ReadData=Read failed\n"
-                      "_Err_CheckSum=Checksum wrong\n");
+        dir.WriteFile(
+            TextStore::LanguageFileName,
+            "[1033]\n_MSG_Title_Error=Error\n_Err_CreatePrinter=Create printer failed\n"
+            "_Err_OpenPort=Open port failed\n_Err_WriteData=Write failed\n_Err_ReadData=Read failed\n"
+            "_Err_CheckSum=Checksum wrong\n");
         dir.WriteFile(ModelCatalogue::ProtocolFile, "[Protocol]\nTSPL=Egret E4,\nESC=Plover P58,Heron,\n"
                                                     "CPCL=Crane C3,\nZPL=Kite Z4,\n");
         dir.WriteFile(ModelCatalogue::MapFile, "[Map]\nEgret E4=LM-T4\nPlover P58=LM-58\nCrane C3=LM-C3\n"

@@ -1,5 +1,5 @@
-#include "LinkFixture.h"
 #include "ParameterExchange.h"
+#include "LinkFixture.h"
 
 using ppu::LibraryKind;
 using ppu::test::LinkFixture;
@@ -71,10 +71,8 @@ TEST_F(BlockExchange, CommandsDependOnTheLibraryAndForTsplOnTheProtocol)
         QByteArray read;
         QByteArray write;
     } cases[] = {
-        {LibraryKind::Esc, 0, "\x12\x62", "\x12\x63"},
-        {LibraryKind::Cpcl, 3, "\x12\x62", "\x12\x63"},
-        {LibraryKind::Tspl, 1, "ZZZCR\n", "ZZZCW "},
-        {LibraryKind::Tspl, 0, "\x12\x62", "\x12\x63"},
+        {LibraryKind::Esc, 0, "\x12\x62", "\x12\x63"},  {LibraryKind::Cpcl, 3, "\x12\x62", "\x12\x63"},
+        {LibraryKind::Tspl, 1, "ZZZCR\n", "ZZZCW "},    {LibraryKind::Tspl, 0, "\x12\x62", "\x12\x63"},
         {LibraryKind::Tspl, 3, "\x12\x62", "\x12\x63"},
     };
     for (const auto& c : cases) {
@@ -247,7 +245,8 @@ TEST_F(BlockExchange, WriteFailures)
 
     esc.Script("PrtWriteData", {20});
     EXPECT_FALSE(ppu::WriteParameterBlock(link, LibraryKind::Esc, block));
-    EXPECT_EQ(esc.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtPortClose"})) << "block not sent";
+    EXPECT_EQ(esc.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtPortClose"}))
+        << "block not sent";
     EXPECT_EQ(link.ActivePrinter.LastResult, 20);
 
     esc.Clear();
@@ -289,7 +288,8 @@ TEST_F(BlockExchange, ReadWithRetryCollectsOverItsTriesAndPausesAfterShortOnes)
         esc.Script("PrtReadData", c.results);
         pause.waits.clear();
         QByteArray dest;
-        const ppu::ReadOutcome outcome = ppu::ReadWithRetry(link, LibraryKind::Esc, dest, c.wanted, 100, c.tries);
+        const ppu::ReadOutcome outcome =
+            ppu::ReadWithRetry(link, LibraryKind::Esc, dest, c.wanted, 100, c.tries);
         EXPECT_EQ(outcome.received, c.received);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(dest, c.answers.join().left(c.received));

@@ -80,14 +80,31 @@ TEST(PortString, LptNamesMapToTheFirstParallelDevicePresent)
 TEST(PortString, MalformedStringsAreRejectedWithAReason)
 {
     const char* cases[] = {
-        "", "   ", "NET,", "NET,:9100", "NET,host:0", "NET,host:70000", "NET,host:abc", "NET,[::1", "NET,a b",
-        "/dev/ttyUSB0,BAUDRATE_", "/dev/ttyUSB0,BAUDRATE_fast", "/dev/ttyUSB0,SPEED_9600", "COM0,BAUDRATE_9600",
-        "/dev/../etc/passwd,BAUDRATE_9600", "/etc/passwd", "USB0", "garbage text", "LPT0", "/dev/ttyS0,BAUDRATE_10",
+        "",
+        "   ",
+        "NET,",
+        "NET,:9100",
+        "NET,host:0",
+        "NET,host:70000",
+        "NET,host:abc",
+        "NET,[::1",
+        "NET,a b",
+        "/dev/ttyUSB0,BAUDRATE_",
+        "/dev/ttyUSB0,BAUDRATE_fast",
+        "/dev/ttyUSB0,SPEED_9600",
+        "COM0,BAUDRATE_9600",
+        "/dev/../etc/passwd,BAUDRATE_9600",
+        "/etc/passwd",
+        "USB0",
+        "garbage text",
+        "LPT0",
+        "/dev/ttyS0,BAUDRATE_10",
     };
     for (const char* port : cases) {
         PortAddress address;
         QString error;
-        EXPECT_EQ(ppu::ParsePortString(port, address, error), ppu::PrinterResult::BadPortString) << '"' << port << '"';
+        EXPECT_EQ(ppu::ParsePortString(port, address, error), ppu::PrinterResult::BadPortString)
+            << '"' << port << '"';
         EXPECT_FALSE(error.isEmpty()) << port;
     }
 }

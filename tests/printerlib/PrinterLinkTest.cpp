@@ -28,8 +28,8 @@ TEST_F(PrinterLinkRules, DispatchesByProtocolKind)
     const struct {
         int kind;
         LibraryKind library;
-    } cases[] = {{0, LibraryKind::Esc},  {1, LibraryKind::Tspl}, {2, LibraryKind::Esc}, {3, LibraryKind::Cpcl},
-                 {4, LibraryKind::Esc},  {5, LibraryKind::Esc},  {-1, LibraryKind::Esc}};
+    } cases[] = {{0, LibraryKind::Esc}, {1, LibraryKind::Tspl}, {2, LibraryKind::Esc}, {3, LibraryKind::Cpcl},
+                 {4, LibraryKind::Esc}, {5, LibraryKind::Esc},  {-1, LibraryKind::Esc}};
     for (const auto& c : cases) {
         link.ActivePrinter.ProtocolKind = c.kind;
         for (LibraryKind kind : AllLibraries)
@@ -42,8 +42,8 @@ TEST_F(PrinterLinkRules, DispatchesByProtocolKind)
         link.ClosePort();
         for (LibraryKind kind : AllLibraries) {
             const QStringList expected = kind == c.library
-                                             ? QStringList{"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData",
-                                                           "PrtReadData", "PrtPortClose"}
+                                             ? QStringList{"PrtPrinterCreatorW", "PrtPortOpenW",
+                                                           "PrtWriteData", "PrtReadData", "PrtPortClose"}
                                              : QStringList{};
             EXPECT_EQ(Fake(kind).Functions(), expected) << "kind " << c.kind << ", library " << NameOf(kind);
         }
@@ -63,8 +63,8 @@ TEST_F(PrinterLinkRules, ActivatePrinterSetsTheRecordAndCreatesThroughTheDispatc
         {"Crane C3", 0, 3, "LM-C3", LibraryKind::Cpcl},
         {"Kite Z4", 1, 4, "LM-Z4", LibraryKind::Esc}, // ZPL printers go through ESC
         {"Plover P58", 3, 0, "LM-58", LibraryKind::Esc},
-        {"Heron", 1, 0, "Stork", LibraryKind::Esc},        // listed, empty map entry
-        {"Unlisted", 1, 1, "Stork", LibraryKind::Tspl},    // no list: the kind stays
+        {"Heron", 1, 0, "Stork", LibraryKind::Esc},     // listed, empty map entry
+        {"Unlisted", 1, 1, "Stork", LibraryKind::Tspl}, // no list: the kind stays
         {"Unlisted", 3, 3, "Stork", LibraryKind::Cpcl},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "LoopbackPeer.h"
 #include "DeviceNodeTransport.h"
+#include "LoopbackPeer.h"
 #include "PortPrinterLibrary.h"
 #include "PrinterResult.h"
 
@@ -213,7 +213,10 @@ TEST_F(PortTest, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
     EXPECT_EQ(other.PrtPrinterCreatorW(&none, " "), Result::BadArgument);
     EXPECT_EQ(none, nullptr);
     EXPECT_NE(other.LastErrorDescription(nullptr).indexOf("no printer model"), -1);
-    EXPECT_NE(PortPrinterLibrary(LibraryKind::Cpcl).LastErrorDescription(nullptr).indexOf("no printer has been made"), -1);
+    EXPECT_NE(PortPrinterLibrary(LibraryKind::Cpcl)
+                  .LastErrorDescription(nullptr)
+                  .indexOf("no printer has been made"),
+              -1);
 }
 
 TEST_F(PortTest, MalformedPortStringsGiveACodeAndSayWhy)
@@ -341,7 +344,8 @@ TEST_F(SerialLine, ANewPrinterReleasesThePortTheReplacedOneLeftOpen)
     ASSERT_EQ(library.PrtPortOpenW(handle, port), 0) << Why();
     PrinterHandle replacement = nullptr;
     ASSERT_EQ(library.PrtPrinterCreatorW(&replacement, QStringLiteral("LM-80")), 0);
-    EXPECT_EQ(library.PrtPortOpenW(replacement, port), 0) << library.LastErrorDescription(replacement).toStdString();
+    EXPECT_EQ(library.PrtPortOpenW(replacement, port), 0)
+        << library.LastErrorDescription(replacement).toStdString();
     EXPECT_EQ(library.PrtWriteData(handle, "x"), Result::PortNotOpen);
     ASSERT_EQ(library.PrtWriteData(replacement, "ok"), 0);
     EXPECT_EQ(ReadMaster(2), "ok");

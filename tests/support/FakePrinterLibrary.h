@@ -23,11 +23,11 @@ public:
     struct Call {
         QString function;
         PrinterHandle handle = nullptr;
-        QString text;       // model, port string or printed text
-        QByteArray bytes;   // written bytes
-        int number = 0;     // wanted count, alignment or image number
-        int mode = 0;       // image mode, or the terminator of PrtReadDataEOF
-        QStringList paths;  // picture paths
+        QString text;      // model, port string or printed text
+        QByteArray bytes;  // written bytes
+        int number = 0;    // wanted count, alignment or image number
+        int mode = 0;      // image mode, or the terminator of PrtReadDataEOF
+        QStringList paths; // picture paths
     };
 
     std::vector<Call> calls;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 // Shows Qt texts readably in GoogleTest failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
+inline void PrintTo(const QString& text, std::ostream* os)
+{
     *os << '"' << text.toStdString() << '"';
 }

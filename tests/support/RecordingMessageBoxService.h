@@ -19,18 +19,22 @@ public:
         QString details;
     };
 
-    void Error(const QString& title, const QString& text, const QString& details = {}) override {
+    void Error(const QString& title, const QString& text, const QString& details = {}) override
+    {
         boxes.append({Kind::Error, title, text, details});
     }
-    void Information(const QString& title, const QString& text) override {
+    void Information(const QString& title, const QString& text) override
+    {
         boxes.append({Kind::Information, title, text, {}});
     }
-    bool Confirm(const QString& title, const QString& text) override {
+    bool Confirm(const QString& title, const QString& text) override
+    {
         boxes.append({Kind::Confirm, title, text, {}});
         return ConfirmAnswer;
     }
 
-    int Count(Kind kind) const {
+    int Count(Kind kind) const
+    {
         int n = 0;
         for (const Box& b : boxes)
             n += b.kind == kind ? 1 : 0;

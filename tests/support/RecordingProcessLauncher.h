@@ -15,7 +15,8 @@ public:
         QString program;
         QStringList arguments;
     };
-    bool StartDetached(const QString& program, const QStringList& arguments) override {
+    bool StartDetached(const QString& program, const QStringList& arguments) override
+    {
         starts.append({program, arguments});
         return Result;
     }

@@ -18,7 +18,8 @@ inline void CopyDeliveredData(const QString& programDir)
     QDir(programDir).mkpath(QStringLiteral("icons"));
     for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {
         if (name != QLatin1String("PrinterList.txt"))
-            QFile::copy(bin + QStringLiteral("/files/") + name, programDir + QStringLiteral("/files/") + name);
+            QFile::copy(bin + QStringLiteral("/files/") + name,
+                        programDir + QStringLiteral("/files/") + name);
     }
     QFile::copy(bin + QStringLiteral("/icons/icon.ico"), programDir + QStringLiteral("/icons/icon.ico"));
 }

@@ -21,8 +21,7 @@ struct PortLibraries {
 
 // Everything a window receives, wired to recording services and the given libraries.
 // Test fixtures derive from it and hand `ctx` to the windows they create.
-template <typename Libraries>
-struct WindowContext : Libraries {
+template <typename Libraries> struct WindowContext : Libraries {
     Environment env;
     TextStore texts;
     ModelCatalogue catalogue{texts};

@@ -104,8 +104,9 @@ FormSetting IpDigits(int offset)
 }
 
 // The numbers of the code page table the forms list.
-const QList<int> codePages{0,  1,  2,  3,  4,  5,  13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 32, 33, 34, 36, 37, 39, 40,
-                           45, 46, 47, 48, 49, 50, 51, 52, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67};
+const QList<int> codePages{0,  1,  2,  3,  4,  5,  13, 14, 15, 16, 17, 18, 19, 20, 21,
+                           26, 32, 33, 34, 36, 37, 39, 40, 45, 46, 47, 48, 49, 50, 51,
+                           52, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67};
 const QList<int> fontSizes{12, 8, 9};
 const QList<int> dataBits{2, 1};
 const QList<int> parities{0, 8, 9};
@@ -114,17 +115,17 @@ const QList<int> flowControls{1, 2};
 QList<FormSetting> ploverForm()
 {
     return {
-        Number(4, 1, 0, 5),      // serial baud rate, 4800 stored as 5
+        Number(4, 1, 0, 5), // serial baud rate, 4800 stored as 5
         OneOf(5, flowControls),
-        Number(6, 1, 0, 3),      // infrared protocol
-        Number(7, 1, 0, 5),      // infrared baud rate
-        Text(10, 10, 9),         // Bluetooth name
-        Text(20, 4, 4),          // PIN
-        Word(26),                // sleep wait
-        Word(28),                // power-off wait
-        Word(30),                // maximum feed
-        Word(32),                // maximum black-mark feed
-        Number(34, 1, 0, 9),     // density
+        Number(6, 1, 0, 3),  // infrared protocol
+        Number(7, 1, 0, 5),  // infrared baud rate
+        Text(10, 10, 9),     // Bluetooth name
+        Text(20, 4, 4),      // PIN
+        Word(26),            // sleep wait
+        Word(28),            // power-off wait
+        Word(30),            // maximum feed
+        Word(32),            // maximum black-mark feed
+        Number(34, 1, 0, 9), // density
         OneOf(37, codePages),
         OneOf(38, {0x55, 0xAA}), // auto connect
         Text(39, 15, 15),        // device class name
@@ -133,26 +134,26 @@ QList<FormSetting> ploverForm()
         OneOf(57, fontSizes),
         OneOf(58, dataBits),
         OneOf(59, parities),
-        Number(60, 1, 0, 1),     // stop bits
+        Number(60, 1, 0, 1), // stop bits
     };
 }
 
 QList<FormSetting> ibisForm(bool dove)
 {
     QList<FormSetting> settings{
-        Number(4, 1, 0, 4),   // serial baud rate, 9600 to 115200
+        Number(4, 1, 0, 4), // serial baud rate, 9600 to 115200
         OneOf(5, flowControls),
-        Text(10, 18, 16),     // Bluetooth name
-        Text(28, 6, 4),       // PIN
-        Word(34),             // sleep wait
-        Word(36),             // power-off wait
-        Word(38),             // maximum feed
-        Number(42, 1, 0, 9),  // density
+        Text(10, 18, 16),    // Bluetooth name
+        Text(28, 6, 4),      // PIN
+        Word(34),            // sleep wait
+        Word(36),            // power-off wait
+        Word(38),            // maximum feed
+        Number(42, 1, 0, 9), // density
         OneOf(45, codePages),
         OneOf(65, fontSizes),
         OneOf(66, dataBits),
         OneOf(67, parities),
-        Number(68, 1, 0, 1),  // stop bits
+        Number(68, 1, 0, 1), // stop bits
     };
     if (dove)
         settings << OneOf(83, {1, 0}); // simple pairing
@@ -164,11 +165,11 @@ QList<FormSetting> ibisForm(bool dove)
 QList<FormSetting> wrenForm(int paperTypes)
 {
     return {
-        Text(10, 16, 16),                 // Bluetooth name
-        Text(28, 4, 4),                   // PIN
-        Word(34),                         // sleep wait
-        Word(36),                         // power-off wait
-        Number(42, 1, 0, 3),              // density
+        Text(10, 16, 16),    // Bluetooth name
+        Text(28, 4, 4),      // PIN
+        Word(34),            // sleep wait
+        Word(36),            // power-off wait
+        Number(42, 1, 0, 3), // density
         OneOf(45, codePages),
         Number(78, 1, 0, paperTypes - 1), // paper type
         OneOf(88, {0, 1}),                // simple pairing, 0 = on
@@ -206,15 +207,16 @@ const struct {
       Text(39, 15, 15, true), // host name, shown only with auto connect on
       OneOf(79, {0xFF, 0x00}), OneOf(105, {0xFF, 0x00})}},
     {"Gull",
-     {Number(4, 2, 1, 99), Number(6, 2, 10, 1000), Number(8, 2, 0, 4095), Number(10, 1, 0, 4), Number(12, 1, 0, 1),
-      Number(14, 1, 0, 1), OneOf(38, codePages), Text(44, 16, 15), Text(66, 6, 4), OneOf(75, {0, 1}),
-      IpDigits(77)}},
+     {Number(4, 2, 1, 99), Number(6, 2, 10, 1000), Number(8, 2, 0, 4095), Number(10, 1, 0, 4),
+      Number(12, 1, 0, 1), Number(14, 1, 0, 1), OneOf(38, codePages), Text(44, 16, 15), Text(66, 6, 4),
+      OneOf(75, {0, 1}), IpDigits(77)}},
     {"Crane",
      {Text(10, 16, 16), Text(28, 6, 4), Word(34), Word(36), Number(42, 1, 0, 3), Number(64, 1, 0, 15),
       Number(78, 1, 0, 5), Number(212, 1, 0, 100)}},
     {"Egret",
-     {Text(10, 16, 16), Text(28, 6, 4), OneOf(34, {0, 10, 20, 30, 40, 50, 60}), Word(36), OneOf(42, {2, 3, 4}),
-      Number(78, 1, 0, 5), Millimetres(138), Millimetres(140), Number(161, 1, 0, 5), OneOf(238, {0, 1})}},
+     {Text(10, 16, 16), Text(28, 6, 4), OneOf(34, {0, 10, 20, 30, 40, 50, 60}), Word(36),
+      OneOf(42, {2, 3, 4}), Number(78, 1, 0, 5), Millimetres(138), Millimetres(140), Number(161, 1, 0, 5),
+      OneOf(238, {0, 1})}},
 };
 
 TEST(BlockLayout, EveryFamilyKeepsItsSettingsWhereItsParameterFormLooks)
@@ -247,8 +249,9 @@ TEST(BlockLayout, AFactoryBlockShowsARealChoiceInEverySettingOfItsForm)
             SCOPED_TRACE(std::string(form.family) + " @" + std::to_string(setting.offset));
             switch (setting.kind) {
             case FormSetting::Kind::Number: {
-                const int value = setting.width == 1 ? byteAt(setting.offset)
-                                                     : byteAt(setting.offset) | (byteAt(setting.offset + 1) << 8);
+                const int value = setting.width == 1
+                                      ? byteAt(setting.offset)
+                                      : byteAt(setting.offset) | (byteAt(setting.offset + 1) << 8);
                 if (setting.choices.isEmpty()) {
                     EXPECT_GE(value, setting.low);
                     EXPECT_LE(value, setting.high);
@@ -272,8 +275,9 @@ TEST(BlockLayout, AFactoryBlockShowsARealChoiceInEverySettingOfItsForm)
             case FormSetting::Kind::Digits: {
                 // Three digits per octet, octet 1 first.
                 const QByteArray digits = block.mid(setting.offset, 12);
-                EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                    << digits.toHex().constData();
+                EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) {
+                    return c >= '0' && c <= '9';
+                })) << digits.toHex().constData();
                 for (int octet = 0; octet < 4; ++octet)
                     EXPECT_LE(digits.mid(octet * 3, 3).toInt(), 255) << digits.constData();
                 break;

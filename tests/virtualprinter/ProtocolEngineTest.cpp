@@ -291,9 +291,9 @@ TEST(FontDownload, PacketsAreAcknowledgedAndTheFontIsKept)
         int packets;
         int pieceSize; // how the packets arrive; 0: each whole
     } cases[] = {
-        {"Plover", 3000, 1024, 3, 0}, // lengths 1024, 1024, 952
-        {"Dove", 2048, 2048, 2, 0},   // a full last packet is followed by an empty one
-        {"Dove", 0, 2048, 1, 0},      // an empty file still sends packet 0
+        {"Plover", 3000, 1024, 3, 0},  // lengths 1024, 1024, 952
+        {"Dove", 2048, 2048, 2, 0},    // a full last packet is followed by an empty one
+        {"Dove", 0, 2048, 1, 0},       // an empty file still sends packet 0
         {"Dove", 5000, 2048, 3, 1500}, // a serial line delivers a packet in pieces
         {"Plover", 3000, 1024, 3, 700},
         {"Plover", 5000, 2048, 3, 0}, // the other packet size of the family is taken too
