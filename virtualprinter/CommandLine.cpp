@@ -53,7 +53,7 @@ QString UsageText()
                "printer)\n"
                "  --listen [ADDR:]PORT   TCP address; ADDR defaults to 127.0.0.1, PORT 0 picks a free port\n"
                "  --pty                  also serve a pseudo-terminal; its path is printed\n"
-               "  --fault SPEC           misbehave (repeatable, or comma-separated):\n"
+               "  --fault FAULTS         misbehave (repeatable, or comma-separated):\n"
                "                           close-after=N  refuse  silent  delay=MS\n"
                "                           bad-checksum  bad-marker  short-block[=N]\n"
                "                           reject-font[=INDEX]  bad-font-sum\n"
@@ -81,7 +81,7 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     const QCommandLineOption name(QStringLiteral("name"), {}, QStringLiteral("TEXT"));
     const QCommandLineOption listen(QStringLiteral("listen"), {}, QStringLiteral("ADDR:PORT"));
     const QCommandLineOption pty(QStringLiteral("pty"));
-    const QCommandLineOption fault(QStringLiteral("fault"), {}, QStringLiteral("SPEC"));
+    const QCommandLineOption fault(QStringLiteral("fault"), {}, QStringLiteral("FAULTS"));
     const QCommandLineOption fontPause(QStringLiteral("font-pause"), {}, QStringLiteral("MS"));
     const QCommandLineOption packetSize(QStringLiteral("font-packet-size"), {}, QStringLiteral("N"));
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), {}, QStringLiteral("DIR"));
@@ -117,8 +117,8 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     }
     if (parser.isSet(name))
         options.engine.printerName = parser.value(name);
-    for (const QString& spec : parser.values(fault)) {
-        if (!options.engine.faults.Add(spec, error))
+    for (const QString& faultList : parser.values(fault)) {
+        if (!options.engine.faults.Add(faultList, error))
             return false;
     }
     if (parser.isSet(fontPause)) {

@@ -15,19 +15,19 @@ bool parseCount(const QString& text, int& value)
 
 } // namespace
 
-bool FaultSet::Add(const QString& specification, QString& error)
+bool FaultSet::Add(const QString& faults, QString& error)
 {
-    // A specification is taken whole or not at all.
+    // A fault list is taken whole or not at all.
     FaultSet result = *this;
-    if (!result.add(specification, error))
+    if (!result.add(faults, error))
         return false;
     *this = result;
     return true;
 }
 
-bool FaultSet::add(const QString& specification, QString& error)
+bool FaultSet::add(const QString& faults, QString& error)
 {
-    for (const QString& piece : specification.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& piece : faults.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString item = piece.trimmed();
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         const QString name = (equals < 0 ? item : item.left(equals)).toLower();

@@ -28,14 +28,14 @@ struct FaultSet {
     int rejectFontFromPacket = -1; // -1: accept every packet
     bool badFontAckSum = false;
 
-    // Adds the faults of one specification; false with a description when it is not understood.
-    bool Add(const QString& specification, QString& error);
+    // Adds the faults of one comma-separated list; false with a description when it is not understood.
+    bool Add(const QString& faults, QString& error);
     // The faults in the written form, for the state dump.
     QStringList Names() const;
     bool Any() const { return !Names().isEmpty(); }
 
 private:
-    bool add(const QString& specification, QString& error);
+    bool add(const QString& faults, QString& error);
 };
 
 } // namespace vprinter
