@@ -1,5 +1,7 @@
 #include "FormMain_Mobile.h"
 
+#include "ConnectionTest.h"
+
 #include "AnsiCodePage.h"
 #include "FontSettings.h"
 #include "FormPrinterManage.h"
@@ -335,15 +337,7 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
 void T_frmMain_Mobile::btnConnectTestClick()
 {
     reselect();
-    PrinterLink& p = ctx_.printer;
-    const int code = p.OpenPort(p.ActivePrinter.PortString);
-    p.ActivePrinter.LastResult = code;
-    if (code == 0)
-        ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")),
-                                  ctx_.texts.Global(QStringLiteral("_ConnectOK")));
-    else
-        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
-    p.ClosePort();
+    TestConnection(ctx_, ctx_.printer.ActivePrinter.PortString);
 }
 
 QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind)

@@ -1,5 +1,7 @@
 #include "FormPrinterManage.h"
 
+#include "ConnectionTest.h"
+
 #include "ComboSelection.h"
 #include "FontSettings.h"
 #include "PrinterListStore.h"
@@ -343,19 +345,12 @@ void T_frmPrinterManage::btnConnectTestClick()
         model = QStringLiteral("Lark");
 
     // Only the open result is kept as the printer's last result.
-    int code = printer.CreatePrinter(model);
+    const int code = printer.CreatePrinter(model);
     if (code != 0) {
         printer.ShowLibraryError(QStringLiteral("_Err_CreatePrinter"), code);
         return;
     }
-    code = printer.OpenPort(port);
-    printer.ActivePrinter.LastResult = code;
-    if (code == 0)
-        ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")),
-                                  ctx_.texts.TextOf(QStringLiteral("_ConnectOK")));
-    else
-        printer.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
-    printer.ClosePort();
+    TestConnection(ctx_, port);
 }
 
 void T_frmPrinterManage::btnOKClick()

@@ -110,12 +110,7 @@ int FdTransport::WriteAll(const QByteArray& data)
             QThread::msleep(BusyRetryMs);
         const int waitMs = timings_.writeStallMs - static_cast<int>(sinceProgress.elapsed());
         if (waitMs <= 0)
-            return Fail(PrinterResult::WriteIncomplete,
-                        QStringLiteral("%1: the printer took %2 of %3 bytes, then nothing for %4 ms")
-                            .arg(Name())
-                            .arg(data.size() - left)
-                            .arg(data.size())
-                            .arg(timings_.writeStallMs));
+            return FailStalled(data.size() - left, data.size());
         short revents = 0;
         const int ready = PollFor(fd_, POLLOUT, waitMs, revents);
         if (ready < 0)

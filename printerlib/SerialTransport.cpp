@@ -100,12 +100,7 @@ int SerialTransport::WriteAll(const QByteArray& data)
             // The rest must not trickle out later into the next command.
             port_->clear(QSerialPort::Output);
             port_->clearError();
-            return Fail(PrinterResult::WriteIncomplete,
-                        QStringLiteral("%1: the printer took %2 of %3 bytes, then nothing for %4 ms")
-                            .arg(device_)
-                            .arg(data.size() - unsent)
-                            .arg(data.size())
-                            .arg(timings_.writeStallMs));
+            return FailStalled(data.size() - unsent, data.size());
         }
     }
     return PrinterResult::Ok;

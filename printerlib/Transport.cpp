@@ -14,6 +14,16 @@ int Transport::Fail(int code, const QString& description)
     return code;
 }
 
+int Transport::FailStalled(qsizetype sent, qsizetype total)
+{
+    return Fail(PrinterResult::WriteIncomplete,
+                QStringLiteral("%1: the printer took %2 of %3 bytes, then nothing for %4 ms")
+                    .arg(Name())
+                    .arg(sent)
+                    .arg(total)
+                    .arg(timings_.writeStallMs));
+}
+
 Transport::Chunk Transport::Fetch(char* buffer, int max, int timeoutMs)
 {
     if (!pending_.isEmpty()) {

@@ -54,6 +54,9 @@ protected:
     virtual Chunk ReadSome(char* buffer, int max, int timeoutMs) = 0;
 
     int Fail(int code, const QString& description);
+    // The printer stopped taking data: `sent` of `total` bytes went out before the
+    // write stall limit ran out.
+    int FailStalled(qsizetype sent, qsizetype total);
     void ClearPending() { pending_.clear(); }
     // Keeps bytes a port delivered beyond what the caller asked for.
     void KeepPending(const char* bytes, int count) { pending_.append(bytes, count); }

@@ -192,12 +192,7 @@ int UsbTransport::WriteAll(const QByteArray& data)
     while (left > 0) {
         const int waitMs = timings_.writeStallMs - static_cast<int>(sinceProgress.elapsed());
         if (waitMs <= 0)
-            return Fail(PrinterResult::WriteIncomplete,
-                        QStringLiteral("%1: the printer took %2 of %3 bytes, then nothing for %4 ms")
-                            .arg(Name())
-                            .arg(data.size() - left)
-                            .arg(data.size())
-                            .arg(timings_.writeStallMs));
+            return FailStalled(data.size() - left, data.size());
         int transferred = 0;
         const int chunk = static_cast<int>(std::min<qsizetype>(left, OutTransferBytes));
         const int rc = libusb_bulk_transfer(handle_, endpointOut_, next, chunk, &transferred,

@@ -1,25 +1,15 @@
 // The pictures of printed jobs: texts and images where the commands put them.
 #include "JobRenderer.h"
+#include "DarkPixels.h"
 #include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace vprinter;
+using vprinter::test::DarkPixels;
 using vprinter::test::Engine;
 
 namespace {
-
-// Dark pixels inside a rectangle of the picture.
-int DarkPixels(const QImage& image, const QRect& area)
-{
-    int dark = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    }
-    return dark;
-}
 
 TEST(JobRenderer, ALabelShowsEachTextLineInsideTheCellItsTextCommandPlaced)
 {

@@ -1,5 +1,6 @@
 // The virtual-printer program over real loopback TCP and a real pseudo-terminal,
 // driven by the utility's own printer libraries and block exchange.
+#include "DarkPixels.h"
 #include "ModelCatalogue.h"
 #include "ParameterExchange.h"
 #include "PortPrinterLibrary.h"
@@ -18,6 +19,7 @@
 
 using ppu::LibraryKind;
 using ppu::test::VirtualPrinterProcess;
+using vprinter::test::DarkPixels;
 
 namespace {
 
@@ -58,17 +60,6 @@ protected:
     RealPause pause;
     ppu::PrinterLink link{tspl, cpcl, esc, texts, catalogue, messages, pause};
 };
-
-int DarkPixels(const QImage& image, const QRect& area)
-{
-    int dark = 0;
-    const QRect clipped = area.intersected(image.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    }
-    return dark;
-}
 
 QString BluetoothName(const QJsonObject& state)
 {
