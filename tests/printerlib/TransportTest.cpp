@@ -172,6 +172,11 @@ protected:
 TEST_F(StalledTcpPort, APrinterThatStopsTakingDataEndsTheWriteWithACode)
 {
     std::atomic<bool> done{false};
+    // Lets the peer go however the test ends, so that its thread can be joined.
+    struct Release {
+        std::atomic<bool>& done;
+        ~Release() { done = true; }
+    } release{done};
     peer.Serve([&](int) {
         while (!done)
             ::usleep(10000);
