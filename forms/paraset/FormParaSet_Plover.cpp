@@ -1,14 +1,12 @@
 #include "FormParaSet_Plover.h"
 
 #include "CodePageTables.h"
+#include "GroupBuilder.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,68 +15,6 @@ namespace {
 
 const QStringList baudRates = {QStringLiteral("4800"),  QStringLiteral("9600"),  QStringLiteral("19200"),
                                QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
-
-// Builds the rows of a group: label, control and, where given, a hint beside it.
-class GroupBuilder {
-public:
-    GroupBuilder(QWidget* form, const char* name, const QString& caption)
-        : form_(form), group_(new QGroupBox(caption, form)), grid_(new QGridLayout(group_))
-    {
-        group_->setObjectName(QString::fromLatin1(name));
-        grid_->setColumnStretch(1, 1);
-    }
-
-    QGroupBox* group() const { return group_; }
-
-    QLabel* label(const char* name, const QString& text)
-    {
-        auto* l = new QLabel(text, group_);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    }
-
-    void row(const char* labelName, const QString& labelText, QWidget* control,
-             const char* hintName = nullptr, const QString& hintText = {})
-    {
-        const int r = grid_->rowCount();
-        grid_->addWidget(label(labelName, labelText), r, 0);
-        control->setParent(group_);
-        grid_->addWidget(control, r, 1);
-        if (hintName != nullptr)
-            grid_->addWidget(label(hintName, hintText), r, 2);
-    }
-
-    QCheckBox* check(const char* name, const QString& text)
-    {
-        auto* box = new QCheckBox(text, group_);
-        box->setObjectName(QString::fromLatin1(name));
-        grid_->addWidget(box, grid_->rowCount(), 0, 1, 3);
-        return box;
-    }
-
-    QLineEdit* textBox(const char* name)
-    {
-        auto* box = new QLineEdit(form_);
-        box->setObjectName(QString::fromLatin1(name));
-        return box;
-    }
-
-    QComboBox* list(const char* name, const QStringList& items)
-    {
-        auto* combo = new QComboBox(form_);
-        combo->setObjectName(QString::fromLatin1(name));
-        combo->addItems(items);
-        // Wide enough for the longest item, and as wide as the column.
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        return combo;
-    }
-
-private:
-    QWidget* form_;
-    QGroupBox* group_;
-    QGridLayout* grid_;
-};
 
 QStringList numbered(int count)
 {
