@@ -46,22 +46,29 @@ bool ModelCatalogue::IsListed(const QString& list, const QString& name)
     return list.contains(name + u',');
 }
 
-int ModelCatalogue::ClassifyProtocol(const QString& printerName, int currentKind) const
+ProtocolKind ModelCatalogue::ClassifyProtocol(const QString& printerName, ProtocolKind currentKind) const
 {
     if (IsListed(ProtocolTSPL, printerName))
-        return ProtocolTspl;
+        return ProtocolKind::Tspl;
     if (IsListed(ProtocolESC, printerName))
-        return ProtocolEsc;
+        return ProtocolKind::Esc;
     if (IsListed(ProtocolCPCL, printerName))
-        return ProtocolCpcl;
+        return ProtocolKind::Cpcl;
     if (IsListed(ProtocolZPL, printerName))
-        return ProtocolZpl;
+        return ProtocolKind::Zpl;
     return currentKind;
 }
 
 QString ModelCatalogue::ModelOf(const QString& printerName) const
 {
     return store_.ReadIniText(MapFile, QStringLiteral("Map"), printerName);
+}
+
+QString ModelCatalogue::DefaultModel(DefaultModelUse use) const
+{
+    const QString key =
+        use == DefaultModelUse::Selection ? QStringLiteral("Selection") : QStringLiteral("ConnectionTest");
+    return store_.ReadIniText(MapFile, QStringLiteral("Default"), key);
 }
 
 QString ModelCatalogue::PaperWidthOf(const QString& printerName) const

@@ -7,8 +7,10 @@ namespace ppu {
 
 class TextStore;
 
-// The command languages a printer may speak; kinds not listed go through ESC.
-enum ProtocolKinds : int { ProtocolEsc = 0, ProtocolTspl = 1, ProtocolCpcl = 3, ProtocolZpl = 4 };
+// The command language a printer speaks, by the catalogue's protocol lists. The values
+// are those the printer list and the libraries have always used; any other value is
+// driven like ESC.
+enum class ProtocolKind : int { Esc = 0, Tspl = 1, Cpcl = 3, Zpl = 4 };
 
 // Which functions a printer offers, which parameter form edits it, which command
 // language it speaks and which library model it maps to: read from the catalogue
@@ -34,10 +36,16 @@ public:
 
     // The protocol kind of a name by the first protocol list (TSPL, ESC, CPCL, ZPL)
     // that holds it; a name in none keeps the current kind.
-    int ClassifyProtocol(const QString& printerName, int currentKind) const;
+    ProtocolKind ClassifyProtocol(const QString& printerName, ProtocolKind currentKind) const;
 
     // Library model name of a printer name, read from the file at each call.
     QString ModelOf(const QString& printerName) const;
+
+    // The model handed to a library for a printer the map does not name: one for the
+    // selected printer, another for the printer editor's connection test. Delivered
+    // in the map file's "Default" section and read at each call.
+    enum class DefaultModelUse { Selection, ConnectionTest };
+    QString DefaultModel(DefaultModelUse use) const;
 
     // "56", "80", "108", or "48" when the name is in no paper width list.
     QString PaperWidthOf(const QString& printerName) const;

@@ -1,6 +1,6 @@
 #include "PrinterListStore.h"
 
-#include "mdlFunction.h"
+#include "ByteText.h"
 
 #include <QDir>
 #include <QFile>

@@ -169,6 +169,9 @@ const QStringList& TextStore::GlobalKeys()
         "_Err_ImportNull",
         "_Err_CheckSum",
         "_Err_ParaSet",
+        "_Err_NotInteger",
+        "_Err_NotOctet",
+        "_Err_LoadIcon",
     };
     return keys;
 }

@@ -1,20 +1,18 @@
 #include "ConnectionTest.h"
 
 #include "FormContext.h"
+#include "PrinterActions.h"
 
 namespace ppu {
 
 void TestConnection(FormContext& ctx, const QString& port)
 {
-    PrinterLink& printer = ctx.printer;
-    const int code = printer.OpenPort(port);
-    printer.ActivePrinter.LastResult = code;
-    if (code == 0)
-        ctx.messages.Information(ctx.texts.Global(QStringLiteral("_MSG_Title_Message")),
-                                 ctx.texts.Global(QStringLiteral("_ConnectOK")));
-    else
-        printer.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
-    printer.ClosePort();
+    ppu::TestConnection(ctx.printer, port, [&ctx](int opened) {
+        if (opened == 0)
+            ctx.ShowInformation(ctx.Global("_ConnectOK"));
+        else
+            ctx.ShowLibraryError("_Err_OpenPort", opened);
+    });
 }
 
 } // namespace ppu

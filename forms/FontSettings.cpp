@@ -33,15 +33,6 @@ bool takesLanguageFont(const QWidget* w)
 
 } // namespace
 
-int DecimalOrThrow(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
-
 void ApplyFontSettings(QWidget* window, const TextStore& store)
 {
     // Pin the fonts of the controls that keep theirs before the window's font

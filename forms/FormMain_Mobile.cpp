@@ -2,10 +2,10 @@
 
 #include "ConnectionTest.h"
 
-#include "AnsiCodePage.h"
 #include "FontSettings.h"
 #include "FormPrinterManage.h"
-#include "ParameterFormTable.h"
+#include "ParameterFormFactory.h"
+#include "PrinterActions.h"
 #include "PrinterListStore.h"
 #include "PrinterListView.h"
 
@@ -28,14 +28,6 @@ template <typename T> T* named(T* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-QByteArray bytesOf(std::initializer_list<unsigned char> values)
-{
-    QByteArray bytes;
-    for (unsigned char v : values)
-        bytes.append(static_cast<char>(v));
-    return bytes;
 }
 
 } // namespace
@@ -142,10 +134,13 @@ void T_frmMain_Mobile::FormShow()
 
         const QString iconPath = ctx_.env.IconPath();
         QImageReader iconReader(iconPath);
-        if (iconReader.read().isNull())
-            throw std::runtime_error(QStringLiteral("Cannot load the icon %1: %2")
-                                         .arg(iconPath, iconReader.errorString())
+        if (iconReader.read().isNull()) {
+            const QString text = ctx_.Global("_Err_LoadIcon");
+            throw std::runtime_error((text.contains(QLatin1String("%2"))
+                                          ? text.arg(iconPath, iconReader.errorString())
+                                          : iconPath + QStringLiteral(": ") + iconReader.errorString())
                                          .toStdString());
+        }
         setWindowIcon(QIcon(iconPath));
 
         SkipReselect = false;
@@ -213,7 +208,10 @@ void T_frmMain_Mobile::lvPrinterListClick()
     if (row >= 0) {
         SelectedIndex = row;
         const QTreeWidgetItem* item = lvPrinterList->topLevelItem(row);
-        ctx_.printer.ActivatePrinter(item->text(0), item->text(2));
+        // A failed create is reported; the selection stays and the buttons are laid out.
+        const int created = ctx_.printer.ActivatePrinter(item->text(0), item->text(2));
+        if (created != 0)
+            ctx_.ShowLibraryError("_Err_CreatePrinter", created);
         InitCtlRight();
         return;
     }
@@ -340,87 +338,41 @@ void T_frmMain_Mobile::btnConnectTestClick()
     TestConnection(ctx_, ctx_.printer.ActivePrinter.PortString);
 }
 
-QByteArray T_frmMain_Mobile::SelfTestCommand(int protocolKind)
-{
-    if (protocolKind == ProtocolTspl)
-        return AnsiCodePage::Encode(QStringLiteral("SELFTEST\r\n"));
-    return bytesOf({0x1D, 0x28, 0x41, 0x02, 0x00, 0x00, 0x02});
-}
-
-QByteArray T_frmMain_Mobile::PrintLengthQuery()
-{
-    return bytesOf({0x1D, 0x67, 0x32, 0x00, 0x14, 0x00});
-}
-
-QByteArray T_frmMain_Mobile::FirmwareUpdateCommand()
-{
-    return bytesOf({0x1D, 0x75, 0x55, 0xAA});
-}
-
 void T_frmMain_Mobile::btnPrintConfigInfoClick()
 {
-    PrinterLink& p = ctx_.printer;
-    int code = p.OpenPort(p.ActivePrinter.PortString);
-    p.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
-        return;
-    }
-    p.ActivePrinter.LastResult = p.WriteData(SelfTestCommand(p.ActivePrinter.ProtocolKind));
-    p.ClosePort();
+    const ActionResult result = PrintConfigurationPage(ctx_.printer);
+    if (result.stage == ActionStage::Open)
+        ctx_.ShowLibraryError("_Err_OpenPort", result.code);
 }
 
 void T_frmMain_Mobile::Button1Click()
 {
-    PrinterLink& p = ctx_.printer;
-    const QString errorTitle = ctx_.texts.Global(QStringLiteral("_MSG_Title_Error"));
-    int code = p.OpenPort(p.ActivePrinter.PortString);
-    p.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+    const PrintedLength length = QueryPrintedLength(ctx_.printer);
+    switch (length.result.stage) {
+    case ActionStage::Open:
+        ctx_.ShowLibraryError("_Err_OpenPort", length.result.code);
         return;
-    }
-    code = p.WriteData(PrintLengthQuery());
-    p.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        p.ClosePort();
-        ctx_.messages.Error(errorTitle, QStringLiteral("Error Code:") + QString::number(code));
+    case ActionStage::Write:
+    case ActionStage::Read:
+        ctx_.ShowError(QStringLiteral("Error Code:") + QString::number(length.result.code));
         return;
-    }
-    ctx_.pause.Sleep(20);
-    QByteArray answer(4, '\0');
-    code = p.ReadData(answer, 4);
-    p.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        p.ClosePort();
-        ctx_.messages.Error(errorTitle, QStringLiteral("Error Code:") + QString::number(code));
-        return;
-    }
-    p.ClosePort();
-    // Four bytes, low byte first; bytes that did not arrive count as zero.
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const quint32 byte = i < answer.size() ? static_cast<unsigned char>(answer[i]) : 0;
-        value |= byte << (8 * i);
+    case ActionStage::Done:
+        break;
     }
     QString message = ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
     const qsizetype at = message.indexOf(QStringLiteral("{1}"));
     if (at >= 0)
-        message.replace(at, 3, QString::number(value / 8000));
-    ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")), message);
+        message.replace(at, 3, QString::number(length.Shown()));
+    ctx_.ShowInformation(message);
 }
 
 void T_frmMain_Mobile::btnDFUClick()
 {
-    PrinterLink& p = ctx_.printer;
-    const int code = p.OpenPort(p.ActivePrinter.PortString);
-    p.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        p.ShowLibraryError(QStringLiteral("_Err_OpenPort"), code);
+    const ActionResult result = RequestFirmwareUpdate(ctx_.printer);
+    if (result.stage == ActionStage::Open) {
+        ctx_.ShowLibraryError("_Err_OpenPort", result.code);
         return;
     }
-    p.ActivePrinter.LastResult = p.WriteData(FirmwareUpdateCommand());
-    p.ClosePort();
     // The update tool runs on its own; whether it started is not reported.
     ctx_.launcher.StartDetached(ctx_.env.FirmwareToolPath(), {});
 }
@@ -437,7 +389,7 @@ void T_frmMain_Mobile::btnQuitClick()
 
 void T_frmMain_Mobile::reportError(const QString& text)
 {
-    ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
+    ctx_.ShowError(text);
 }
 
 bool T_frmMain_Mobile::runReported(const std::function<void()>& step)
@@ -445,6 +397,9 @@ bool T_frmMain_Mobile::runReported(const std::function<void()>& step)
     try {
         step();
         return true;
+    } catch (const ConversionError& e) {
+        reportError(e.Describe(ctx_.texts));
+        return false;
     } catch (const std::exception& e) {
         reportError(QString::fromStdString(e.what()));
         return false;

@@ -65,11 +65,6 @@ public:
     // The one printer editor of the run.
     T_frmPrinterManage* PrinterEditor() const { return editor_; }
 
-    // Bytes this window sends.
-    static QByteArray SelfTestCommand(int protocolKind);
-    static QByteArray PrintLengthQuery();
-    static QByteArray FirmwareUpdateCommand();
-
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,5 +1,7 @@
 #include "FormPrinterManage.h"
 
+#include "PrinterActions.h"
+
 #include "ConnectionTest.h"
 
 #include "ComboSelection.h"
@@ -178,6 +180,8 @@ void T_frmPrinterManage::FormShow()
         ApplyFontSettings(this, ctx_.texts);
         // The language font changes the label widths; keep each field beside its label.
         arrangeCaptions();
+    } catch (const ConversionError& e) {
+        reportError(e.Describe(ctx_.texts));
     } catch (const std::exception& e) {
         reportError(QString::fromStdString(e.what()));
     }
@@ -334,20 +338,13 @@ QString T_frmPrinterManage::PortStringOf(const QString& portType) const
 
 void T_frmPrinterManage::btnConnectTestClick()
 {
-    PrinterLink& printer = ctx_.printer;
     // A known port type keeps its port string even when empty (no port to choose).
     const QString port = isPortType(EditPortType) ? PortStringOf(EditPortType) : QStringLiteral("Invalid");
 
-    // Names without a library model of their own are tried as the basic model.
-    const QString name = trimmedName(cmbPrinterName->currentText());
-    QString model = ctx_.catalogue.ModelOf(name);
-    if (model.isEmpty())
-        model = QStringLiteral("Lark");
-
     // Only the open result is kept as the printer's last result.
-    const int code = printer.CreatePrinter(model);
+    const int code = CreatePrinterForTest(ctx_.printer, trimmedName(cmbPrinterName->currentText()));
     if (code != 0) {
-        printer.ShowLibraryError(QStringLiteral("_Err_CreatePrinter"), code);
+        ctx_.ShowLibraryError("_Err_CreatePrinter", code);
         return;
     }
     TestConnection(ctx_, port);
@@ -386,7 +383,7 @@ void T_frmPrinterManage::btnCloseClick()
 
 void T_frmPrinterManage::reportError(const QString& text)
 {
-    ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")), text);
+    ctx_.ShowError(text);
 }
 
 } // namespace ppu

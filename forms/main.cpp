@@ -1,7 +1,7 @@
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
 #include "PortPrinterLibrary.h"
-#include "QtMessageBoxService.h"
+#include "QtServices.h"
 
 #include <QApplication>
 
@@ -14,13 +14,14 @@ int main(int argc, char* argv[])
     ppu::TextStore texts;
     ppu::ModelCatalogue catalogue(texts);
     ppu::QtMessageBoxService messages;
-    ppu::ThreadPause pause;
+    ppu::EventLoopPause pause;
     ppu::QtProcessLauncher launcher;
+    ppu::QtFileChooser files;
     ppu::PortPrinterLibrary tspl(ppu::LibraryKind::Tspl);
     ppu::PortPrinterLibrary cpcl(ppu::LibraryKind::Cpcl);
     ppu::PortPrinterLibrary esc(ppu::LibraryKind::Esc);
-    ppu::PrinterLink printer(tspl, cpcl, esc, texts, catalogue, messages, pause);
-    ppu::FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
+    ppu::PrinterLink printer(tspl, cpcl, esc, catalogue, pause);
+    ppu::FormContext ctx{env, texts, catalogue, messages, pause, launcher, files, printer};
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -1,7 +1,6 @@
 #include "ParameterExchange.h"
 
-#include "TextStore.h"
-#include "mdlPublic_Mobile.h"
+#include "Services.h"
 
 #include <algorithm>
 
@@ -9,7 +8,6 @@ namespace ppu {
 
 namespace {
 
-constexpr int PortAlreadyOpen = 5;
 constexpr int ChecksumOffset = ParameterBlockSize - 2; // bytes 254 (low) and 255 (high)
 
 // What the exchange of one library does differently from the others.
@@ -36,7 +34,7 @@ ExchangeRules RulesOf(LibraryKind kind)
 // through the TSPL library, and the ESC and CPCL printers, take DC2 'b' / DC2 'c'.
 bool UsesTsplCommands(const PrinterLink& link, LibraryKind kind)
 {
-    return kind == LibraryKind::Tspl && link.ActivePrinter.ProtocolKind == 1;
+    return kind == LibraryKind::Tspl && link.ActivePrinter.ProtocolKind == ProtocolKind::Tspl;
 }
 
 QByteArray ParameterReadCommand(const PrinterLink& link, LibraryKind kind)
@@ -103,26 +101,51 @@ ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest,
     return outcome;
 }
 
-QString ReadParameterBlock(PrinterLink& link, LibraryKind kind, QByteArray& block)
+QByteArray SealedBlock(const QByteArray& block)
+{
+    QByteArray sealed = block.left(ParameterBlockSize);
+    sealed.resize(ParameterBlockSize, '\0');
+    const quint16 sum = ByteSum16(sealed, ChecksumOffset);
+    sealed[ChecksumOffset] = static_cast<char>(sum & 0xFF);
+    sealed[ChecksumOffset + 1] = static_cast<char>(sum >> 8);
+    return sealed;
+}
+
+bool IsSealedBlock(const QByteArray& block)
+{
+    if (block.size() != ParameterBlockSize || ByteAt(block, 0) != ParameterBlockMarker)
+        return false;
+    const quint16 sum = ByteSum16(block, ChecksumOffset);
+    return ByteAt(block, ChecksumOffset) == (sum & 0xFF) && ByteAt(block, ChecksumOffset + 1) == (sum >> 8);
+}
+
+BlockExchangeResult ReadParameterBlock(PrinterLink& link, LibraryKind kind)
 {
     const ExchangeRules rules = RulesOf(kind);
-    const TextStore& texts = link.Texts();
+    BlockExchangeResult outcome;
+    const auto fail = [&outcome](const char* reason, int code) {
+        outcome.reason = QString::fromLatin1(reason);
+        outcome.code = code;
+        return outcome;
+    };
 
-    const int opened = link.OpenPort(kind, link.ActivePrinter.PortString);
-    Keep(link, rules, opened);
-    if (!IsOpen(rules, opened))
-        return texts.Global(QStringLiteral("_Err_OpenPort"));
+    PortSession port(link, kind,
+                     rules.acceptsOpen5 ? PortSession::OpenRule::AlreadyOpenIsOpen
+                                        : PortSession::OpenRule::ZeroOnly);
+    Keep(link, rules, port.OpenResult());
+    if (!port.IsOpen())
+        return fail("_Err_OpenPort", port.OpenResult());
 
     QByteArray buffer(ParameterBlockSize, '\0');
-    const int written = link.WriteData(kind, ParameterReadCommand(link, kind));
+    const int written = port.Write(ParameterReadCommand(link, kind));
     Keep(link, rules, written);
-    if (written != 0) {
-        link.ClosePort(kind);
-        return texts.Global(QStringLiteral("_Err_WriteData"));
-    }
+    if (written != 0)
+        return fail("_Err_WriteData", written);
 
     link.Pause().Sleep(200);
-    int received = ReadWithRetry(link, kind, buffer, ParameterBlockSize, 100, 2).received;
+    const ReadOutcome first = ReadWithRetry(link, kind, buffer, ParameterBlockSize, 100, 2);
+    int received = first.received;
+    int lastRead = first.result;
     link.Pause().Sleep(50);
 
     // A printer that is slow to send the end of the block leaves the checksum bytes
@@ -132,55 +155,48 @@ QString ReadParameterBlock(PrinterLink& link, LibraryKind kind, QByteArray& bloc
             ByteAt(buffer, ChecksumOffset) == 0 && ByteAt(buffer, ChecksumOffset + 1) == 0;
         if (!checksumMissing || received >= ParameterBlockSize)
             break;
-        received +=
-            ReadWithRetry(link, kind, buffer, ParameterBlockSize - received, 100, 2, received).received;
+        const ReadOutcome more =
+            ReadWithRetry(link, kind, buffer, ParameterBlockSize - received, 100, 2, received);
+        received += more.received;
+        lastRead = more.result;
     }
 
-    const quint16 sum = ByteSum16(buffer, ChecksumOffset);
-    QString result = QStringLiteral("OK");
     if (ByteAt(buffer, 0) != ParameterBlockMarker)
-        result = texts.Global(QStringLiteral("_Err_ReadData"));
-    else if (ByteAt(buffer, ChecksumOffset) != (sum & 0xFF) ||
-             ByteAt(buffer, ChecksumOffset + 1) != (sum >> 8))
-        result = texts.Global(QStringLiteral("_Err_CheckSum"));
-    else
-        block = buffer.left(ParameterBlockSize);
-    link.ClosePort(kind);
-    return result;
+        return fail("_Err_ReadData", lastRead);
+    if (!IsSealedBlock(buffer.left(ParameterBlockSize)))
+        return fail("_Err_CheckSum", 0);
+    outcome.block = buffer.left(ParameterBlockSize);
+    return outcome;
 }
 
-bool WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& block)
+BlockExchangeResult WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& block)
 {
     const ExchangeRules rules = RulesOf(kind);
-    QByteArray copy = block.left(ParameterBlockSize);
-    copy.resize(ParameterBlockSize, '\0');
+    BlockExchangeResult outcome;
+    const auto fail = [&outcome](const char* reason, int code) {
+        outcome.reason = QString::fromLatin1(reason);
+        outcome.code = code;
+        return outcome;
+    };
 
-    const int opened = link.OpenPort(kind, link.ActivePrinter.PortString);
-    Keep(link, rules, opened);
-    if (!IsOpen(rules, opened)) {
-        const TextStore& texts = link.Texts();
-        link.Messages().Error(texts.Global(QStringLiteral("_MSG_Title_Error")),
-                              QString::number(opened) + QLatin1Char(':') +
-                                  texts.Global(QStringLiteral("_Err_OpenPort")),
-                              link.LastErrorDescription(kind));
-        return false;
-    }
+    PortSession port(link, kind,
+                     rules.acceptsOpen5 ? PortSession::OpenRule::AlreadyOpenIsOpen
+                                        : PortSession::OpenRule::ZeroOnly);
+    Keep(link, rules, port.OpenResult());
+    if (!port.IsOpen())
+        return fail("_Err_OpenPort", port.OpenResult());
 
-    const quint16 sum = ByteSum16(copy, ChecksumOffset);
-    copy[ChecksumOffset] = static_cast<char>(sum & 0xFF);
-    copy[ChecksumOffset + 1] = static_cast<char>(sum >> 8);
-
-    int written = link.WriteData(kind, ParameterWriteCommand(link, kind));
+    const QByteArray sealed = SealedBlock(block);
+    int written = port.Write(ParameterWriteCommand(link, kind));
     Keep(link, rules, written);
-    if (written != 0) {
-        link.ClosePort(kind);
-        return false;
-    }
+    if (written != 0)
+        return fail("_Err_WriteData", written);
     link.Pause().Sleep(20);
-    written = link.WriteData(kind, copy);
+    written = port.Write(sealed);
     Keep(link, rules, written);
-    link.ClosePort(kind);
-    return written == 0;
+    if (written != 0)
+        return fail("_Err_WriteData", written);
+    return outcome;
 }
 
 } // namespace ppu

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mdlPrinterLib.h"
+#include "PrinterLink.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +14,11 @@ constexpr unsigned char ParameterBlockMarker = 0x78;
 // Unsigned 16-bit sum of the first count bytes; 0 for a count of 0 or less.
 quint16 ByteSum16(const QByteArray& bytes, int count);
 
+// A block with its checksum put into bytes 254 (low) and 255 (high).
+QByteArray SealedBlock(const QByteArray& block);
+// True when the block has 256 bytes, the marker and a checksum that fits.
+bool IsSealedBlock(const QByteArray& block);
+
 struct ReadOutcome {
     int result = 0;   // result of the last read call
     int received = 0; // bytes appended to the destination
@@ -24,11 +29,24 @@ struct ReadOutcome {
 ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest, int wanted, int pauseMs,
                           int tries, int at = 0);
 
-// Reads and checks the printer's block; "OK" or the localized failure text.
-// The caller's block changes only on success.
-QString ReadParameterBlock(PrinterLink& link, LibraryKind kind, QByteArray& block);
+// How a block exchange ended. On success reason is empty; otherwise it is the message
+// key of the step that failed ("_Err_OpenPort", "_Err_WriteData", "_Err_ReadData",
+// "_Err_CheckSum") and code the library result of that step (0 where the data, not
+// the library, was wrong).
+struct BlockExchangeResult {
+    QString reason;
+    int code = 0;
+    QByteArray block; // a read: the checked 256 bytes; empty on failure
 
-// Sends the block with a fresh checksum; the caller's block is not changed.
-bool WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& block);
+    bool Ok() const { return reason.isEmpty(); }
+};
+
+// Opens the port, asks for the block, collects and checks it, closes the port.
+BlockExchangeResult ReadParameterBlock(PrinterLink& link, LibraryKind kind);
+
+// Opens the port, sends the write command and the block with a fresh checksum, closes
+// the port. The caller's block is not changed. Success means the library took both
+// writes; the printer sends no answer.
+BlockExchangeResult WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& block);
 
 } // namespace ppu

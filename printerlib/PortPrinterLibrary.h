@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PrinterLibrary.h"
+#include "PrinterLink.h"
 #include "Transport.h"
-#include "mdlPrinterLib.h"
 
 #include <memory>
 #include <vector>

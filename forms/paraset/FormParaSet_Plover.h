@@ -10,12 +10,6 @@ class T_frmParaSet_Plover : public ParameterForm {
     Q_OBJECT
 public:
     explicit T_frmParaSet_Plover(FormContext& ctx);
-
-    // The Plover block layout.
-    static const ParameterLayout& PloverLayout();
-
-protected:
-    void InitLanguage() override;
 };
 
 } // namespace ppu

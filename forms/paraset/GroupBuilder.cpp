@@ -1,62 +1,50 @@
 #include "GroupBuilder.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace ppu {
 
-GroupBuilder::GroupBuilder(QWidget* form, const char* name, const QString& caption)
-    : form_(form), group_(new QGroupBox(caption, form)), grid_(new QGridLayout(group_))
+GroupBuilder::GroupBuilder(QWidget* form, const char* name)
+    : group_(new QGroupBox(form)), grid_(new QGridLayout(group_))
 {
     group_->setObjectName(QString::fromLatin1(name));
     grid_->setColumnStretch(1, 1);
 }
 
-QLabel* GroupBuilder::label(const char* name, const QString& text)
+QLabel* GroupBuilder::label(const char* name)
 {
-    auto* l = new QLabel(text, group_);
+    auto* l = new QLabel(group_);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 
-void GroupBuilder::row(const char* labelName, const QString& labelText, QWidget* control,
-                       const char* hintName, const QString& hintText)
+void GroupBuilder::line(QLabel* label, const QList<QWidget*>& controls, QLabel* hint)
 {
     const int r = grid_->rowCount();
-    grid_->addWidget(label(labelName, labelText), r, 0);
+    grid_->addWidget(label, r, 0);
+    if (controls.size() == 1) {
+        controls.front()->setParent(group_);
+        grid_->addWidget(controls.front(), r, 1);
+    } else {
+        auto* row = new QHBoxLayout;
+        for (QWidget* control : controls) {
+            control->setParent(group_);
+            row->addWidget(control);
+        }
+        grid_->addLayout(row, r, 1);
+    }
+    if (hint != nullptr)
+        grid_->addWidget(hint, r, 2);
+}
+
+void GroupBuilder::wholeLine(QWidget* control)
+{
     control->setParent(group_);
-    grid_->addWidget(control, r, 1);
-    if (hintName != nullptr)
-        grid_->addWidget(label(hintName, hintText), r, 2);
-}
-
-QCheckBox* GroupBuilder::check(const char* name, const QString& text)
-{
-    auto* box = new QCheckBox(text, group_);
-    box->setObjectName(QString::fromLatin1(name));
-    grid_->addWidget(box, grid_->rowCount(), 0, 1, 3);
-    return box;
-}
-
-QLineEdit* GroupBuilder::textBox(const char* name)
-{
-    auto* box = new QLineEdit(form_);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QComboBox* GroupBuilder::list(const char* name, const QStringList& items)
-{
-    auto* combo = new QComboBox(form_);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->addItems(items);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return combo;
+    grid_->addWidget(control, grid_->rowCount(), 0, 1, 3);
 }
 
 } // namespace ppu

@@ -1,37 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
-class QCheckBox;
-class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QWidget;
 
 namespace ppu {
 
-// Builds one group box of a parameter form row by row: a label, its control and,
-// where given, a hint beside it. Controls carry their object names, which bind them
-// to the form's layout table.
+// Lays out one group box of a parameter form line by line: a label, its control(s) and,
+// where given, a hint beside them; or a check box across the whole line.
 class GroupBuilder {
 public:
-    GroupBuilder(QWidget* form, const char* name, const QString& caption);
+    GroupBuilder(QWidget* form, const char* name);
 
     QGroupBox* group() const { return group_; }
 
-    QLabel* label(const char* name, const QString& text);
-    void row(const char* labelName, const QString& labelText, QWidget* control,
-             const char* hintName = nullptr, const QString& hintText = {});
-    QCheckBox* check(const char* name, const QString& text);
-    QLineEdit* textBox(const char* name);
-    // A fixed list, wide enough for its longest item and as wide as its column.
-    QComboBox* list(const char* name, const QStringList& items);
+    QLabel* label(const char* name);
+    void line(QLabel* label, const QList<QWidget*>& controls, QLabel* hint);
+    void wholeLine(QWidget* control);
 
 private:
-    QWidget* form_;
     QGroupBox* group_;
     QGridLayout* grid_;
 };

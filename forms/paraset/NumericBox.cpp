@@ -1,7 +1,8 @@
 #include "NumericBox.h"
 
-#include "FontSettings.h"
-#include "mdlPublic_Mobile.h"
+#include "ConversionError.h"
+#include "Services.h"
+#include "TextStore.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -11,15 +12,15 @@
 namespace ppu {
 
 NumericBox::NumericBox(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
-                       const QString& errorTitle)
-    : QObject(box), box_(box), rule_(rule), messages_(messages), errorTitle_(errorTitle)
+                       const TextStore& texts)
+    : QObject(box), box_(box), rule_(rule), messages_(messages), texts_(texts)
 {
 }
 
 NumericBox* NumericBox::Attach(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
-                               const QString& errorTitle)
+                               const TextStore& texts)
 {
-    auto* filter = new NumericBox(box, rule, messages, errorTitle);
+    auto* filter = new NumericBox(box, rule, messages, texts);
     box->installEventFilter(filter);
     return filter;
 }
@@ -38,7 +39,7 @@ void NumericBox::CheckValue()
         if (checked != box_->text())
             box_->setText(checked);
     } catch (const ConversionError& error) {
-        messages_.Error(errorTitle_, error.text());
+        messages_.Error(texts_.Global(QStringLiteral("_MSG_Title_Error")), error.Describe(texts_));
     }
 }
 

@@ -2,35 +2,143 @@
 
 #include "ComboSelection.h"
 #include "FontSettings.h"
+#include "GroupBuilder.h"
 #include "NumericBox.h"
 #include "ParameterExchange.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QVBoxLayout>
 
 namespace ppu {
 
-ParameterForm::ParameterForm(FormContext& ctx, LibraryKind library, const ParameterLayout& layout)
+ParameterForm::ParameterForm(FormContext& ctx, const FormSpec& spec, const FormDeclaration& declaration)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx), btnSet(new QPushButton(QStringLiteral("设置"), this)),
-      btnClose(new QPushButton(QStringLiteral("关闭"), this)), library_(library), layout_(layout),
-      controls_(this)
+      ctx_(ctx), btnSet(new QPushButton(this)), btnClose(new QPushButton(this)), spec_(spec)
 {
     setModal(true);
+    setObjectName(QStringLiteral("frmParaSet_") + spec.family);
     btnSet->setObjectName(QStringLiteral("btnSet"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnSet->setAutoDefault(false);
     btnClose->setAutoDefault(false);
     connect(btnSet, &QPushButton::clicked, this, &ParameterForm::btnSetClick);
     connect(btnClose, &QPushButton::clicked, this, &ParameterForm::btnCloseClick);
+    build(declaration);
+}
+
+QWidget* ParameterForm::newControl(const ControlSpec& spec)
+{
+    QWidget* widget = nullptr;
+    switch (spec.kind) {
+    case ControlKind::List: {
+        auto* combo = new QComboBox(this);
+        combo->addItems(spec.items);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        widget = combo;
+        break;
+    }
+    case ControlKind::TextBox:
+        widget = new QLineEdit(this);
+        break;
+    case ControlKind::NumberBox: {
+        auto* box = new QLineEdit(this);
+        NumericBox::Attach(box, spec.rule, ctx_.messages, ctx_.texts);
+        widget = box;
+        break;
+    }
+    case ControlKind::CheckBox:
+        widget = new QCheckBox(this);
+        break;
+    }
+    widget->setObjectName(spec.name);
+    controls_.Add(spec.name, widget);
+    return widget;
+}
+
+void ParameterForm::bind(QWidget* widget, const char* key)
+{
+    if (key != nullptr)
+        captions_.append({widget, key});
+}
+
+void ParameterForm::build(const FormDeclaration& declaration)
+{
+    const auto fail = [this](const QString& what) {
+        throw std::logic_error(("the form " + spec_.formClass + " " + what).toStdString());
+    };
+    bind(this, "_ParaSet");
+    bind(btnSet, "_Set");
+    bind(btnClose, "_Close");
+
+    QSet<QString> placed;
+    auto* columns = new QHBoxLayout;
+    for (const std::vector<FormGroup>& column : declaration.columns) {
+        auto* stack = new QVBoxLayout;
+        for (const FormGroup& group : column) {
+            GroupBuilder builder(this, group.name);
+            bind(builder.group(), group.captionKey);
+            for (const FormLine& line : group.lines) {
+                QList<QWidget*> widgets;
+                for (const char* name : line.controls) {
+                    const QString control = QString::fromLatin1(name);
+                    const ControlSpec* spec = spec_.Control(control);
+                    if (spec == nullptr)
+                        fail(QStringLiteral("shows %1, which its spec does not declare").arg(control));
+                    if (placed.contains(control))
+                        fail(QStringLiteral("shows %1 twice").arg(control));
+                    placed.insert(control);
+                    widgets.append(newControl(*spec));
+                }
+                if (line.label == nullptr) {
+                    if (widgets.size() != 1 || !qobject_cast<QCheckBox*>(widgets.front()))
+                        fail(QStringLiteral("has a line without a label that is not one check box"));
+                    bind(widgets.front(), line.captionKey);
+                    builder.wholeLine(widgets.front());
+                    continue;
+                }
+                QLabel* label = builder.label(line.label);
+                bind(label, line.captionKey);
+                QLabel* hint = nullptr;
+                if (line.hint != nullptr) {
+                    hint = builder.label(line.hint);
+                    if (line.hintText != nullptr)
+                        hint->setText(QString::fromUtf8(line.hintText));
+                    bind(hint, line.hintKey);
+                }
+                builder.line(label, widgets, hint);
+            }
+            stack->addWidget(builder.group());
+        }
+        stack->addStretch(1);
+        columns->addLayout(stack);
+    }
+    for (const ControlSpec& control : spec_.controls) {
+        if (!placed.contains(control.name))
+            fail(QStringLiteral("does not show %1").arg(control.name));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSet);
+    buttons->addWidget(btnClose);
+
+    auto* form = new QVBoxLayout(this);
+    form->addLayout(columns);
+    form->addLayout(buttons);
+    // Fixed size: the window takes the size its captions need in the current language.
+    form->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString ParameterForm::Global(const char* key) const
@@ -47,6 +155,20 @@ void ParameterForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void ParameterForm::fillLists()
+{
+    const QString& printer = ctx_.printer.ActivePrinter.PrinterName;
+    const std::vector<ControlSpec> offered = ControlsFor(spec_, {printer, ctx_.catalogue, ctx_.texts});
+    for (const ControlSpec& control : offered) {
+        if (control.kind != ControlKind::List)
+            continue;
+        auto* combo = Control<QComboBox>(control.name);
+        combo->clear();
+        combo->addItems(control.items);
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    }
+}
+
 void ParameterForm::FormShow()
 {
     setWindowIcon(QIcon(ctx_.env.IconPath()));
@@ -54,45 +176,54 @@ void ParameterForm::FormShow()
     try {
         ApplyFontSettings(this, ctx_.texts);
     } catch (const ConversionError& error) {
-        ctx_.messages.Error(Global("_MSG_Title_Error"), error.text());
+        ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));
         centreOnScreen();
         return;
     }
-    if (auto* codepage = findChild<QComboBox*>(QStringLiteral("cmbCodepage")))
-        FillCodePageList(codepage);
+    fillLists();
     centreOnScreen();
     if (!BeforeRead())
         return;
 
     block_ = QByteArray(ParameterBlockSize, '\0');
-    const QString result = ReadParameterBlock(ctx_.printer, library_, block_);
-    blockRead_ = result == u"OK";
-    if (!blockRead_) {
-        readFailure_ = result;
-        ctx_.messages.Error(Global("_MSG_Title_Error"), result);
+    const BlockExchangeResult read = ReadParameterBlock(ctx_.printer, spec_.library);
+    blockRead_ = read.Ok();
+    if (blockRead_) {
+        block_ = read.block;
+    } else {
+        readFailure_ = ctx_.texts.Global(read.reason);
+        // What the port said helps only when the library failed, not when the data did.
+        const QString details = read.code != 0 ? ctx_.printer.LastErrorDescription(spec_.library) : QString();
+        ctx_.messages.Error(Global("_MSG_Title_Error"), readFailure_, details);
     }
     SplitSetting();
 }
 
 void ParameterForm::InitLanguage()
 {
-    setWindowTitle(Global("_ParaSet"));
-    SetCaption(QStringLiteral("gpbBT"), Global("_BTSet"));
-    SetCaption(QStringLiteral("lblBTName"), Global("_BTName"));
-    SetCaption(QStringLiteral("lblBTPWD"), Global("_BTPWD"));
-    SetCaption(QStringLiteral("gpbOther"), Global("_Other"));
-    SetCaption(QStringLiteral("btnSet"), Global("_Set"));
-    SetCaption(QStringLiteral("btnClose"), Global("_Close"));
+    for (const Caption& caption : captions_) {
+        const QString key = QString::fromLatin1(caption.key);
+        const QString text = key.startsWith(u'_') ? ctx_.texts.Global(key) : ctx_.texts.TextOf(key);
+        if (caption.widget == this)
+            setWindowTitle(text);
+        else if (auto* label = qobject_cast<QLabel*>(caption.widget))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(caption.widget))
+            button->setText(text);
+        else if (auto* group = qobject_cast<QGroupBox*>(caption.widget))
+            group->setTitle(text);
+    }
 }
 
 void ParameterForm::SplitSetting()
 {
-    ppu::SplitSetting(layout_, block_, controls_);
+    ppu::SplitSetting(spec_.layout, block_, controls_);
+    AfterSplit();
 }
 
 void ParameterForm::ReplacePrintSetting()
 {
-    ppu::ReplacePrintSetting(layout_, controls_, block_);
+    ppu::ReplacePrintSetting(spec_.layout, controls_, block_);
 }
 
 void ParameterForm::btnSetClick()
@@ -104,13 +235,22 @@ void ParameterForm::btnSetClick()
         reject();
         return;
     }
+    if (!BeforeReplace())
+        return;
     try {
         ReplacePrintSetting();
     } catch (const ConversionError& error) {
-        ctx_.messages.Error(Global("_MSG_Title_Error"), error.text());
+        ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));
         return;
     }
-    if (WriteParameterBlock(ctx_.printer, library_, block_))
+    const BlockExchangeResult written = WriteParameterBlock(ctx_.printer, spec_.library, block_);
+    if (written.reason == u"_Err_OpenPort") {
+        // The code comes first here: "-6:" and the message.
+        ctx_.messages.Error(Global("_MSG_Title_Error"),
+                            QString::number(written.code) + QLatin1Char(':') + Global("_Err_OpenPort"),
+                            ctx_.printer.LastErrorDescription(spec_.library));
+    }
+    if (written.Ok())
         ctx_.messages.Information(Global("_MSG_Title_Message"), Global("_ParaSet_OK"));
     else
         ctx_.messages.Error(Global("_MSG_Title_Error"), Global("_Err_ParaSet"));
@@ -120,25 +260,6 @@ void ParameterForm::btnSetClick()
 void ParameterForm::btnCloseClick()
 {
     reject();
-}
-
-void ParameterForm::SetCaption(const QString& control, const QString& text)
-{
-    QWidget* widget = findChild<QWidget*>(control);
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(widget))
-        group->setTitle(text);
-}
-
-QLineEdit* ParameterForm::NewNumericBox(const QString& name, const NumericRule& rule)
-{
-    auto* box = new QLineEdit(this);
-    box->setObjectName(name);
-    NumericBox::Attach(box, rule, ctx_.messages, Global("_MSG_Title_Error"));
-    return box;
 }
 
 void ParameterForm::centreOnScreen()

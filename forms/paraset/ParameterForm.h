@@ -1,31 +1,52 @@
 #pragma once
 
 #include "FormContext.h"
-#include "NumericInput.h"
-#include "ParameterLayout.h"
+#include "FormDeclaration.h"
+#include "FormSpec.h"
 #include "WidgetControls.h"
 
 #include <QByteArray>
 #include <QDialog>
+#include <QList>
 
-class QLineEdit;
+#include <stdexcept>
+
 class QPushButton;
 
 namespace ppu {
 
-// What every parameter form shares: it reads the printer's parameter block when it is
-// shown, shows it in its controls by its layout table, and writes the edited block back
-// on Set. A form adds its controls (named as in its table), its table and its captions.
+// What every parameter form shares: it builds its widgets from its spec and its
+// declaration, reads the printer's parameter block when it is shown, shows it in its
+// controls by the spec's layout, and writes the edited block back on Set. A form is its
+// declaration, its spec and the few rules no coding covers.
 class ParameterForm : public QDialog {
     Q_OBJECT
 public:
     ~ParameterForm() override = default;
 
-    const ParameterLayout& Layout() const { return layout_; }
+    const FormSpec& Spec() const { return spec_; }
+    const ParameterLayout& Layout() const { return spec_.layout; }
     // The block as the form holds it: empty before the show, 256 bytes after it.
     const QByteArray& Block() const { return block_; }
     // True once the printer's block was read and checked.
     bool BlockRead() const { return blockRead_; }
+
+    // The widget of a control by its name; throws std::logic_error for a name the form
+    // does not have or a widget of another kind.
+    template <typename T> T* Control(const QString& name) const
+    {
+        T* widget = qobject_cast<T*>(controls_.Widget(name));
+        if (widget == nullptr)
+            throw std::logic_error("the form has no control " + name.toStdString() + " of that kind");
+        return widget;
+    }
+
+    // Every caption binding as (object name, language key), for checks of the language file.
+    struct Caption {
+        QWidget* widget;
+        const char* key;
+    };
+    const QList<Caption>& Captions() const { return captions_; }
 
     // The shared handlers.
     void FormShow();
@@ -35,22 +56,21 @@ public:
     void btnCloseClick();
 
 protected:
-    ParameterForm(FormContext& ctx, LibraryKind library, const ParameterLayout& layout);
+    ParameterForm(FormContext& ctx, const FormSpec& spec, const FormDeclaration& declaration);
 
     void showEvent(QShowEvent* event) override;
 
-    // Sets the captions: the shared keys here, a form's own keys in its override, which
-    // calls this first.
+    // Sets every bound caption from the language file. A form with captions no
+    // declaration covers overrides it and calls this first.
     virtual void InitLanguage();
     // Steps a form runs after its captions and lists and before the read; returning
     // false ends the show handler there, leaving the block unread.
     virtual bool BeforeRead() { return true; }
-
-    // Sets the caption of the control with that object name (label, button, check box,
-    // group box).
-    void SetCaption(const QString& control, const QString& text);
-    // A line edit named `name` that filters keys and applies `rule` when it is left.
-    QLineEdit* NewNumericBox(const QString& name, const NumericRule& rule = {});
+    // Rules a form applies after the block was shown (beyond its layout).
+    virtual void AfterSplit() {}
+    // Checks a form makes before its controls are stored; returning false keeps the form
+    // open and writes nothing (the form has said why).
+    virtual bool BeforeReplace() { return true; }
 
     QString Global(const char* key) const;
 
@@ -59,11 +79,15 @@ protected:
     QPushButton* btnClose;
 
 private:
+    void build(const FormDeclaration& declaration);
+    QWidget* newControl(const ControlSpec& spec);
+    void bind(QWidget* widget, const char* key);
+    void fillLists();
     void centreOnScreen();
 
-    LibraryKind library_;
-    const ParameterLayout& layout_;
+    const FormSpec& spec_;
     WidgetControls controls_;
+    QList<Caption> captions_;
     QByteArray block_;
     bool blockRead_ = false;
     QString readFailure_;

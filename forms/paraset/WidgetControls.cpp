@@ -11,7 +11,7 @@ namespace ppu {
 
 template <typename T> T* WidgetControls::find(const QString& control) const
 {
-    T* widget = form_->findChild<T*>(control);
+    T* widget = qobject_cast<T*>(widgets_.value(control));
     if (widget == nullptr)
         throw std::logic_error("the form has no control " + control.toStdString() +
                                " of the kind its layout names");
@@ -20,7 +20,7 @@ template <typename T> T* WidgetControls::find(const QString& control) const
 
 QString WidgetControls::Text(const QString& control) const
 {
-    if (auto* combo = form_->findChild<QComboBox*>(control))
+    if (auto* combo = qobject_cast<QComboBox*>(widgets_.value(control)))
         return combo->currentText();
     return find<QLineEdit>(control)->text();
 }

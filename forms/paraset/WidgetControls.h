@@ -2,16 +2,20 @@
 
 #include "FieldCoding.h"
 
+#include <QHash>
+#include <QString>
+
 class QWidget;
 
 namespace ppu {
 
-// The layout engine's view of a form: the controls found by object name below the
-// form, as combo boxes, line edits or check boxes. A name with no such control is a
-// fault of the form's table and throws std::logic_error.
+// The layout engine's view of a form: the controls the form built, by name, as combo
+// boxes, line edits or check boxes. A name with no control of that kind is a fault of the
+// form's spec and throws std::logic_error.
 class WidgetControls final : public FieldControls {
 public:
-    explicit WidgetControls(QWidget* form) : form_(form) {}
+    void Add(const QString& name, QWidget* widget) { widgets_.insert(name, widget); }
+    QWidget* Widget(const QString& name) const { return widgets_.value(name); }
 
     QString Text(const QString& control) const override;
     void SetText(const QString& control, const QString& text) override;
@@ -25,7 +29,7 @@ public:
 
 private:
     template <typename T> T* find(const QString& control) const;
-    QWidget* form_;
+    QHash<QString, QWidget*> widgets_;
 };
 
 } // namespace ppu

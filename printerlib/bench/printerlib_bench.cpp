@@ -12,8 +12,8 @@
 #include "MonoImage.h"
 #include "ParameterExchange.h"
 #include "PortPrinterLibrary.h"
+#include "Services.h"
 #include "TextStore.h"
-#include "mdlPublic_Mobile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,16 +32,6 @@ using namespace ppu;
 using ppu::test::LoopbackPeer;
 
 namespace {
-
-class PrintedMessages final : public MessageBoxService {
-public:
-    void Error(const QString& title, const QString& text, const QString& details) override
-    {
-        std::fprintf(stderr, "%s: %s (%s)\n", qPrintable(title), qPrintable(text), qPrintable(details));
-    }
-    void Information(const QString&, const QString&) override {}
-    bool Confirm(const QString&, const QString&) override { return true; }
-};
 
 double Median(std::vector<double> values)
 {
@@ -79,21 +69,19 @@ bool ParameterBlockRead()
     PortPrinterLibrary tspl(LibraryKind::Tspl), cpcl(LibraryKind::Cpcl), esc(LibraryKind::Esc);
     TextStore texts;
     ModelCatalogue catalogue(texts);
-    PrintedMessages messages;
     ThreadPause pause;
-    PrinterLink link(tspl, cpcl, esc, texts, catalogue, messages, pause);
+    PrinterLink link(tspl, cpcl, esc, catalogue, pause);
     link.ActivePrinter.PortString = peer.PortString();
     link.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM-58"));
 
     std::vector<double> times;
     bool allOk = true;
     for (int i = 0; i < Runs; ++i) {
-        QByteArray readBack;
         QElapsedTimer clock;
         clock.start();
-        const QString result = ReadParameterBlock(link, LibraryKind::Esc, readBack);
+        const BlockExchangeResult result = ReadParameterBlock(link, LibraryKind::Esc);
         times.push_back(clock.nsecsElapsed() / 1e6);
-        allOk = allOk && result == QLatin1String("OK") && readBack == block;
+        allOk = allOk && result.Ok() && result.block == block;
     }
     peer.Join();
     const double worst = *std::max_element(times.begin(), times.end());

@@ -2,9 +2,9 @@
 // the code asks for in every language, the catalogue names only printers of the
 // company list, and the icon loads.
 
+#include "ByteText.h"
 #include "ModelCatalogue.h"
 #include "TextStore.h"
-#include "mdlFunction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "AnsiCodePage.h"
+#include "ByteText.h"
 #include "TempProgramDir.h"
-#include "mdlFunction.h"
 
 #include <gtest/gtest.h>
 

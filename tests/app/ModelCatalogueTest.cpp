@@ -51,12 +51,12 @@ protected:
 
 TEST_F(CatalogueFixture, ClassifiesByTheFirstMatchingListAndKeepsTheKindOtherwise)
 {
-    EXPECT_EQ(catalogue.ClassifyProtocol("Both", ppu::ProtocolEsc), ppu::ProtocolTspl);
-    EXPECT_EQ(catalogue.ClassifyProtocol("Receipt", ppu::ProtocolTspl), ppu::ProtocolEsc);
-    EXPECT_EQ(catalogue.ClassifyProtocol("Mobile", ppu::ProtocolEsc), ppu::ProtocolCpcl);
-    EXPECT_EQ(catalogue.ClassifyProtocol("Zebraish", ppu::ProtocolEsc), ppu::ProtocolZpl);
-    EXPECT_EQ(catalogue.ClassifyProtocol("Unknown", ppu::ProtocolTspl), ppu::ProtocolTspl);
-    EXPECT_EQ(catalogue.ClassifyProtocol("Unknown", ppu::ProtocolEsc), ppu::ProtocolEsc);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Both", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Tspl);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Receipt", ppu::ProtocolKind::Tspl), ppu::ProtocolKind::Esc);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Mobile", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Cpcl);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Zebraish", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Zpl);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Unknown", ppu::ProtocolKind::Tspl), ppu::ProtocolKind::Tspl);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Unknown", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Esc);
 }
 
 TEST_F(CatalogueFixture, PaperWidthModelAndFontPacketLookups)
@@ -90,7 +90,7 @@ TEST_F(CatalogueFixture, ListsAreReadOnceWhileMapAndWidthsAreReadWhenUsed)
     dir.WriteFile(ModelCatalogue::ProtocolFile, "[Protocol]\nZPL=Both,\n");
     dir.WriteFile(ModelCatalogue::MapFile, "[Map]\nReceipt=LM-80Q\n");
     dir.WriteFile(ModelCatalogue::TypeListFile, "[ParameterSet]\nPaperWidth108=Narrow,\n");
-    EXPECT_EQ(catalogue.ClassifyProtocol("Both", ppu::ProtocolEsc), ppu::ProtocolTspl);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Both", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Tspl);
     EXPECT_EQ(catalogue.ModelOf("Receipt"), "LM-80Q");
     EXPECT_EQ(catalogue.PaperWidthOf("Narrow"), "108");
 }
@@ -102,7 +102,7 @@ TEST(CatalogueMissingFiles, GiveEmptyListsAndDefaults)
     store.SetFilesDir(dir.FilesDir());
     ModelCatalogue catalogue(store);
     catalogue.LoadCatalogueLists();
-    EXPECT_EQ(catalogue.ClassifyProtocol("Any", ppu::ProtocolCpcl), ppu::ProtocolCpcl);
+    EXPECT_EQ(catalogue.ClassifyProtocol("Any", ppu::ProtocolKind::Cpcl), ppu::ProtocolKind::Cpcl);
     EXPECT_EQ(catalogue.PaperWidthOf("Any"), "48");
     EXPECT_FALSE(ModelCatalogue::IsListed(catalogue.IsbtnHeadFeed, "Any"));
 }

@@ -1,7 +1,7 @@
 #include "TextStore.h"
 #include "AnsiCodePage.h"
+#include "Environment.h"
 #include "TempProgramDir.h"
-#include "mdlGlobal.h"
 
 #include <gtest/gtest.h>
 

@@ -36,7 +36,8 @@ inline const QByteArray TestCatalogue = "[ParameterSet]\n"
                                         "IsbtnDownloadImages=Full,\n";
 inline const QByteArray TestProtocols = "[Protocol]\nTSPL=Tspl,\nESC=Plain,Full,Few,\nCPCL=Cpcl,\nZPL=Zpl,\n";
 inline const QByteArray TestMap =
-    "[Map]\nPlain=M-PLAIN\nFull=M-FULL\nFew=M-FEW\nTspl=M-TSPL\nCpcl=M-CPCL\nZpl=M-ZPL\n";
+    "[Map]\nPlain=M-PLAIN\nFull=M-FULL\nFew=M-FEW\nTspl=M-TSPL\nCpcl=M-CPCL\nZpl=M-ZPL\n"
+    "[Default]\nSelection=Stork\nConnectionTest=Lark\n";
 inline const QByteArray TestLanguage = "[LanguageCollect]\nList=2052,1033\nDefaultLanguageID=1033\n"
                                        "[Global]\n_Version=V9.1\n"
                                        "[1033]\n_FontName=PPU Test Face\n_FontSize=9\n_FontCharset=0\n"

@@ -403,7 +403,7 @@ TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
     window.reset();
     Start();
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Tspl|NET|NET,127.0.0.1:9100")});
-    EXPECT_EQ(printer.ActivePrinter.ProtocolKind, 1);
+    EXPECT_EQ(printer.ActivePrinter.ProtocolKind, ProtocolKind::Tspl);
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #include "FieldCoding.h"
 #include "CodePageTables.h"
-#include "FontSettings.h"
-#include "MemoryControls.h"
+#include "ConversionError.h"
+#include "PlainControls.h"
 
 #include <gtest/gtest.h>
 
 namespace ppu {
 namespace {
 
-using test::MemoryControls;
+using ppu::PlainControls;
 
 const QString control = QStringLiteral("ctl");
 
@@ -108,7 +108,7 @@ TEST(FieldCoding, ListCodingsShowTheStoredByte)
         {"item number not listed", ItemNumberCoding(), standby(), 25, 0},
     };
     for (const ListCase& c : cases) {
-        MemoryControls controls;
+        PlainControls controls;
         controls[control].items = c.items;
         controls[control].index = 1; // a previous selection must not survive
         ShowField(rowOf(c.coding), blockWith(20, QByteArray(1, char(c.value))), controls);
@@ -150,7 +150,7 @@ TEST(FieldCoding, ListCodingsStoreTheSelection)
         {"item number", ItemNumberCoding(), standby(), 40, 4},
     };
     for (const ListCase& c : cases) {
-        MemoryControls controls;
+        PlainControls controls;
         controls[control].items = c.items;
         controls[control].index = c.position;
         QByteArray block = blockWith(20, "\x77\x77");
@@ -162,7 +162,7 @@ TEST(FieldCoding, ListCodingsStoreTheSelection)
 
 TEST(FieldCoding, ReadingAndWritingACodePageByteWithoutRowGivesDefault)
 {
-    MemoryControls controls;
+    PlainControls controls;
     controls[control].items = codePages();
     const FieldRow row = rowOf(CodePageCoding());
     QByteArray block = blockWith(20, QByteArray(1, char(6)));
@@ -193,7 +193,7 @@ TEST(FieldCoding, BoxCodingsShowTheStoredBytes)
         {"text of a zero block", rowOf(TextCoding(4), 4), QByteArray(), u""},
     };
     for (const BoxCase& c : cases) {
-        MemoryControls controls;
+        PlainControls controls;
         controls[control].text = QStringLiteral("old");
         ShowField(c.row, blockWith(20, c.stored), controls);
         EXPECT_EQ(controls.Text(control), QString::fromUtf16(c.text)) << c.what;
@@ -214,7 +214,7 @@ TEST(FieldCoding, BoxCodingsStoreTheText)
         {"text keeps the low byte", rowOf(TextCoding(4), 4), QByteArray("\xE9\x01\0\0", 4), u"\u00E9\u0101"},
     };
     for (const BoxCase& c : cases) {
-        MemoryControls controls;
+        PlainControls controls;
         controls[control].text = QString::fromUtf16(c.text);
         QByteArray block(256, '\x5A');
         StoreField(c.row, controls, block);
@@ -227,7 +227,7 @@ TEST(FieldCoding, BoxCodingsStoreTheText)
 TEST(FieldCoding, NumberBoxWithoutANumberCannotBeStored)
 {
     for (const char* text : {"", "abc", "12a", "99999999999"}) {
-        MemoryControls controls;
+        PlainControls controls;
         controls[control].text = QString::fromLatin1(text);
         QByteArray block(256, '\x5A');
         EXPECT_THROW(StoreField(rowOf(NumberCoding(), 2), controls, block), ConversionError) << text;
@@ -248,7 +248,7 @@ TEST(FieldCoding, FlagTicksOnlyForItsOnValue)
         {simplePairing, 0, true},  {simplePairing, 1, false},  {simplePairing, 7, false},
     };
     for (const auto& c : cases) {
-        MemoryControls controls;
+        PlainControls controls;
         controls[control].checked = !c.ticked;
         QByteArray block = blockWith(20, QByteArray(1, char(c.stored)));
         ShowField(c.row, block, controls);
@@ -265,7 +265,7 @@ TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet)
                                QStringLiteral("ip4")};
     const FieldRow row{77, 12, IpAddressCoding(), boxes, 1, 1};
 
-    MemoryControls controls;
+    PlainControls controls;
     const char* octets[] = {"192", "168", "1", "5"};
     for (int i = 0; i < 4; ++i)
         controls[boxes[i]].text = QString::fromLatin1(octets[i]);

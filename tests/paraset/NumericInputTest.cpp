@@ -1,5 +1,5 @@
 #include "NumericInput.h"
-#include "FontSettings.h"
+#include "ConversionError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "ParameterLayout.h"
-#include "FontSettings.h"
-#include "MemoryControls.h"
+#include "ConversionError.h"
+#include "PlainControls.h"
 
 #include <gtest/gtest.h>
 
 namespace ppu {
 namespace {
 
-using test::MemoryControls;
+using ppu::PlainControls;
 
 QString name(const char* n)
 {
@@ -36,13 +36,13 @@ QByteArray blockWithDevice(unsigned char autoConnect)
 
 TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked)
 {
-    MemoryControls on;
+    PlainControls on;
     SplitSetting(gatedLayout(), blockWithDevice(0x55), on);
     EXPECT_TRUE(on.Checked(name("chkAuto")));
     EXPECT_TRUE(on.Enabled(name("txtDevice")));
     EXPECT_EQ(on.Text(name("txtDevice")), u"ABC");
 
-    MemoryControls off;
+    PlainControls off;
     SplitSetting(gatedLayout(), blockWithDevice(0xAA), off);
     EXPECT_FALSE(off.Checked(name("chkAuto")));
     EXPECT_FALSE(off.Enabled(name("txtDevice")));
@@ -52,7 +52,7 @@ TEST(ParameterLayout, GatedFieldShowsOnlyWhenItsBoxIsTicked)
 TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes)
 {
     const QByteArray stored = blockWithDevice(0xAA);
-    MemoryControls controls;
+    PlainControls controls;
     SplitSetting(gatedLayout(), stored, controls);
     controls[name("chkAuto")].checked = true; // ticking later changes the flag, not the name
     QByteArray block = stored;
@@ -64,7 +64,7 @@ TEST(ParameterLayout, GatedFieldNeverShownKeepsThePrintersBytes)
 TEST(ParameterLayout, ShownGatedFieldIsWritten)
 {
     const QByteArray stored = blockWithDevice(0x55);
-    MemoryControls controls;
+    PlainControls controls;
     SplitSetting(gatedLayout(), stored, controls);
     controls[name("txtDevice")].text = QStringLiteral("XY");
     QByteArray block = stored;
@@ -79,7 +79,7 @@ TEST(ParameterLayout, WriteStopsAtTheFirstBoxWithoutANumber)
         {28, 2, NumberCoding(), {name("txtBad")}, 2, 2},
         {30, 2, NumberCoding(), {name("txtLast")}, 3, 3},
     };
-    MemoryControls controls;
+    PlainControls controls;
     controls[name("txtFirst")].text = QStringLiteral("300");
     controls[name("txtBad")].text = QString();
     controls[name("txtLast")].text = QStringLiteral("7");
@@ -99,7 +99,7 @@ TEST(ParameterLayout, RowsFollowTheirOrdersNotTheirPlaceInTheTable)
     QByteArray block(256, '\0');
     block[20] = 5;
     block[21] = 9;
-    MemoryControls controls;
+    PlainControls controls;
     SplitSetting(layout, block, controls);
     EXPECT_EQ(controls.Text(name("txtA")), u"5");
 }
@@ -109,7 +109,7 @@ TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone)
     const ParameterLayout layout = {{212, 1, NumberCoding(), {name("txtLabelPWM")}, 1, NotWritten}};
     QByteArray block(256, '\0');
     block[212] = 42;
-    MemoryControls controls;
+    PlainControls controls;
     SplitSetting(layout, block, controls);
     EXPECT_EQ(controls.Text(name("txtLabelPWM")), u"42");
     controls[name("txtLabelPWM")].text = QStringLiteral("7");

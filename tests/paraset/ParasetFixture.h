@@ -2,7 +2,9 @@
 
 #include "FormContext.h"
 #include "FormParaSet_Plover.h"
+#include "FormSpecs.h"
 #include "ParameterExchange.h"
+#include "ParameterFormFactory.h"
 #include "TempProgramDir.h"
 #include "WindowContext.h"
 
@@ -69,12 +71,9 @@ inline QByteArray TestLanguage()
 }
 
 // Puts a fresh checksum into bytes 254-255.
-inline QByteArray WithChecksum(QByteArray block)
+inline QByteArray WithChecksum(const QByteArray& block)
 {
-    const quint16 sum = ByteSum16(block, 254);
-    block[254] = static_cast<char>(sum & 0xFF);
-    block[255] = static_cast<char>(sum >> 8);
-    return block;
+    return SealedBlock(block);
 }
 
 // A Plover printer's block: every byte the form does not own holds a value of its
@@ -105,8 +104,9 @@ inline QByteArray PloverBlock()
     return WithChecksum(block);
 }
 
-// A program folder with a test language and catalogue, a context whose ESC library is
-// scripted, and recording message boxes.
+// A program folder with a test language and catalogue, a context whose libraries are
+// scripted, and recording message boxes. Works for every form: the printer answers on
+// the library of the form that is opened.
 class ParasetFixture : public ::testing::Test, public WindowContext<FakeLibraries> {
 protected:
     ParasetFixture()
@@ -132,9 +132,22 @@ protected:
     // Shows a Plover form on a printer that answers with `block` (nothing when empty).
     T_frmParaSet_Plover& Open(const QByteArray& block)
     {
+        return static_cast<T_frmParaSet_Plover&>(Open(PloverFormSpec(), block));
+    }
+
+    // Shows the form of a spec on a printer that answers with `block` on the form's library.
+    ParameterForm& Open(const FormSpec& spec, const QByteArray& block)
+    {
+        FakePrinterLibrary& library = spec.library == LibraryKind::Tspl   ? tspl
+                                      : spec.library == LibraryKind::Cpcl ? cpcl
+                                                                          : esc;
+        if (printer.Handle(spec.library) == nullptr)
+            printer.CreatePrinter(spec.library, QStringLiteral("LM"));
+        library.Clear();
         if (!block.isEmpty())
-            esc.Answer(block);
-        form = std::make_unique<T_frmParaSet_Plover>(ctx);
+            library.Answer(block);
+        form = CreateParameterForm(spec, ctx);
+        EXPECT_NE(form, nullptr) << spec.formClass.toStdString();
         form->show();
         return *form;
     }
@@ -158,7 +171,7 @@ protected:
     }
 
     TempProgramDir dir;
-    std::unique_ptr<T_frmParaSet_Plover> form;
+    std::unique_ptr<ParameterForm> form;
 };
 
 } // namespace ppu::test

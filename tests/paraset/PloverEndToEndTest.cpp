@@ -3,7 +3,7 @@
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
 #include "ParameterExchange.h"
-#include "ParameterFormTable.h"
+#include "ParameterFormFactory.h"
 #include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
 #include "WindowContext.h"

@@ -1,4 +1,3 @@
-#include "ParameterFormTable.h"
 #include "ParasetFixture.h"
 
 #include <QApplication>
@@ -257,28 +256,6 @@ TEST_F(PloverForm, CaptionsComeFromTheLanguageFile)
     }
     // The unit labels keep their texts.
     EXPECT_EQ(Child<QLabel>("lblStandByUnit")->text(), u"(0-65535)S");
-}
-
-TEST_F(PloverForm, EveryInputControlIsBoundOnceBySoundLayout)
-{
-    const ParameterLayout& layout = T_frmParaSet_Plover::PloverLayout();
-    EXPECT_TRUE(LayoutProblems(layout).isEmpty()) << LayoutProblems(layout).join(u'\n').toStdString();
-
-    Open(PloverBlock());
-    QStringList inputs;
-    for (QWidget* w : form->findChildren<QWidget*>()) {
-        if ((qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w)) &&
-            !w->objectName().startsWith(u"qt_"))
-            inputs << w->objectName();
-    }
-    QStringList bound;
-    for (const FieldRow& row : layout)
-        bound << row.controls;
-    inputs.sort();
-    bound.sort();
-    EXPECT_EQ(inputs, bound);
-    EXPECT_EQ(List("cmbCodepage")->count(), 46);
-    EXPECT_EQ(List("cmbInternationalCharacter")->count(), 16);
 }
 
 TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt)

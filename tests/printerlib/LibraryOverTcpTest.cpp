@@ -29,7 +29,7 @@ protected:
     PortPrinterLibrary realTspl{LibraryKind::Tspl, Quick()};
     PortPrinterLibrary realCpcl{LibraryKind::Cpcl, Quick()};
     PortPrinterLibrary realEsc{LibraryKind::Esc, Quick()};
-    ppu::PrinterLink real{realTspl, realCpcl, realEsc, texts, catalogue, messages, pause};
+    ppu::PrinterLink real{realTspl, realCpcl, realEsc, catalogue, pause};
     LoopbackPeer peer;
 };
 
@@ -68,10 +68,12 @@ TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
         block[0] = 0x78;
         for (int i = 1; i < 254; ++i)
             block[i] = static_cast<char>(255 - i);
-        ASSERT_TRUE(ppu::WriteParameterBlock(real, c.library, block)) << NameOf(c.library);
-        QByteArray readBack;
-        EXPECT_EQ(ppu::ReadParameterBlock(real, c.library, readBack), "OK") << NameOf(c.library);
+        ASSERT_TRUE(ppu::WriteParameterBlock(real, c.library, block).Ok()) << NameOf(c.library);
+        const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(real, c.library);
+        EXPECT_TRUE(read.Ok()) << NameOf(c.library) << " " << read.reason.toStdString();
+        const QByteArray readBack = read.block;
         peer.Join();
+        ASSERT_EQ(readBack.size(), 256);
 
         EXPECT_EQ(readBack.left(254), block.left(254));
         const quint16 sum = ppu::ByteSum16(block, 254);
@@ -79,21 +81,21 @@ TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
         EXPECT_EQ(static_cast<unsigned char>(readBack[255]), sum >> 8);
         EXPECT_EQ(stored, readBack);
     }
-    EXPECT_TRUE(messages.errors.isEmpty());
 }
 
 TEST_F(RealLink, AParameterBlockFromAnUnreachablePrinterFailsWithTheOpenError)
 {
     real.ActivatePrinter("Plover P58", QStringLiteral("NET,127.0.0.1:%1").arg(LoopbackPeer::UnusedPort()));
-    QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(real, LibraryKind::Esc, block), "Open port failed");
+    const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(real, LibraryKind::Esc);
+    EXPECT_EQ(read.reason, "_Err_OpenPort");
+    EXPECT_EQ(read.code, ppu::PrinterResult::ConnectionRefused);
     EXPECT_EQ(real.ActivePrinter.LastResult, ppu::PrinterResult::ConnectionRefused);
-    EXPECT_FALSE(ppu::WriteParameterBlock(real, LibraryKind::Esc, QByteArray(256, 'x')));
-    ASSERT_EQ(messages.errors.size(), 1);
-    EXPECT_EQ(messages.errors[0].text,
-              QStringLiteral("%1:Open port failed").arg(ppu::PrinterResult::ConnectionRefused));
-    EXPECT_TRUE(messages.errors[0].details.endsWith("refused the connection"))
-        << messages.errors[0].details.toStdString();
+    const ppu::BlockExchangeResult written =
+        ppu::WriteParameterBlock(real, LibraryKind::Esc, QByteArray(256, 'x'));
+    EXPECT_EQ(written.reason, "_Err_OpenPort");
+    EXPECT_EQ(written.code, ppu::PrinterResult::ConnectionRefused);
+    const QString details = real.LastErrorDescription(LibraryKind::Esc);
+    EXPECT_TRUE(details.endsWith("refused the connection")) << details.toStdString();
 }
 
 TEST_F(RealLink, EscFunctionsSendTheirCommands)

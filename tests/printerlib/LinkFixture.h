@@ -2,10 +2,10 @@
 
 #include "FakePrinterLibrary.h"
 #include "ModelCatalogue.h"
+#include "PrinterLink.h"
+#include "Services.h"
 #include "TempProgramDir.h"
 #include "TextStore.h"
-#include "mdlPrinterLib.h"
-#include "mdlPublic_Mobile.h"
 
 #include <QList>
 
@@ -18,26 +18,6 @@ class PauseLog final : public PauseService {
 public:
     void Sleep(int milliseconds) override { waits.append(milliseconds); }
     QList<int> waits;
-};
-
-// Error boxes as (title, text, details); no other box is expected from this layer.
-class MessageLog final : public MessageBoxService {
-public:
-    struct Box {
-        QString title, text, details;
-    };
-    void Error(const QString& title, const QString& text, const QString& details = {}) override
-    {
-        errors.append({title, text, details});
-    }
-    void Information(const QString& title, const QString& text) override { others.append(title + text); }
-    bool Confirm(const QString& title, const QString& text) override
-    {
-        others.append(title + text);
-        return true;
-    }
-    QList<Box> errors;
-    QStringList others;
 };
 
 // A printer link over three scripted libraries, with a small catalogue and the
@@ -54,7 +34,8 @@ protected:
         dir.WriteFile(ModelCatalogue::ProtocolFile, "[Protocol]\nTSPL=Egret E4,\nESC=Plover P58,Heron,\n"
                                                     "CPCL=Crane C3,\nZPL=Kite Z4,\n");
         dir.WriteFile(ModelCatalogue::MapFile, "[Map]\nEgret E4=LM-T4\nPlover P58=LM-58\nCrane C3=LM-C3\n"
-                                               "Kite Z4=LM-Z4\nHeron=\n");
+                                               "Kite Z4=LM-Z4\nHeron=\n"
+                                               "[Default]\nSelection=Stork\nConnectionTest=Lark\n");
         texts.SetFilesDir(dir.FilesDir());
         texts.LanguageId = QStringLiteral("1033");
         texts.LoadGlobalTexts();
@@ -70,9 +51,8 @@ protected:
     TextStore texts;
     ModelCatalogue catalogue{texts};
     FakePrinterLibrary tspl, cpcl, esc;
-    MessageLog messages;
     PauseLog pause;
-    PrinterLink link{tspl, cpcl, esc, texts, catalogue, messages, pause};
+    PrinterLink link{tspl, cpcl, esc, catalogue, pause};
 };
 
 inline const char* NameOf(LibraryKind kind)

@@ -46,13 +46,29 @@ protected:
     // are forgotten.
     void Select(int protocolKind)
     {
-        link.ActivePrinter.ProtocolKind = protocolKind;
+        link.ActivePrinter.ProtocolKind = static_cast<ppu::ProtocolKind>(protocolKind);
         link.ActivePrinter.PortString = QStringLiteral("NET,127.0.0.1");
         for (LibraryKind kind : AllLibraries) {
             link.CreatePrinter(kind, QStringLiteral("LM"));
             Fake(kind).Clear();
         }
     }
+    // "OK" and the block, or the text of the failure's message key.
+    QString Read(LibraryKind kind, QByteArray& block)
+    {
+        const ppu::BlockExchangeResult result = ppu::ReadParameterBlock(link, kind);
+        if (!result.Ok())
+            return texts.Global(result.reason);
+        block = result.block;
+        return QStringLiteral("OK");
+    }
+    bool Write(LibraryKind kind, const QByteArray& block)
+    {
+        lastWrite = ppu::WriteParameterBlock(link, kind, block);
+        return lastWrite.Ok();
+    }
+    ppu::BlockExchangeResult lastWrite;
+
     QList<int> ReadSizes(LibraryKind kind)
     {
         QList<int> sizes;
@@ -79,8 +95,8 @@ TEST_F(BlockExchange, CommandsDependOnTheLibraryAndForTsplOnTheProtocol)
         Select(c.protocolKind);
         Fake(c.library).Answer(ValidBlock());
         QByteArray block;
-        EXPECT_EQ(ppu::ReadParameterBlock(link, c.library, block), "OK");
-        EXPECT_TRUE(ppu::WriteParameterBlock(link, c.library, ValidBlock()));
+        EXPECT_EQ(Read(c.library, block), "OK");
+        EXPECT_TRUE(Write(c.library, ValidBlock()));
         const QList<QByteArray> writes = Fake(c.library).Writes();
         ASSERT_EQ(writes.size(), 3) << NameOf(c.library);
         EXPECT_EQ(writes[0], c.read) << NameOf(c.library) << " kind " << c.protocolKind;
@@ -94,7 +110,7 @@ TEST_F(BlockExchange, AWholeBlockIsReadOnceCheckedAndCopied)
     const QByteArray sent = ValidBlock();
     esc.Answer(sent);
     QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "OK");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "OK");
     EXPECT_EQ(block, sent);
     EXPECT_EQ(esc.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtReadData", "PrtPortClose"}));
     EXPECT_EQ(esc.calls[0].text, "NET,127.0.0.1");
@@ -110,7 +126,7 @@ TEST_F(BlockExchange, AWholeBlockWithEmptyChecksumBytesGetsNoTailRead)
     sent[255] = 0;
     esc.Answer(sent);
     QByteArray block(256, '\x11');
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "Checksum wrong");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "Checksum wrong");
     EXPECT_EQ(ReadSizes(LibraryKind::Esc), QList<int>{256});
     EXPECT_EQ(block, QByteArray(256, '\x11')) << "a failed read leaves the caller's block alone";
 }
@@ -123,7 +139,7 @@ TEST_F(BlockExchange, AShortBlockIsCompletedByTheTailReadAtItsOffset)
     esc.Answer(sent.mid(120, 80));
     esc.Answer(sent.mid(200));
     QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "OK");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "OK");
     EXPECT_EQ(block, sent);
     EXPECT_EQ(ReadSizes(LibraryKind::Esc), (QList<int>{256, 136, 56}));
     EXPECT_EQ(pause.waits, (QList<int>{200, 100, 100, 50}));
@@ -146,7 +162,7 @@ TEST_F(BlockExchange, OnlyCpclTriesTheTailTwice)
         fake.answers.clear();
         fake.Answer(ValidBlock().left(200));
         QByteArray block;
-        EXPECT_EQ(ppu::ReadParameterBlock(link, c.library, block), "Checksum wrong") << NameOf(c.library);
+        EXPECT_EQ(Read(c.library, block), "Checksum wrong") << NameOf(c.library);
         EXPECT_EQ(ReadSizes(c.library), c.reads) << NameOf(c.library);
         EXPECT_EQ(fake.Functions().last(), "PrtPortClose");
     }
@@ -163,7 +179,7 @@ TEST_F(BlockExchange, CpclCollectsATailThatArrivesOnlyInTheSecondTailRead)
     cpcl.Answer(sent.mid(200, 30));
     cpcl.Answer(sent.mid(230));
     QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Cpcl, block), "OK");
+    EXPECT_EQ(Read(LibraryKind::Cpcl, block), "OK");
     EXPECT_EQ(block, sent);
     EXPECT_EQ(ReadSizes(LibraryKind::Cpcl), (QList<int>{256, 56, 56, 56, 56, 26}));
 }
@@ -173,10 +189,10 @@ TEST_F(BlockExchange, TheMarkerIsTestedBeforeTheChecksum)
     Select(0);
     esc.Answer(ValidBlock(0x79)); // right checksum, wrong marker
     QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "Read failed");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "Read failed");
     EXPECT_TRUE(block.isEmpty());
     esc.Answer(""); // nothing at all: the marker is missing too
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "Read failed");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "Read failed");
 }
 
 TEST_F(BlockExchange, ReadFailuresOfOpenAndCommand)
@@ -184,18 +200,18 @@ TEST_F(BlockExchange, ReadFailuresOfOpenAndCommand)
     Select(0);
     esc.Script("PrtPortOpenW", {3});
     QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "Open port failed");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "Open port failed");
     EXPECT_EQ(esc.Functions(), QStringList{"PrtPortOpenW"}) << "nothing to close after a failed open";
     EXPECT_EQ(link.ActivePrinter.LastResult, 3);
 
     esc.Clear();
     esc.Script("PrtWriteData", {20});
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "Write failed");
+    EXPECT_EQ(Read(LibraryKind::Esc, block), "Write failed");
     EXPECT_EQ(esc.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtPortClose"}));
     EXPECT_EQ(link.ActivePrinter.LastResult, 20);
 
     link.ActivePrinter.TsplHandle = nullptr;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Tspl, block), "Open port failed");
+    EXPECT_EQ(Read(LibraryKind::Tspl, block), "Open port failed");
     EXPECT_TRUE(tspl.calls.empty());
     EXPECT_TRUE(block.isEmpty());
 }
@@ -207,14 +223,14 @@ TEST_F(BlockExchange, TsplTakesAlreadyOpenAsOpenAndKeepsLastResult)
     tspl.Script("PrtPortOpenW", {5, 5});
     tspl.Answer(ValidBlock());
     QByteArray block;
-    EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Tspl, block), "OK");
+    EXPECT_EQ(Read(LibraryKind::Tspl, block), "OK");
     tspl.Script("PrtPortOpenW", {5, 5});
     tspl.Script("PrtWriteData", {0, 21});
-    EXPECT_FALSE(ppu::WriteParameterBlock(link, LibraryKind::Tspl, block));
+    EXPECT_FALSE(Write(LibraryKind::Tspl, block));
     EXPECT_EQ(link.ActivePrinter.LastResult, 1234);
 
     esc.Script("PrtPortOpenW", {5});
-    EXPECT_FALSE(ppu::WriteParameterBlock(link, LibraryKind::Esc, block)) << "only TSPL takes 5 as open";
+    EXPECT_FALSE(Write(LibraryKind::Esc, block)) << "only TSPL takes 5 as open";
     EXPECT_EQ(link.ActivePrinter.LastResult, 5);
 }
 
@@ -226,7 +242,7 @@ TEST_F(BlockExchange, WriteSendsAFreshChecksumAndLeavesTheCallersBlockAlone)
     block[254] = '\x12';
     block[255] = '\x34';
     const QByteArray before = block;
-    EXPECT_TRUE(ppu::WriteParameterBlock(link, LibraryKind::Esc, block));
+    EXPECT_TRUE(Write(LibraryKind::Esc, block));
     EXPECT_EQ(block, before);
     EXPECT_EQ(esc.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtWriteData", "PrtPortClose"}));
     const QByteArray sent = esc.Writes()[1];
@@ -235,7 +251,6 @@ TEST_F(BlockExchange, WriteSendsAFreshChecksumAndLeavesTheCallersBlockAlone)
     EXPECT_EQ(static_cast<unsigned char>(sent[254]), 0x78);
     EXPECT_EQ(static_cast<unsigned char>(sent[255]), 0x00);
     EXPECT_EQ(pause.waits, QList<int>{20});
-    EXPECT_TRUE(messages.errors.isEmpty());
 }
 
 TEST_F(BlockExchange, WriteFailures)
@@ -244,25 +259,24 @@ TEST_F(BlockExchange, WriteFailures)
     const QByteArray block = ValidBlock();
 
     esc.Script("PrtWriteData", {20});
-    EXPECT_FALSE(ppu::WriteParameterBlock(link, LibraryKind::Esc, block));
+    EXPECT_FALSE(Write(LibraryKind::Esc, block));
     EXPECT_EQ(esc.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtPortClose"}))
         << "block not sent";
     EXPECT_EQ(link.ActivePrinter.LastResult, 20);
 
     esc.Clear();
     esc.Script("PrtWriteData", {0, 21});
-    EXPECT_FALSE(ppu::WriteParameterBlock(link, LibraryKind::Esc, block));
+    EXPECT_FALSE(Write(LibraryKind::Esc, block));
     EXPECT_EQ(esc.Functions().last(), "PrtPortClose");
     EXPECT_EQ(link.ActivePrinter.LastResult, 21);
-    EXPECT_TRUE(messages.errors.isEmpty()) << "only a failed open is reported here";
+    EXPECT_EQ(lastWrite.reason, "_Err_WriteData");
+    EXPECT_EQ(lastWrite.code, 21);
 
     link.ActivePrinter.CpclHandle = nullptr;
-    cpcl.lastError = QStringLiteral("CPCL library: no printer has been made");
-    EXPECT_FALSE(ppu::WriteParameterBlock(link, LibraryKind::Cpcl, block));
-    ASSERT_EQ(messages.errors.size(), 1);
-    EXPECT_EQ(messages.errors[0].title, "Error");
-    EXPECT_EQ(messages.errors[0].text, "-6:Open port failed") << "the code comes first";
-    EXPECT_EQ(messages.errors[0].details, cpcl.lastError);
+    EXPECT_FALSE(Write(LibraryKind::Cpcl, block));
+    EXPECT_EQ(lastWrite.reason, "_Err_OpenPort");
+    EXPECT_EQ(lastWrite.code, -6);
+    EXPECT_TRUE(cpcl.calls.empty());
     EXPECT_EQ(link.ActivePrinter.LastResult, -6);
 }
 
@@ -309,7 +323,7 @@ TEST_F(BlockExchange, ReadWithRetryNeverTakesMoreThanAskedAndWritesAtTheOffset)
             return 0;
         }
     } greedy;
-    ppu::PrinterLink greedyLink(tspl, cpcl, greedy, texts, catalogue, messages, pause);
+    ppu::PrinterLink greedyLink(tspl, cpcl, greedy, catalogue, pause);
     greedyLink.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM"));
     QByteArray dest("xy");
     const ppu::ReadOutcome outcome = ppu::ReadWithRetry(greedyLink, LibraryKind::Esc, dest, 4, 100, 2, 2);

@@ -1,8 +1,8 @@
 #include "LinkFixture.h"
-#include "mdlPrinterLib_ESC.h"
-#include "mdlPrinterLib_TSPL.h"
+#include "PrinterActions.h"
 
 using ppu::LibraryKind;
+using ppu::ProtocolKind;
 using ppu::test::LinkFixture;
 using ppu::test::NameOf;
 
@@ -15,12 +15,12 @@ class PrinterLinkRules : public LinkFixture {};
 TEST_F(PrinterLinkRules, BeforeAnySelectionEveryOpenAnswersMinus6WithoutCallingALibrary)
 {
     EXPECT_EQ(link.ActivePrinter.PortString, "USB");
-    EXPECT_EQ(link.ActivePrinter.ProtocolKind, 0);
+    EXPECT_EQ(link.ActivePrinter.ProtocolKind, ProtocolKind::Esc);
     for (LibraryKind kind : AllLibraries)
         EXPECT_EQ(link.OpenPort(kind, link.ActivePrinter.PortString), -6) << NameOf(kind);
     EXPECT_EQ(link.OpenPort(QStringLiteral("USB")), -6);
     EXPECT_TRUE(tspl.calls.empty() && cpcl.calls.empty() && esc.calls.empty());
-    EXPECT_EQ(link.LibraryErrorText(QStringLiteral("_Err_OpenPort"), -6), "Open port failed:-6");
+    EXPECT_EQ(ppu::LibraryErrorText(texts, QStringLiteral("_Err_OpenPort"), -6), "Open port failed:-6");
 }
 
 TEST_F(PrinterLinkRules, DispatchesByProtocolKind)
@@ -31,7 +31,7 @@ TEST_F(PrinterLinkRules, DispatchesByProtocolKind)
     } cases[] = {{0, LibraryKind::Esc}, {1, LibraryKind::Tspl}, {2, LibraryKind::Esc}, {3, LibraryKind::Cpcl},
                  {4, LibraryKind::Esc}, {5, LibraryKind::Esc},  {-1, LibraryKind::Esc}};
     for (const auto& c : cases) {
-        link.ActivePrinter.ProtocolKind = c.kind;
+        link.ActivePrinter.ProtocolKind = static_cast<ProtocolKind>(c.kind);
         for (LibraryKind kind : AllLibraries)
             Fake(kind).Clear();
         link.CreatePrinter(QStringLiteral("LM-58"));
@@ -68,13 +68,13 @@ TEST_F(PrinterLinkRules, ActivatePrinterSetsTheRecordAndCreatesThroughTheDispatc
         {"Unlisted", 3, 3, "Stork", LibraryKind::Cpcl},
     };
     for (const auto& c : cases) {
-        link.ActivePrinter.ProtocolKind = c.kindBefore;
+        link.ActivePrinter.ProtocolKind = static_cast<ProtocolKind>(c.kindBefore);
         link.ActivePrinter.LastResult = 99;
         for (LibraryKind kind : AllLibraries)
             Fake(kind).Clear();
-        link.ActivatePrinter(c.name, QStringLiteral("COM1,BAUDRATE_9600"));
+        EXPECT_EQ(link.ActivatePrinter(c.name, QStringLiteral("COM1,BAUDRATE_9600")), 0);
         EXPECT_EQ(link.ActivePrinter.PrinterName, c.name);
-        EXPECT_EQ(link.ActivePrinter.ProtocolKind, c.kindAfter) << c.name;
+        EXPECT_EQ(static_cast<int>(link.ActivePrinter.ProtocolKind), c.kindAfter) << c.name;
         EXPECT_EQ(link.ActivePrinter.LibraryModel, c.model) << c.name;
         EXPECT_EQ(link.ActivePrinter.PortString, "COM1,BAUDRATE_9600");
         EXPECT_EQ(link.ActivePrinter.LastResult, 0);
@@ -82,7 +82,6 @@ TEST_F(PrinterLinkRules, ActivatePrinterSetsTheRecordAndCreatesThroughTheDispatc
         EXPECT_EQ(Fake(c.library).calls[0].text, c.model);
         EXPECT_NE(link.Handle(c.library), nullptr);
     }
-    EXPECT_TRUE(messages.errors.isEmpty());
 }
 
 TEST_F(PrinterLinkRules, HandlesOfTheThreeLibrariesAreIndependent)
@@ -97,20 +96,17 @@ TEST_F(PrinterLinkRules, HandlesOfTheThreeLibrariesAreIndependent)
     EXPECT_NE(link.ActivePrinter.EscHandle, tsplHandle);
 }
 
-TEST_F(PrinterLinkRules, AFailedCreateShowsTheErrorKeepsTheSelectionAndLeavesNoHandle)
+TEST_F(PrinterLinkRules, AFailedCreateIsReturnedKeepsTheSelectionAndLeavesNoHandle)
 {
     link.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM-58")); // an earlier handle is dropped too
     esc.Script("PrtPrinterCreatorW", {7});
     esc.lastError = QStringLiteral("model LM-58 unknown");
-    link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("USB"));
+    EXPECT_EQ(link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("USB")), 7);
 
     EXPECT_EQ(link.ActivePrinter.LastResult, 7);
     EXPECT_EQ(link.ActivePrinter.PrinterName, "Plover P58");
     EXPECT_EQ(link.ActivePrinter.EscHandle, nullptr);
-    ASSERT_EQ(messages.errors.size(), 1);
-    EXPECT_EQ(messages.errors[0].title, "Error");
-    EXPECT_EQ(messages.errors[0].text, "Create printer failed:7");
-    EXPECT_EQ(messages.errors[0].details, "model LM-58 unknown");
+    EXPECT_EQ(link.LastErrorDescription(LibraryKind::Esc), "model LM-58 unknown");
 
     esc.Clear();
     EXPECT_EQ(link.OpenPort(link.ActivePrinter.PortString), -6);
@@ -146,18 +142,16 @@ TEST_F(PrinterLinkRules, OnlyTheTsplOpenRetriesOnceAfterAlreadyOpen)
 
 TEST_F(PrinterLinkRules, LibrarySpecificOperationsUseTheirOwnLibraryWhateverTheProtocol)
 {
-    link.ActivePrinter.ProtocolKind = 1; // a TSPL printer is selected
+    link.ActivePrinter.ProtocolKind = ProtocolKind::Tspl;
     link.CreatePrinter(LibraryKind::Esc, QStringLiteral("LM-80"));
     link.CreatePrinter(LibraryKind::Tspl, QStringLiteral("LM-T4"));
-    ppu::EscLibrary escLib(link);
-    escLib.PrintTextSA(QStringLiteral("Print test text."));
-    escLib.SetAlign(ppu::EscLibrary::AlignCenter);
-    escLib.DefineNVImage({QStringLiteral("a.png"), QStringLiteral("b.bmp")});
-    escLib.PrintNVImage(2);
+    link.PrintTextSA(QStringLiteral("Print test text."));
+    link.SetAlign(ppu::PrinterLink::AlignCenter);
+    link.DefineNVImage({QStringLiteral("a.png"), QStringLiteral("b.bmp")});
+    link.PrintNVImage(2);
     QByteArray answer;
     tspl.Answer("A.BMP,B.PCX\r");
-    ppu::TsplLibrary tsplLib(link);
-    EXPECT_EQ(tsplLib.ReadDataEOF(answer), 0);
+    EXPECT_EQ(link.ReadDataEOF(answer), 0);
     EXPECT_EQ(answer, "A.BMP,B.PCX\r");
 
     EXPECT_EQ(esc.Functions(), (QStringList{"PrtPrinterCreatorW", "PrtPrintTextSA", "PrtSetAlign",
@@ -175,19 +169,141 @@ TEST_F(PrinterLinkRules, LibrarySpecificOperationsUseTheirOwnLibraryWhateverTheP
     EXPECT_EQ(tspl.calls[1].mode, 13);
 }
 
-TEST_F(PrinterLinkRules, TheErrorBoxCarriesTheDescriptionOfTheLibraryThatFailed)
+TEST_F(PrinterLinkRules, APortSessionClosesOnceOnEveryPathAfterAnAcceptedOpen)
 {
-    tspl.lastError = QStringLiteral("tspl: 127.0.0.1:9100 refused the connection");
-    esc.lastError = QStringLiteral("esc: /dev/ttyUSB7: no such device");
-    link.ActivePrinter.ProtocolKind = 1;
-    link.ShowLibraryError(QStringLiteral("_Err_OpenPort"), 12);
-    link.ShowLibraryError(QStringLiteral("_Err_WriteData"), 20, LibraryKind::Esc);
-    ASSERT_EQ(messages.errors.size(), 2);
-    EXPECT_EQ(messages.errors[0].text, "Open port failed:12");
-    EXPECT_EQ(messages.errors[0].details, tspl.lastError);
-    EXPECT_EQ(messages.errors[1].title, "Error");
-    EXPECT_EQ(messages.errors[1].text, "Write failed:20");
-    EXPECT_EQ(messages.errors[1].details, esc.lastError);
+    using Rule = ppu::PortSession::OpenRule;
+    const struct {
+        int open;
+        Rule rule;
+        bool isOpen;
+        bool closeCalled;
+    } cases[] = {
+        {0, Rule::ZeroOnly, true, true},          {5, Rule::ZeroOnly, false, false},
+        {5, Rule::AlreadyOpenIsOpen, true, true}, {-6, Rule::AlreadyOpenIsOpen, false, false},
+        {3, Rule::ZeroOnly, false, false},
+    };
+    link.CreatePrinter(LibraryKind::Cpcl, QStringLiteral("LM-C3"));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        cpcl.Clear();
+        cpcl.Script("PrtPortOpenW", {c.open});
+        {
+            ppu::PortSession session(link, LibraryKind::Cpcl, QStringLiteral("NET,127.0.0.1"), c.rule);
+            EXPECT_EQ(session.IsOpen(), c.isOpen);
+            EXPECT_EQ(session.OpenResult(), c.open);
+            if (session.IsOpen())
+                session.Write("x");
+        }
+        EXPECT_EQ(cpcl.Count("PrtPortClose"), c.closeCalled ? 1 : 0);
+    }
+    // An explicit close is not repeated when the session ends.
+    cpcl.Clear();
+    {
+        ppu::PortSession session(link, LibraryKind::Cpcl, Rule::ZeroOnly);
+        session.Close();
+    }
+    EXPECT_EQ(cpcl.Functions(), (QStringList{"PrtPortOpenW", "PrtPortClose"}));
+}
+
+TEST_F(PrinterLinkRules, TheMainWindowsActionsSendTheirCommandsAndKeepEveryResult)
+{
+    const struct {
+        const char* name;
+        ProtocolKind kind;
+        QByteArray selfTest;
+    } printers[] = {
+        {"Egret E4", ProtocolKind::Tspl, "SELFTEST\r\n"},
+        {"Plover P58", ProtocolKind::Esc, QByteArray("\x1D\x28\x41\x02\x00\x00\x02", 7)},
+        {"Crane C3", ProtocolKind::Cpcl, QByteArray("\x1D\x28\x41\x02\x00\x00\x02", 7)},
+        {"Kite Z4", ProtocolKind::Zpl, QByteArray("\x1D\x28\x41\x02\x00\x00\x02", 7)},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(link.ActivatePrinter(p.name, QStringLiteral("NET,127.0.0.1")), 0);
+        ppu::test::FakePrinterLibrary& fake = Fake(link.DispatchedLibrary());
+        fake.Clear();
+        fake.Script("PrtWriteData", {9});
+        EXPECT_TRUE(ppu::PrintConfigurationPage(link).Ok()); // a failed write is only kept
+        EXPECT_EQ(link.ActivePrinter.LastResult, 9);
+        EXPECT_EQ(fake.Writes(), QList<QByteArray>{p.selfTest});
+        EXPECT_EQ(fake.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtPortClose"}));
+    }
+
+    link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("USB"));
+    esc.Clear();
+    esc.Script("PrtPortOpenW", {12});
+    const ppu::ActionResult refused = ppu::RequestFirmwareUpdate(link);
+    EXPECT_EQ(refused.stage, ppu::ActionStage::Open);
+    EXPECT_EQ(refused.code, 12);
+    EXPECT_EQ(esc.Functions(), QStringList{"PrtPortOpenW"}); // nothing to close after a failed open
+    esc.Clear();
+    EXPECT_TRUE(ppu::RequestFirmwareUpdate(link).Ok());
+    EXPECT_EQ(esc.Writes(), QList<QByteArray>{QByteArray("\x1D\x75\x55\xAA")});
+}
+
+TEST_F(PrinterLinkRules, ThePrintedLengthIsALittleEndianCountIn8000ths)
+{
+    const struct {
+        QByteArray answer;
+        QList<int> writes, reads;
+        ppu::ActionStage stage;
+        int code;
+        quint32 shown;
+    } cases[] = {
+        {QByteArray("\x40\x1F\x00\x00", 4), {}, {}, ppu::ActionStage::Done, 0, 1},
+        {QByteArray("\x3F\x1F\x00\x00", 4), {}, {}, ppu::ActionStage::Done, 0, 0},
+        {QByteArray("\x40\x1F"), {}, {}, ppu::ActionStage::Done, 0, 1}, // missing bytes count as zero
+        {QByteArray("\xFF\xFF\xFF\xFF", 4), {}, {}, ppu::ActionStage::Done, 0, 536870},
+        {{}, {21}, {}, ppu::ActionStage::Write, 21, 0},
+        {{}, {}, {4}, ppu::ActionStage::Read, 4, 0},
+    };
+    link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("NET,127.0.0.1"));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        esc.Clear();
+        esc.answers.clear();
+        pause.waits.clear();
+        if (!c.answer.isEmpty())
+            esc.Answer(c.answer);
+        esc.Script("PrtWriteData", c.writes);
+        esc.Script("PrtReadData", c.reads);
+        const ppu::PrintedLength length = ppu::QueryPrintedLength(link);
+        EXPECT_EQ(length.result.stage, c.stage);
+        EXPECT_EQ(length.result.code, c.code);
+        EXPECT_EQ(link.ActivePrinter.LastResult, c.code);
+        if (c.stage == ppu::ActionStage::Done)
+            EXPECT_EQ(length.Shown(), c.shown);
+        EXPECT_EQ(esc.Count("PrtPortClose"), 1);
+        EXPECT_EQ(esc.Writes().value(0), QByteArray("\x1D\x67\x32\x00\x14\x00", 6));
+        if (c.stage != ppu::ActionStage::Write)
+            EXPECT_EQ(pause.waits, QList<int>{20});
+    }
+}
+
+TEST_F(PrinterLinkRules, TheEditorsTestPrinterUsesTheNamesModelOrTheConnectionTestDefault)
+{
+    link.ActivePrinter.ProtocolKind = ProtocolKind::Cpcl; // the main window's printer decides the library
+    EXPECT_EQ(ppu::CreatePrinterForTest(link, QStringLiteral("Egret E4")), 0);
+    EXPECT_EQ(ppu::CreatePrinterForTest(link, QStringLiteral("Not Mapped")), 0);
+    ASSERT_EQ(cpcl.Functions(), (QStringList{"PrtPrinterCreatorW", "PrtPrinterCreatorW"}));
+    EXPECT_EQ(cpcl.calls[0].text, "LM-T4");
+    EXPECT_EQ(cpcl.calls[1].text, "Lark");
+
+    // The box is shown while the port is open; the port is closed even after a failed open.
+    cpcl.Clear();
+    cpcl.Script("PrtPortOpenW", {11});
+    QStringList seen;
+    EXPECT_EQ(ppu::TestConnection(link, QStringLiteral("COM9,BAUDRATE_9600"),
+                                  [&](int opened) {
+                                      seen << QString::number(opened) + QStringLiteral(" while ") +
+                                                  cpcl.Functions().join(u',');
+                                  }),
+              11);
+    EXPECT_EQ(seen, QStringList{"11 while PrtPortOpenW"});
+    EXPECT_EQ(cpcl.Functions(), (QStringList{"PrtPortOpenW", "PrtPortClose"}));
+    EXPECT_EQ(link.ActivePrinter.LastResult, 11);
 }
 
 } // namespace

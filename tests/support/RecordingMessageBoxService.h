@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mdlPublic_Mobile.h"
+#include "Services.h"
 
 #include <QList>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "FormContext.h"
 #include "NonSleepingPause.h"
 #include "PortPrinterLibrary.h"
+#include "RecordingFileChooser.h"
 #include "RecordingMessageBoxService.h"
 #include "RecordingProcessLauncher.h"
 
@@ -28,8 +29,9 @@ template <typename Libraries> struct WindowContext : Libraries {
     RecordingMessageBoxService messages;
     NonSleepingPause pause;
     RecordingProcessLauncher launcher;
-    PrinterLink printer{this->tspl, this->cpcl, this->esc, texts, catalogue, messages, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, printer};
+    RecordingFileChooser files;
+    PrinterLink printer{this->tspl, this->cpcl, this->esc, catalogue, pause};
+    FormContext ctx{env, texts, catalogue, messages, pause, launcher, files, printer};
 };
 
 } // namespace ppu::test

@@ -4,10 +4,10 @@
 #include "ModelCatalogue.h"
 #include "ParameterExchange.h"
 #include "PortPrinterLibrary.h"
+#include "PrinterLink.h"
 #include "RecordingMessageBoxService.h"
 #include "TextStore.h"
 #include "VirtualPrinterProcess.h"
-#include "mdlPrinterLib.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,9 +56,18 @@ protected:
     ppu::PortPrinterLibrary tspl{LibraryKind::Tspl};
     ppu::PortPrinterLibrary cpcl{LibraryKind::Cpcl};
     ppu::PortPrinterLibrary esc{LibraryKind::Esc};
-    ppu::test::RecordingMessageBoxService messages;
     RealPause pause;
-    ppu::PrinterLink link{tspl, cpcl, esc, texts, catalogue, messages, pause};
+    ppu::PrinterLink link{tspl, cpcl, esc, catalogue, pause};
+
+    // "OK" and the block, or the text of the failure's message key.
+    QString ReadBlock(LibraryKind kind, QByteArray& block)
+    {
+        const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(link, kind);
+        if (!read.Ok())
+            return texts.Global(read.reason);
+        block = read.block;
+        return QStringLiteral("OK");
+    }
 };
 
 QString BluetoothName(const QJsonObject& state)
@@ -85,7 +94,7 @@ TEST_F(ProgramTest, ABlockReadChangedAndWrittenThroughEachLibraryChangesTheState
         ASSERT_EQ(link.DispatchedLibrary(), c.library);
 
         QByteArray block;
-        ASSERT_EQ(ppu::ReadParameterBlock(link, c.library, block), "OK");
+        ASSERT_EQ(ReadBlock(c.library, block), "OK");
         const QJsonObject before = printer.State();
         EXPECT_EQ(QString::fromLatin1(block.toHex(' ').toUpper()), before.value("block").toString());
 
@@ -93,7 +102,7 @@ TEST_F(ProgramTest, ABlockReadChangedAndWrittenThroughEachLibraryChangesTheState
         const QByteArray name("Demo-42");
         block.replace(10, name.size(), name);
         block[10 + name.size()] = '\0';
-        ASSERT_TRUE(ppu::WriteParameterBlock(link, c.library, block));
+        ASSERT_TRUE(ppu::WriteParameterBlock(link, c.library, block).Ok());
         const QJsonObject after =
             printer.WaitForState([](const QJsonObject& s) { return BluetoothName(s) == "Demo-42"; });
         EXPECT_EQ(BluetoothName(after), "Demo-42");
@@ -139,7 +148,7 @@ TEST_F(ProgramTest, ThePseudoTerminalServesThePrinterLikeASerialPort)
                          printer.PtyPath() + QStringLiteral(",BAUDRATE_115200"));
 
     QByteArray block;
-    ASSERT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), "OK");
+    ASSERT_EQ(ReadBlock(LibraryKind::Esc, block), "OK");
     EXPECT_EQ(block.mid(10, 9), "PloverP58");
 
     // A second session on the same terminal: print a line, then ask for the printed length.
@@ -174,7 +183,7 @@ TEST_F(ProgramTest, EachBlockFaultIsSeenByTheBlockReader)
         ASSERT_TRUE(printer.Start({"--family", "Plover", "--fault", c.fault})) << qPrintable(printer.Log());
         link.ActivatePrinter(QStringLiteral("Plover P58"), printer.PortString());
         QByteArray block;
-        EXPECT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Esc, block), Text(c.expectedKey));
+        EXPECT_EQ(ReadBlock(LibraryKind::Esc, block), Text(c.expectedKey));
         EXPECT_TRUE(block.isEmpty());
         const QJsonObject state = printer.State();
         EXPECT_EQ(state.value("faults").toArray().first().toString(), c.fault);
@@ -262,9 +271,9 @@ TEST_F(ProgramTest, SettingsSurviveARestartWithTheSameStateFile)
             << qPrintable(printer.Log());
         link.ActivatePrinter(QStringLiteral("Egret E4"), printer.PortString());
         QByteArray block;
-        ASSERT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Tspl, block), "OK");
+        ASSERT_EQ(ReadBlock(LibraryKind::Tspl, block), "OK");
         block[42] = 4; // density
-        ASSERT_TRUE(ppu::WriteParameterBlock(link, LibraryKind::Tspl, block));
+        ASSERT_TRUE(ppu::WriteParameterBlock(link, LibraryKind::Tspl, block).Ok());
         printer.WaitForState(
             [](const QJsonObject& s) { return s.value("settings").toObject().value("density") == 4; });
     }
@@ -273,7 +282,7 @@ TEST_F(ProgramTest, SettingsSurviveARestartWithTheSameStateFile)
         << qPrintable(restarted.Log());
     link.ActivatePrinter(QStringLiteral("Egret E4"), restarted.PortString());
     QByteArray block;
-    ASSERT_EQ(ppu::ReadParameterBlock(link, LibraryKind::Tspl, block), "OK");
+    ASSERT_EQ(ReadBlock(LibraryKind::Tspl, block), "OK");
     EXPECT_EQ(static_cast<int>(block[42]), 4);
 }
 
@@ -326,7 +335,7 @@ TEST_F(ProgramTest, TemplateManagerExchangeListsSizesRunsAndDeletesFiles)
 
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILES F\r\n"), 0);
     QByteArray list;
-    link.ReadDataEOF(list, 1024, 13);
+    link.ReadDataEOF(list);
     EXPECT_EQ(list, "SHOW.BAS\r");
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILESSIZE\r\n"), 0);
     QByteArray space;
@@ -336,7 +345,7 @@ TEST_F(ProgramTest, TemplateManagerExchangeListsSizesRunsAndDeletesFiles)
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "KILL \"*\"\r\nKILL F,\"*\"\r\n"), 0);
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILES F\r\n"), 0);
     QByteArray empty;
-    link.ReadDataEOF(empty, 1024, 13);
+    link.ReadDataEOF(empty);
     link.ClosePort(LibraryKind::Tspl);
     EXPECT_EQ(empty, "\r");
 

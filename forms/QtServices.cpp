@@ -1,9 +1,13 @@
-#include "QtMessageBoxService.h"
+#include "QtServices.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 
 namespace ppu {
 
@@ -33,6 +37,32 @@ bool QtMessageBoxService::Confirm(const QString& title, const QString& text)
 bool QtProcessLauncher::StartDetached(const QString& program, const QStringList& arguments)
 {
     return QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath());
+}
+
+QString QtFileChooser::OpenFile(const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+}
+
+QStringList QtFileChooser::OpenFiles(const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, QString(), filter);
+}
+
+void EventLoopPause::Sleep(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    // Waits a user would notice say so with the cursor.
+    constexpr int NoticeableMs = 200;
+    const bool busy = milliseconds >= NoticeableMs && QApplication::instance() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (busy)
+        QApplication::restoreOverrideCursor();
 }
 
 } // namespace ppu

@@ -1,4 +1,4 @@
-#include "mdlFunction.h"
+#include "ByteText.h"
 
 #include "AnsiCodePage.h"
 

@@ -1,8 +1,8 @@
 #include "FieldCoding.h"
 
+#include "ByteText.h"
 #include "CodePageTables.h"
-#include "FontSettings.h"
-#include "mdlFunction.h"
+#include "ConversionError.h"
 
 namespace ppu {
 namespace {
@@ -260,7 +260,7 @@ void StoreField(const FieldRow& row, const FieldControls& controls, QByteArray& 
             const QString text = controls.Text(box);
             const int octet = numberIn(text);
             if (octet < 0 || octet > 255)
-                throw ConversionError(QStringLiteral("'%1' is not a valid address part (0-255)").arg(text));
+                throw ConversionError(QStringLiteral("_Err_NotOctet"), text);
             digits += QByteArray::number(octet).rightJustified(3, '0');
         }
         for (int i = 0; i < row.width; ++i)

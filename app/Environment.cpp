@@ -1,8 +1,8 @@
-#include "mdlGlobal.h"
+#include "Environment.h"
 
 #include "AnsiCodePage.h"
+#include "ByteText.h"
 #include "TextStore.h"
-#include "mdlFunction.h"
 
 #include <QCoreApplication>
 #include <QDir>

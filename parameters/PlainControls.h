@@ -1,17 +1,27 @@
 #pragma once
 
 #include "FieldCoding.h"
+#include "FormSpec.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-namespace ppu::test {
+namespace ppu {
 
-// Controls as plain values, for driving the layout engine without widgets. Lists hold
-// their items and a position (-1 none), boxes their text, check boxes their state.
-class MemoryControls final : public FieldControls {
+// Controls as plain values, for driving the layout engine without widgets (the
+// command-line tool, tests). Lists hold their items and a position (-1 none), boxes
+// their text, check boxes their state.
+class PlainControls final : public FieldControls {
 public:
+    PlainControls() = default;
+    // The controls of a form as offered for a printer, lists holding their items.
+    explicit PlainControls(const std::vector<ControlSpec>& specs)
+    {
+        for (const ControlSpec& spec : specs)
+            controls[spec.name].items = spec.items;
+    }
+
     struct Control {
         QStringList items;
         int index = -1;
@@ -45,4 +55,4 @@ public:
     mutable QHash<QString, Control> controls;
 };
 
-} // namespace ppu::test
+} // namespace ppu

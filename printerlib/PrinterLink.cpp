@@ -1,24 +1,12 @@
-#include "mdlPrinterLib.h"
+#include "PrinterLink.h"
 
-#include "ModelCatalogue.h"
 #include "TextStore.h"
-#include "mdlPublic_Mobile.h"
 
 namespace ppu {
 
-namespace {
-// What OpenPort answers for a library that holds no printer handle; the library
-// itself is not called then.
-constexpr int NoPrinterHandle = -6;
-// What PrtPortOpenW answers when the port is already open.
-constexpr int PortAlreadyOpen = 5;
-} // namespace
-
 PrinterLink::PrinterLink(PrinterLibrary& tspl, PrinterLibrary& cpcl, PrinterLibrary& esc,
-                         const TextStore& texts, const ModelCatalogue& catalogue, MessageBoxService& messages,
-                         PauseService& pause)
-    : tspl_(tspl), cpcl_(cpcl), esc_(esc), texts_(texts), catalogue_(catalogue), messages_(messages),
-      pause_(pause)
+                         const ModelCatalogue& catalogue, PauseService& pause)
+    : tspl_(tspl), cpcl_(cpcl), esc_(esc), catalogue_(catalogue), pause_(pause)
 {
 }
 
@@ -51,9 +39,9 @@ PrinterHandle& PrinterLink::Handle(LibraryKind kind)
 LibraryKind PrinterLink::DispatchedLibrary() const
 {
     switch (ActivePrinter.ProtocolKind) {
-    case ProtocolTspl:
+    case ProtocolKind::Tspl:
         return LibraryKind::Tspl;
-    case ProtocolCpcl:
+    case ProtocolKind::Cpcl:
         return LibraryKind::Cpcl;
     default:
         return LibraryKind::Esc; // ESC, ZPL and every unknown kind
@@ -97,9 +85,9 @@ int PrinterLink::ReadData(LibraryKind kind, QByteArray& buffer, int wanted)
     return Library(kind).PrtReadData(Handle(kind), buffer, wanted);
 }
 
-int PrinterLink::ReadDataEOF(QByteArray& buffer, int maxBytes, char terminator)
+int PrinterLink::ReadDataEOF(QByteArray& buffer)
 {
-    return tspl_.PrtReadDataEOF(ActivePrinter.TsplHandle, buffer, maxBytes, terminator);
+    return tspl_.PrtReadDataEOF(ActivePrinter.TsplHandle, buffer, AnswerBufferSize, AnswerTerminator);
 }
 
 int PrinterLink::PrintTextSA(const QString& text)
@@ -122,33 +110,53 @@ int PrinterLink::PrintNVImage(int imageNumber)
     return esc_.PrtPrintNVImageCompatible(ActivePrinter.EscHandle, imageNumber, 0);
 }
 
-void PrinterLink::ActivatePrinter(const QString& name, const QString& portString)
+int PrinterLink::ActivatePrinter(const QString& name, const QString& portString)
 {
     ActivePrinter.PrinterName = name;
     ActivePrinter.LibraryModel = catalogue_.ModelOf(name);
     ActivePrinter.ProtocolKind = catalogue_.ClassifyProtocol(name, ActivePrinter.ProtocolKind);
     if (ActivePrinter.LibraryModel.isEmpty())
-        ActivePrinter.LibraryModel = QStringLiteral("Stork");
+        ActivePrinter.LibraryModel = catalogue_.DefaultModel(ModelCatalogue::DefaultModelUse::Selection);
     ActivePrinter.PortString = portString;
     ActivePrinter.LastResult = CreatePrinter(ActivePrinter.LibraryModel);
-    if (ActivePrinter.LastResult != 0)
-        ShowLibraryError(QStringLiteral("_Err_CreatePrinter"), ActivePrinter.LastResult);
-}
-
-QString PrinterLink::LibraryErrorText(const QString& key, int code) const
-{
-    return texts_.Global(key) + QLatin1Char(':') + QString::number(code);
-}
-
-void PrinterLink::ShowLibraryError(const QString& key, int code, LibraryKind kind)
-{
-    messages_.Error(texts_.Global(QStringLiteral("_MSG_Title_Error")), LibraryErrorText(key, code),
-                    LastErrorDescription(kind));
+    return ActivePrinter.LastResult;
 }
 
 QString PrinterLink::LastErrorDescription(LibraryKind kind)
 {
     return Library(kind).LastErrorDescription(Handle(kind));
+}
+
+QString LibraryErrorText(const TextStore& texts, const QString& key, int code)
+{
+    return texts.Global(key) + QLatin1Char(':') + QString::number(code);
+}
+
+PortSession::PortSession(PrinterLink& link, LibraryKind library, OpenRule rule)
+    : PortSession(link, library, link.ActivePrinter.PortString, rule)
+{
+}
+
+PortSession::PortSession(PrinterLink& link, LibraryKind library, const QString& port, OpenRule rule)
+    : link_(link), library_(library)
+{
+    openResult_ = link_.OpenPort(library_, port);
+    open_ = openResult_ == 0 || (rule == OpenRule::AlreadyOpenIsOpen && openResult_ == PortAlreadyOpen);
+}
+
+PortSession::~PortSession()
+{
+    if (open_)
+        Close();
+}
+
+int PortSession::Close()
+{
+    if (closed_)
+        return 0;
+    closed_ = true;
+    open_ = false;
+    return link_.ClosePort(library_);
 }
 
 } // namespace ppu

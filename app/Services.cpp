@@ -1,4 +1,4 @@
-#include "mdlPublic_Mobile.h"
+#include "Services.h"
 
 #include <QThread>
 

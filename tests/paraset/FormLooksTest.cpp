@@ -1,6 +1,7 @@
-// The Plover form in each delivered language: captions from the language file, every
-// caption readable in full, no control over another. With PPU_SCREENSHOT_DIR set, a
+// Every parameter form in each delivered language: captions from the language file,
+// every caption readable in full, no control over another. With PPU_SCREENSHOT_DIR set, a
 // picture of each form is left there for people to look at.
+#include "ParameterFamilies.h"
 #include "ParasetFixture.h"
 
 #include <QApplication>
@@ -12,12 +13,14 @@
 namespace ppu::test {
 namespace {
 
-class PloverLooks : public ParasetFixture, public ::testing::WithParamInterface<const char*> {
+using LooksCase = std::tuple<const FormSpec*, const char*>;
+
+class FormLooks : public ParasetFixture, public ::testing::WithParamInterface<LooksCase> {
 protected:
-    PloverLooks()
+    FormLooks()
     {
         texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
-        texts.LanguageId = QString::fromLatin1(GetParam());
+        texts.LanguageId = QString::fromLatin1(std::get<1>(GetParam()));
         texts.LoadGlobalTexts();
         texts.LoadFontSettings();
     }
@@ -34,9 +37,10 @@ QString CaptionOf(const QWidget* w)
     return {};
 }
 
-TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
+TEST_P(FormLooks, EveryCaptionIsSetAndFitsItsControl)
 {
-    Open(PloverBlock());
+    const FormSpec& spec = *std::get<0>(GetParam());
+    Open(spec, SealedBlock(QByteArray(1, '\x78')));
     // Layout requests travel from the groups up to the form one event round at a time.
     for (int round = 0; round < 5; ++round)
         QApplication::processEvents();
@@ -90,10 +94,18 @@ TEST_P(PloverLooks, EveryCaptionIsSetAndFitsItsControl)
 
     const QString shots = qEnvironmentVariable("PPU_SCREENSHOT_DIR");
     if (!shots.isEmpty())
-        form->grab().save(shots + QStringLiteral("/plover-%1.png").arg(GetParam()));
+        form->grab().save(
+            shots +
+            QStringLiteral("/%1-%2.png").arg(spec.family.toLower(), QLatin1String(std::get<1>(GetParam()))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, PloverLooks, ::testing::Values("2052", "1033", "1028", "1041"));
+INSTANTIATE_TEST_SUITE_P(FormsAndLanguages, FormLooks,
+                         ::testing::Combine(::testing::ValuesIn(AllFormSpecs()),
+                                            ::testing::Values("2052", "1033", "1028", "1041")),
+                         [](const ::testing::TestParamInfo<LooksCase>& info) {
+                             return std::get<0>(info.param)->family.toStdString() + "_" +
+                                    std::get<1>(info.param);
+                         });
 
 } // namespace
 } // namespace ppu::test

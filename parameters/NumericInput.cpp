@@ -1,6 +1,6 @@
 #include "NumericInput.h"
 
-#include "FontSettings.h"
+#include "ConversionError.h"
 
 namespace ppu {
 

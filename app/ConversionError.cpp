@@ -1,0 +1,30 @@
+#include "ConversionError.h"
+
+#include "TextStore.h"
+
+namespace ppu {
+
+ConversionError::ConversionError(QString key, QString value)
+    : std::runtime_error((key + QStringLiteral(": ") + value).toStdString()), key_(std::move(key)),
+      value_(std::move(value))
+{
+}
+
+QString ConversionError::Describe(const TextStore& texts) const
+{
+    QString text = texts.Global(key_);
+    if (text.isEmpty())
+        text = texts.TextOf(key_);
+    return text.replace(QStringLiteral("%1"), value_);
+}
+
+int DecimalOrThrow(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw ConversionError(QStringLiteral("_Err_NotInteger"), text);
+    return value;
+}
+
+} // namespace ppu

@@ -1,0 +1,36 @@
+#include "ParameterFormFactory.h"
+
+#include "FormContext.h"
+#include "FormParaSet_Plover.h"
+#include "ParameterFamilies.h"
+
+#include <functional>
+
+namespace ppu {
+
+std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormContext& ctx)
+{
+    using Factory = std::function<std::unique_ptr<ParameterForm>(FormContext&)>;
+    static const struct {
+        const char* formClass;
+        Factory create;
+    } forms[] = {
+        {"T_frmParaSet_Plover", [](FormContext& c) { return std::make_unique<T_frmParaSet_Plover>(c); }},
+    };
+    for (const auto& form : forms) {
+        if (spec.formClass == QLatin1String(form.formClass))
+            return form.create(ctx);
+    }
+    return nullptr;
+}
+
+void OpenParameterForm(FormContext& ctx)
+{
+    const FormSpec* spec = FormSpecForPrinter(ctx.catalogue, ctx.printer.ActivePrinter.PrinterName);
+    if (spec == nullptr)
+        return;
+    if (std::unique_ptr<ParameterForm> form = CreateParameterForm(*spec, ctx))
+        form->exec();
+}
+
+} // namespace ppu

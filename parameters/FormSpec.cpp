@@ -1,0 +1,152 @@
+#include "FormSpec.h"
+
+#include "CodePageTables.h"
+#include "TextStore.h"
+
+#include <QSet>
+
+namespace ppu {
+
+const ControlSpec* FormSpec::Control(const QString& name) const
+{
+    for (const ControlSpec& control : controls) {
+        if (control.name == name)
+            return &control;
+    }
+    return nullptr;
+}
+
+ControlSpec ListControl(const char* name, const QStringList& items)
+{
+    return {QString::fromLatin1(name), ControlKind::List, items};
+}
+
+ControlSpec LocalizedListControl(const char* name, const QStringList& itemKeys)
+{
+    ControlSpec spec{QString::fromLatin1(name), ControlKind::List};
+    spec.itemKeys = itemKeys;
+    return spec;
+}
+
+ControlSpec CodePageControl(const char* name, CodePageList list)
+{
+    ControlSpec spec{QString::fromLatin1(name), ControlKind::List};
+    spec.codePages = list;
+    return spec;
+}
+
+ControlSpec TextControl(const char* name)
+{
+    return {QString::fromLatin1(name), ControlKind::TextBox};
+}
+
+ControlSpec NumberControl(const char* name, const NumericRule& rule)
+{
+    ControlSpec spec{QString::fromLatin1(name), ControlKind::NumberBox};
+    spec.rule = rule;
+    return spec;
+}
+
+ControlSpec CheckControl(const char* name)
+{
+    return {QString::fromLatin1(name), ControlKind::CheckBox};
+}
+
+const QStringList& BaudRateItems()
+{
+    static const QStringList rates = {QStringLiteral("4800"),  QStringLiteral("9600"),
+                                      QStringLiteral("19200"), QStringLiteral("38400"),
+                                      QStringLiteral("57600"), QStringLiteral("115200")};
+    return rates;
+}
+
+QStringList NumberedItems(int count)
+{
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+        items.append(QString::number(i));
+    return items;
+}
+
+std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting)
+{
+    std::vector<ControlSpec> controls = spec.controls;
+    for (ControlSpec& control : controls) {
+        if (!control.itemKeys.isEmpty()) {
+            control.items.clear();
+            for (const QString& key : control.itemKeys)
+                control.items.append(key.startsWith(u'_') ? setting.texts.Global(key)
+                                                          : setting.texts.TextOf(key));
+        }
+        if (control.codePages == CodePageList::Default)
+            control.items = CodePageNames(QString());
+        else if (control.codePages == CodePageList::Pipit)
+            control.items = CodePageNames(QStringLiteral("Pipit"));
+    }
+    if (spec.adapt)
+        spec.adapt(controls, setting);
+    return controls;
+}
+
+namespace {
+
+bool suits(CodingKind coding, ControlKind kind)
+{
+    switch (coding) {
+    case CodingKind::Text:
+        return kind == ControlKind::TextBox;
+    case CodingKind::Number:
+    case CodingKind::IpAddress:
+        return kind == ControlKind::NumberBox;
+    case CodingKind::Flag:
+        return kind == ControlKind::CheckBox;
+    default:
+        return kind == ControlKind::List;
+    }
+}
+
+} // namespace
+
+QStringList FormSpecProblems(const FormSpec& spec)
+{
+    QStringList problems;
+    QSet<QString> declared;
+    for (const ControlSpec& control : spec.controls) {
+        if (declared.contains(control.name))
+            problems << QStringLiteral("%1 is declared twice").arg(control.name);
+        declared.insert(control.name);
+        if (control.kind == ControlKind::List && control.items.isEmpty() && control.itemKeys.isEmpty() &&
+            control.codePages == CodePageList::None && !spec.adapt)
+            problems << QStringLiteral("the list %1 offers no items").arg(control.name);
+    }
+    QSet<QString> shown;
+    for (const FieldRow& row : spec.layout) {
+        for (const QString& name : row.controls) {
+            shown.insert(name);
+            const ControlSpec* control = spec.Control(name);
+            if (control == nullptr)
+                problems << QStringLiteral("the row at %1 names %2, which the form does not declare")
+                                .arg(row.offset)
+                                .arg(name);
+            else if (!suits(row.coding.kind, control->kind))
+                problems << QStringLiteral("the row at %1 codes %2 with a coding for another kind of control")
+                                .arg(row.offset)
+                                .arg(name);
+        }
+        if (!row.shownWhenTicked.isEmpty()) {
+            const ControlSpec* gate = spec.Control(row.shownWhenTicked);
+            if (gate == nullptr || gate->kind != ControlKind::CheckBox)
+                problems << QStringLiteral(
+                                "the row at %1 is gated by %2, which is not a check box of the form")
+                                .arg(row.offset)
+                                .arg(row.shownWhenTicked);
+        }
+    }
+    for (const ControlSpec& control : spec.controls) {
+        if (!shown.contains(control.name))
+            problems << QStringLiteral("%1 is declared but no row shows it").arg(control.name);
+    }
+    return problems + LayoutProblems(spec.layout);
+}
+
+} // namespace ppu

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "NumericInput.h"
+#include "ParameterLayout.h"
+#include "PrinterLink.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace ppu {
+
+class ModelCatalogue;
+class TextStore;
+
+// The kinds of control a parameter form shows a setting in.
+enum class ControlKind {
+    List,      // a fixed drop-down list
+    TextBox,   // free text
+    NumberBox, // decimal digits, with a key filter and limits applied when it is left
+    CheckBox,
+};
+
+// Which code-page names a list offers; filled afresh each time the form is shown.
+enum class CodePageList { None, Default, Pipit };
+
+// One control of a form and what it offers.
+struct ControlSpec {
+    QString name; // object name, also the setting's name in the command-line tool
+    ControlKind kind = ControlKind::TextBox;
+    QStringList items;    // List: fixed items, not localized
+    QStringList itemKeys; // List: items given by language keys (localized), used when set
+    CodePageList codePages = CodePageList::None;
+    NumericRule rule; // NumberBox
+};
+
+// Declarations of the controls a form spec lists.
+ControlSpec ListControl(const char* name, const QStringList& items);
+ControlSpec LocalizedListControl(const char* name, const QStringList& itemKeys);
+ControlSpec CodePageControl(const char* name, CodePageList list = CodePageList::Default);
+ControlSpec TextControl(const char* name);
+ControlSpec NumberControl(const char* name, const NumericRule& rule = {});
+ControlSpec CheckControl(const char* name);
+
+// The rates the serial and infrared lists offer, in list order.
+const QStringList& BaudRateItems();
+// "0" to "count - 1".
+QStringList NumberedItems(int count);
+
+// What a form's few rules may look at when they adapt its controls to a printer.
+struct FormSetting {
+    const QString& printerName;
+    const ModelCatalogue& catalogue;
+    const TextStore& texts;
+};
+
+// A parameter form without its widgets: which library exchanges the block, the block
+// layout, and the controls with their items and limits. The form builds its widgets from
+// it, and the command-line tool reads and writes settings by control name through it.
+struct FormSpec {
+    QString family;    // "Plover"; also the middle of the form's language keys
+    QString formClass; // "T_frmParaSet_Plover"
+    LibraryKind library = LibraryKind::Esc;
+    ParameterLayout layout;
+    std::vector<ControlSpec> controls;
+    // Rules that change the offered items for a printer (lists built from its name).
+    std::function<void(std::vector<ControlSpec>& controls, const FormSetting& setting)> adapt;
+
+    const ControlSpec* Control(const QString& name) const;
+};
+
+// The controls of a form as they are offered for a printer: localized items resolved
+// in the current language, code-page lists filled, the form's own rules applied.
+std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting);
+
+// What is wrong with a form spec besides its layout: controls declared twice, layout
+// rows naming controls the form does not declare, declared controls no row shows, gates
+// that are not check boxes, codings on controls of the wrong kind. Empty when sound.
+QStringList FormSpecProblems(const FormSpec& spec);
+
+} // namespace ppu

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "FormSpec.h"
+
+namespace ppu {
+
+// The parameter forms of the printer families, without their widgets. Each lives in a
+// file of its own (PloverSpec.cpp, ...).
+const FormSpec& PloverFormSpec();
+
+} // namespace ppu

@@ -1,0 +1,79 @@
+#include "ParameterFamilies.h"
+
+#include "FormSpecs.h"
+#include "ModelCatalogue.h"
+
+#include <algorithm>
+
+namespace ppu {
+namespace {
+
+const FormSpec* plover()
+{
+    return &PloverFormSpec();
+}
+
+} // namespace
+
+const std::vector<ParameterFamily>& ParameterFamilies()
+{
+    // clang-format off
+    static const std::vector<ParameterFamily> families = {
+        {"Wren_ParameterSetting",   "T_frmParaSet_Wren",   nullptr},
+        {"Finch_ParameterSetting",  "T_frmParaSet_Wren",   nullptr},
+        {"Quail_ParameterSetting",  "T_frmParaSet_Quail",  nullptr},
+        {"Robin_ParameterSetting",  "T_frmParaSet_Robin",  nullptr},
+        {"Plover_ParameterSetting", "T_frmParaSet_Plover", plover},
+        {"Ibis_ParameterSetting",   "T_frmParaSet_Ibis",   nullptr},
+        {"Dove_ParameterSetting",   "T_frmParaSet_Dove",   nullptr},
+        {"Gull_ParameterSetting",   "T_frmParaSet_Gull",   nullptr},
+        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  nullptr},
+        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  nullptr},
+    };
+    // clang-format on
+    return families;
+}
+
+namespace {
+
+// The row of the first list holding the name; null for a name in no list.
+const ParameterFamily* familyOf(const ModelCatalogue& catalogue, const QString& printerName)
+{
+    const QString listKey = catalogue.ParameterFormListOf(printerName);
+    for (const ParameterFamily& family : ParameterFamilies()) {
+        if (listKey == QLatin1String(family.listKey))
+            return &family;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const FormSpec* FormSpecForPrinter(const ModelCatalogue& catalogue, const QString& printerName)
+{
+    const ParameterFamily* family = familyOf(catalogue, printerName);
+    if (family == nullptr)
+        return &PloverFormSpec();
+    return family->spec ? family->spec() : nullptr;
+}
+
+QString FormClassForPrinter(const ModelCatalogue& catalogue, const QString& printerName)
+{
+    const ParameterFamily* family = familyOf(catalogue, printerName);
+    return family ? QString::fromLatin1(family->formClass) : PloverFormSpec().formClass;
+}
+
+std::vector<const FormSpec*> AllFormSpecs()
+{
+    std::vector<const FormSpec*> specs;
+    for (const ParameterFamily& family : ParameterFamilies()) {
+        if (family.spec == nullptr)
+            continue;
+        const FormSpec* spec = family.spec();
+        if (std::find(specs.begin(), specs.end(), spec) == specs.end())
+            specs.push_back(spec);
+    }
+    return specs;
+}
+
+} // namespace ppu

@@ -1,0 +1,108 @@
+#include "TransferRunner.h"
+#include "NonSleepingPause.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace ppu {
+namespace {
+
+// A transfer of `units` steps that fails at step `failAt` (0: never).
+struct CountingTransfer {
+    int units;
+    int failAt = 0;
+    int steps = 0;
+    TransferStep operator()()
+    {
+        ++steps;
+        if (steps == failAt)
+            return TransferStep::Failed(steps, units);
+        return steps == units ? TransferStep::Finished(units) : TransferStep::Going(steps, units);
+    }
+};
+
+TEST(TransferRunner, RunsStraightThroughWithThePauseBetweenStepsAndReportsEachStep)
+{
+    const struct {
+        int units, failAt;
+        TransferRunner::End end;
+        int steps;
+    } cases[] = {
+        {3, 0, TransferRunner::End::Finished, 3},
+        {1, 0, TransferRunner::End::Finished, 1},
+        {5, 2, TransferRunner::End::Failed, 2},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        TransferRunner runner;
+        test::NonSleepingPause pause;
+        QList<qint64> progress;
+        QList<TransferRunner::End> ends;
+        QObject::connect(&runner, &TransferRunner::progress, [&](qint64 done, qint64) { progress << done; });
+        QObject::connect(&runner, &TransferRunner::ended, [&](TransferRunner::End e) { ends << e; });
+        CountingTransfer transfer{c.units, c.failAt};
+        EXPECT_EQ(runner.RunToEnd(std::ref(transfer), 10, pause), c.end);
+        EXPECT_EQ(transfer.steps, c.steps);
+        EXPECT_EQ(pause.waits, QList<int>(c.steps - 1, 10)); // between steps, not before the first
+        EXPECT_EQ(progress.size(), c.steps);
+        EXPECT_EQ(ends, QList<TransferRunner::End>{c.end});
+        EXPECT_FALSE(runner.Running());
+    }
+}
+
+TEST(TransferRunner, ACancelFromAProgressHandlerStopsBeforeTheNextStep)
+{
+    TransferRunner runner;
+    test::NonSleepingPause pause;
+    CountingTransfer transfer{10};
+    QObject::connect(&runner, &TransferRunner::progress, [&](qint64 done, qint64) {
+        if (done == 4)
+            runner.Cancel();
+    });
+    EXPECT_EQ(runner.RunToEnd(std::ref(transfer), 0, pause), TransferRunner::End::Cancelled);
+    EXPECT_EQ(transfer.steps, 4);
+}
+
+TEST(TransferRunner, OnItsTimerItStepsOncePerTickAndStopsTheTimerWhenItEnds)
+{
+    TransferRunner runner;
+    CountingTransfer transfer{3};
+    bool ended = false;
+    QObject::connect(&runner, &TransferRunner::ended, [&] { ended = true; });
+    runner.Start(std::ref(transfer), 1);
+    EXPECT_TRUE(runner.Timer().isActive());
+    EXPECT_EQ(transfer.steps, 0) << "the first step waits for the first tick";
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(transfer.steps, 3);
+    EXPECT_FALSE(runner.Timer().isActive());
+
+    // Cancelled between ticks: no further step, and the end is reported once.
+    CountingTransfer second{100};
+    int ends = 0;
+    QObject::connect(&runner, &TransferRunner::ended, [&] { ++ends; });
+    runner.Start(std::ref(second), 1000);
+    runner.Tick();
+    runner.Cancel();
+    runner.Tick();
+    runner.Cancel();
+    EXPECT_EQ(second.steps, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(runner.Timer().isActive());
+}
+
+} // namespace
+} // namespace ppu
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,64 @@
+#include "ParameterFamilies.h"
+#include "FormSpecs.h"
+#include "ModelCatalogue.h"
+#include "TempProgramDir.h"
+#include "TextStore.h"
+
+#include <gtest/gtest.h>
+
+namespace ppu {
+namespace {
+
+TEST(ParameterFamilies, TheChoiceTableCoversTheCataloguesListsInItsOrder)
+{
+    const std::vector<ParameterFamily>& families = ParameterFamilies();
+    const QStringList& keys = ModelCatalogue::ParameterFormListKeys();
+    ASSERT_EQ(families.size(), static_cast<std::size_t>(keys.size()));
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << families[i].listKey);
+        EXPECT_EQ(QString::fromLatin1(families[i].listKey), keys[static_cast<qsizetype>(i)]);
+        if (families[i].spec != nullptr)
+            EXPECT_EQ(families[i].spec()->formClass, QString::fromLatin1(families[i].formClass));
+    }
+}
+
+TEST(ParameterFamilies, PrinterNameChoosesByTheFirstListHoldingIt)
+{
+    test::TempProgramDir dir;
+    dir.WriteFile(QString::fromLatin1(ModelCatalogue::TypeListFile), "[ParameterSet]\n"
+                                                                     "Wren_ParameterSetting=Both,\n"
+                                                                     "Finch_ParameterSetting=F1,\n"
+                                                                     "Plover_ParameterSetting=Both,XAB,P1,\n"
+                                                                     "Gull_ParameterSetting=AB1,\n"
+                                                                     "Egret_ParameterSetting=Last\n");
+    TextStore texts;
+    texts.SetFilesDir(dir.FilesDir());
+    ModelCatalogue catalogue(texts);
+    catalogue.LoadCatalogueLists();
+
+    const struct {
+        const char* printer;
+        const char* form;
+    } cases[] = {
+        {"Both", "T_frmParaSet_Wren"},   // Wren is tested before Plover
+        {"F1", "T_frmParaSet_Wren"},     // the Finch list gets the Wren form too
+        {"AB", "T_frmParaSet_Plover"},   // the tail of XAB,
+        {"AB1", "T_frmParaSet_Gull"},    //
+        {"A", "T_frmParaSet_Plover"},    // in no list
+        {"Last", "T_frmParaSet_Plover"}, // no trailing comma: not listed
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << " " << c.printer);
+        const QString printer = QString::fromLatin1(c.printer);
+        EXPECT_EQ(FormClassForPrinter(catalogue, printer), QString::fromLatin1(c.form));
+        // A printer gets the spec of its own form or none, never another family's.
+        const FormSpec* spec = FormSpecForPrinter(catalogue, printer);
+        if (spec != nullptr)
+            EXPECT_EQ(spec->formClass, QString::fromLatin1(c.form));
+    }
+    EXPECT_EQ(FormSpecForPrinter(catalogue, QStringLiteral("A")), &PloverFormSpec());
+}
+
+} // namespace
+} // namespace ppu
