@@ -16,40 +16,54 @@ const ControlSpec* FormSpec::Control(const QString& name) const
     return nullptr;
 }
 
+namespace {
+
+ControlSpec control(const char* name, ControlKind kind)
+{
+    ControlSpec spec;
+    spec.name = QString::fromLatin1(name);
+    spec.kind = kind;
+    return spec;
+}
+
+} // namespace
+
 ControlSpec ListControl(const char* name, const QStringList& items)
 {
-    return {QString::fromLatin1(name), ControlKind::List, items};
+    ControlSpec spec = control(name, ControlKind::List);
+    spec.items = items;
+    return spec;
 }
 
 ControlSpec LocalizedListControl(const char* name, const QStringList& itemKeys)
 {
-    ControlSpec spec{QString::fromLatin1(name), ControlKind::List};
+    ControlSpec spec = control(name, ControlKind::List);
     spec.itemKeys = itemKeys;
     return spec;
 }
 
 ControlSpec CodePageControl(const char* name, CodePageList list)
 {
-    ControlSpec spec{QString::fromLatin1(name), ControlKind::List};
+    ControlSpec spec = control(name, ControlKind::List);
     spec.codePages = list;
     return spec;
 }
 
 ControlSpec TextControl(const char* name)
 {
-    return {QString::fromLatin1(name), ControlKind::TextBox};
+    return control(name, ControlKind::TextBox);
 }
 
 ControlSpec NumberControl(const char* name, const NumericRule& rule)
 {
-    ControlSpec spec{QString::fromLatin1(name), ControlKind::NumberBox};
+    ControlSpec spec = control(name, ControlKind::NumberBox);
     spec.rule = rule;
     return spec;
 }
 
 ControlSpec CheckControl(const char* name)
 {
-    return {QString::fromLatin1(name), ControlKind::CheckBox};
+    return control(name, ControlKind::CheckBox);
 }
 
 const QStringList& BaudRateItems()

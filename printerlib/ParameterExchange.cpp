@@ -47,11 +47,6 @@ QByteArray ParameterWriteCommand(const PrinterLink& link, LibraryKind kind)
     return UsesTsplCommands(link, kind) ? QByteArrayLiteral("ZZZCW ") : QByteArrayLiteral("\x12\x63");
 }
 
-bool IsOpen(const ExchangeRules& rules, int result)
-{
-    return result == 0 || (rules.acceptsOpen5 && result == PortAlreadyOpen);
-}
-
 void Keep(PrinterLink& link, const ExchangeRules& rules, int result)
 {
     if (rules.storesResults)

@@ -38,8 +38,9 @@ TEST_P(FormBinding, InputControlsAreTheSpecsControlsAndEveryCaptionKeyIsDelivere
         const QComboBox* list = form->Control<QComboBox>(control.name);
         if (control.codePages == CodePageList::Default)
             EXPECT_EQ(list->count(), 46) << control.name.toStdString();
-        else if (!control.items.isEmpty())
+        else if (!control.items.isEmpty()) {
             EXPECT_EQ(list->count(), control.items.size()) << control.name.toStdString();
+        }
     }
 
     const QString language =

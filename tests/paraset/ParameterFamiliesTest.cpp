@@ -17,8 +17,9 @@ TEST(ParameterFamilies, TheChoiceTableCoversTheCataloguesListsInItsOrder)
     for (std::size_t i = 0; i < families.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << " " << families[i].listKey);
         EXPECT_EQ(QString::fromLatin1(families[i].listKey), keys[static_cast<qsizetype>(i)]);
-        if (families[i].spec != nullptr)
+        if (families[i].spec != nullptr) {
             EXPECT_EQ(families[i].spec()->formClass, QString::fromLatin1(families[i].formClass));
+        }
     }
 }
 
@@ -54,8 +55,9 @@ TEST(ParameterFamilies, PrinterNameChoosesByTheFirstListHoldingIt)
         EXPECT_EQ(FormClassForPrinter(catalogue, printer), QString::fromLatin1(c.form));
         // A printer gets the spec of its own form or none, never another family's.
         const FormSpec* spec = FormSpecForPrinter(catalogue, printer);
-        if (spec != nullptr)
+        if (spec != nullptr) {
             EXPECT_EQ(spec->formClass, QString::fromLatin1(c.form));
+        }
     }
     EXPECT_EQ(FormSpecForPrinter(catalogue, QStringLiteral("A")), &PloverFormSpec());
 }

@@ -273,12 +273,14 @@ TEST_F(PrinterLinkRules, ThePrintedLengthIsALittleEndianCountIn8000ths)
         EXPECT_EQ(length.result.stage, c.stage);
         EXPECT_EQ(length.result.code, c.code);
         EXPECT_EQ(link.ActivePrinter.LastResult, c.code);
-        if (c.stage == ppu::ActionStage::Done)
+        if (c.stage == ppu::ActionStage::Done) {
             EXPECT_EQ(length.Shown(), c.shown);
+        }
         EXPECT_EQ(esc.Count("PrtPortClose"), 1);
         EXPECT_EQ(esc.Writes().value(0), QByteArray("\x1D\x67\x32\x00\x14\x00", 6));
-        if (c.stage != ppu::ActionStage::Write)
+        if (c.stage != ppu::ActionStage::Write) {
             EXPECT_EQ(pause.waits, QList<int>{20});
+        }
     }
 }
 

@@ -1,5 +1,9 @@
 // The parameter blocks the printers leave the factory with.
 #include "EngineFixture.h"
+#include "ModelCatalogue.h"
+#include "ParameterFamilies.h"
+#include "PlainControls.h"
+#include "TextStore.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -112,32 +116,6 @@ const QList<int> dataBits{2, 1};
 const QList<int> parities{0, 8, 9};
 const QList<int> flowControls{1, 2};
 
-QList<FormSetting> ploverForm()
-{
-    return {
-        Number(4, 1, 0, 5), // serial baud rate, 4800 stored as 5
-        OneOf(5, flowControls),
-        Number(6, 1, 0, 3),  // infrared protocol
-        Number(7, 1, 0, 5),  // infrared baud rate
-        Text(10, 10, 9),     // Bluetooth name
-        Text(20, 4, 4),      // PIN
-        Word(26),            // sleep wait
-        Word(28),            // power-off wait
-        Word(30),            // maximum feed
-        Word(32),            // maximum black-mark feed
-        Number(34, 1, 0, 9), // density
-        OneOf(37, codePages),
-        OneOf(38, {0x55, 0xAA}), // auto connect
-        Text(39, 15, 15),        // device class name
-        OneOf(55, {0xAA, 0x55}), // always visible
-        Number(56, 1, 0, 15),    // international character set
-        OneOf(57, fontSizes),
-        OneOf(58, dataBits),
-        OneOf(59, parities),
-        Number(60, 1, 0, 1), // stop bits
-    };
-}
-
 QList<FormSetting> ibisForm(bool dove)
 {
     QList<FormSetting> settings{
@@ -189,12 +167,12 @@ FormSetting Millimetres(int offset)
 // What every family's block holds where its parameter form looks, each setting in
 // the form's own terms: the engine's layout must name exactly these places, and a
 // printer fresh from the factory must show a real choice in every one of them.
+// Families whose form the utility does not carry yet; the others are checked against the
+// utility's own form specs below.
 const struct {
     const char* family;
     QList<FormSetting> settings;
 } formLayouts[] = {
-    {"Plover", ploverForm()},
-    {"Kite", ploverForm()}, // the ZPL printer is served the Plover form
     {"Ibis", ibisForm(false)},
     {"Dove", ibisForm(true)},
     {"Wren", wrenForm(6)},  // receipt, four black-mark positions, label
@@ -236,8 +214,62 @@ TEST(BlockLayout, EveryFamilyKeepsItsSettingsWhereItsParameterFormLooks)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(engine, expected) << form.family;
     }
-    for (const PrinterFamily& family : AllFamilies())
+    for (const ppu::FormSpec* spec : ppu::AllFormSpecs()) {
+        for (const PrinterFamily& family : AllFamilies()) {
+            if (family.layout == spec->family)
+                covered << family.name;
+        }
+    }
+    for (const PrinterFamily& family : AllFamilies()) {
         EXPECT_TRUE(covered.contains(family.name)) << qPrintable(family.name) << " has no form layout here";
+    }
+}
+
+// The utility's own parameter forms read a factory block as real choices: the block
+// shown in the form's controls and stored back is byte for byte the same, so no setting
+// fell back to a default item. The engine keeps its settings exactly where the form looks.
+TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
+{
+    ppu::TextStore texts;
+    texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
+    texts.LanguageId = QStringLiteral("1033");
+    texts.LoadGlobalTexts();
+    ppu::ModelCatalogue catalogue(texts);
+    catalogue.LoadCatalogueLists();
+    int checked = 0;
+    for (const ppu::FormSpec* spec : ppu::AllFormSpecs()) {
+        for (const PrinterFamily& family : AllFamilies()) {
+            if (family.layout != spec->family)
+                continue;
+            SCOPED_TRACE(qPrintable(family.name + QStringLiteral(" in the ") + spec->formClass));
+            ++checked;
+            QList<QPair<int, int>> engine, form;
+            for (const BlockField& field : family.fields)
+                engine << qMakePair(field.offset, field.width);
+            for (const ppu::FieldRow& row : spec->layout)
+                form << qMakePair(row.offset, row.width);
+            std::sort(engine.begin(), engine.end());
+            std::sort(form.begin(), form.end());
+            EXPECT_EQ(engine, form);
+
+            const QString printer = family.printerName;
+            const QByteArray factory = Block::Factory(family);
+            ppu::PlainControls controls(ppu::ControlsFor(*spec, {printer, catalogue, texts}));
+            ppu::SplitSetting(spec->layout, factory, controls);
+            for (const ppu::ControlSpec& control : spec->controls) {
+                if (control.kind == ppu::ControlKind::List) {
+                    EXPECT_GE(controls.Index(control.name), 0) << qPrintable(control.name) << " shows no item";
+                }
+            }
+            QByteArray stored = factory;
+            ppu::ReplacePrintSetting(spec->layout, controls, stored);
+            for (int i = 0; i < Block::Size; ++i) {
+                EXPECT_EQ(static_cast<unsigned char>(stored[i]), static_cast<unsigned char>(factory[i]))
+                    << "byte " << i;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(BlockLayout, AFactoryBlockShowsARealChoiceInEverySettingOfItsForm)
@@ -278,8 +310,9 @@ TEST(BlockLayout, AFactoryBlockShowsARealChoiceInEverySettingOfItsForm)
                 EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) {
                     return c >= '0' && c <= '9';
                 })) << digits.toHex().constData();
-                for (int octet = 0; octet < 4; ++octet)
+                for (int octet = 0; octet < 4; ++octet) {
                     EXPECT_LE(digits.mid(octet * 3, 3).toInt(), 255) << digits.constData();
+                }
                 break;
             }
             }
