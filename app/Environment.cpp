@@ -1,6 +1,7 @@
 #include "Environment.h"
 
 #include "AnsiCodePage.h"
+#include "ModelCatalogue.h"
 #include "ByteText.h"
 #include "TextStore.h"
 
@@ -65,6 +66,20 @@ void InitEnvironment(Environment& env, TextStore& store, const QString& programD
     AnsiCodePage::SelectForLanguage(store.LanguageId);
 
     store.LoadGlobalTexts();
+}
+
+void LoadStartupLists(ModelCatalogue& catalogue, TextStore& store)
+{
+    catalogue.LoadCatalogueLists();
+    store.LoadFontSettings();
+}
+
+void StartShell(Environment& env, TextStore& store, ModelCatalogue& catalogue, const QStringList& arguments,
+                const QString& programDir)
+{
+    store.LanguageId = LanguageSwitchOf(arguments);
+    InitEnvironment(env, store, programDir);
+    LoadStartupLists(catalogue, store);
 }
 
 } // namespace ppu

@@ -5,6 +5,7 @@
 
 namespace ppu {
 
+class ModelCatalogue;
 class TextStore;
 
 // Where the program and its data files lie, and the printer names offered to the
@@ -38,5 +39,14 @@ QString ExecutableDir();
 // system's language identifier is taken from the system locale unless given.
 void InitEnvironment(Environment& env, TextStore& store, const QString& programDir = {},
                      int systemLanguageId = -1);
+
+// What the start-up reads into memory once, after the language is settled: the
+// catalogue's lists and the language's font values.
+void LoadStartupLists(ModelCatalogue& catalogue, TextStore& store);
+
+// The whole start-up of the shell without a window, as the command-line tool runs it:
+// the language switch of the arguments, InitEnvironment, LoadStartupLists.
+void StartShell(Environment& env, TextStore& store, ModelCatalogue& catalogue, const QStringList& arguments,
+                const QString& programDir = {});
 
 } // namespace ppu

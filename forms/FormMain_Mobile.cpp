@@ -173,8 +173,7 @@ void T_frmMain_Mobile::InitLanguage()
     btnQuit->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnQuit")));
     btnDownloadImages->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnDownloadImages")));
     DeletePrompt = t.TextOf(QStringLiteral("FormMain_Mobile_MSGDeletePrinter"));
-    ctx_.catalogue.LoadCatalogueLists();
-    ctx_.texts.LoadFontSettings();
+    LoadStartupLists(ctx_.catalogue, ctx_.texts);
 }
 
 void T_frmMain_Mobile::LoadPrinterList()

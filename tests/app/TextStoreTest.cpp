@@ -1,6 +1,7 @@
 #include "TextStore.h"
 #include "AnsiCodePage.h"
 #include "Environment.h"
+#include "ModelCatalogue.h"
 #include "TempProgramDir.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,25 @@ TEST(InitEnvironment, SetsLocationsListLanguageTextsAndCodePage)
     EXPECT_EQ(env.CompanyPrinterList, (QStringList{"Plover P58", "Egret E4"}));
     EXPECT_EQ(store.LanguageId, "2052");
     EXPECT_EQ(ppu::AnsiCodePage::Current(), "GBK");
+    ppu::AnsiCodePage::SelectForLanguage("1033");
+}
+
+TEST(StartShell, RunsTheWindowlessStartUpFromTheArgumentsToTheListsAndFonts)
+{
+    ppu::test::TempProgramDir dir;
+    dir.WriteFile(TextStore::LanguageFileName,
+                  languageFile("2052,1033,1041", "1033") + "\n[1041]\n_FontName=JP Font\n_FontSize=10\n");
+    dir.WriteFile(ppu::ModelCatalogue::TypeListFile, "[ParameterSet]\nIsbtnHeadFeed=Plover P58,\n");
+    dir.WriteFile(ppu::ModelCatalogue::ProtocolFile, "[Protocol]\nTSPL=Egret E4,\n");
+    ppu::Environment env;
+    TextStore store;
+    ppu::ModelCatalogue catalogue(store);
+    ppu::StartShell(env, store, catalogue, {"-JP"}, dir.ProgramDir());
+    EXPECT_EQ(store.LanguageId, "1041");
+    EXPECT_EQ(store.FontName, "JP Font");
+    EXPECT_EQ(store.FontSize, "10");
+    EXPECT_EQ(catalogue.IsbtnHeadFeed, "Plover P58,");
+    EXPECT_EQ(catalogue.ClassifyProtocol("Egret E4", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Tspl);
     ppu::AnsiCodePage::SelectForLanguage("1033");
 }
 
