@@ -1,8 +1,8 @@
 #include "Environment.h"
 
 #include "AnsiCodePage.h"
-#include "ModelCatalogue.h"
 #include "ByteText.h"
+#include "ModelCatalogue.h"
 #include "TextStore.h"
 
 #include <QCoreApplication>

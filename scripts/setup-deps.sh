@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libusb-1.0-0-dev
   libgtest-dev googletest

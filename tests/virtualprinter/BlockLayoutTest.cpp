@@ -258,7 +258,8 @@ TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
             ppu::SplitSetting(spec->layout, factory, controls);
             for (const ppu::ControlSpec& control : spec->controls) {
                 if (control.kind == ppu::ControlKind::List) {
-                    EXPECT_GE(controls.Index(control.name), 0) << qPrintable(control.name) << " shows no item";
+                    EXPECT_GE(controls.Index(control.name), 0)
+                        << qPrintable(control.name) << " shows no item";
                 }
             }
             QByteArray stored = factory;
