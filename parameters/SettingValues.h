@@ -1,0 +1,69 @@
+#pragma once
+
+#include "FormSpec.h"
+#include "PlainControls.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace ppu {
+
+// One setting as a parameter form shows it: named by its control, valued as the control
+// shows it ("true"/"false" for a check box), with what the control allows.
+struct SettingValue {
+    QString control;
+    ControlKind kind = ControlKind::TextBox;
+    QString value;
+    QStringList allowed; // List: the items
+    int lower = 0;       // NumberBox: the limits
+    int upper = 0;
+    bool shown = true; // false for a setting the form does not show for this block (a gate is off)
+};
+
+// The settings of a block, one per control of the form, in the order the spec declares
+// them; `controls` are the form's controls as offered for the printer (ControlsFor).
+std::vector<SettingValue> DecodeSettings(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+                                         const QByteArray& block);
+
+// The block's settings in controls, as the form shows them.
+PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls, const QByteArray& block);
+
+// Why a value is refused, with what the setting allows.
+struct SettingRefusal {
+    enum class Reason {
+        None,
+        UnknownSetting, // allowed: the form's settings
+        NotShown,       // the form does not show it for this block (its gate is off)
+        NotAnItem,      // allowed: the list's items
+        NotANumber,     // lower, upper: the box's limits
+        OutOfRange,
+        NotABoolean, // a check box takes true/false, on/off or 1/0
+    };
+    Reason reason = Reason::None;
+    QString control;
+    QString value;
+    QStringList allowed;
+    int lower = 0;
+    int upper = 0;
+
+    bool Refused() const { return reason != Reason::None; }
+};
+
+// Changes one setting the way the form would let a user change it: a list item is
+// matched ignoring the case of A-Z, a number must lie within the box's limits (the form
+// would clamp it; a script gets a refusal instead of a silently different value).
+SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown, const QString& control,
+                             const QString& value);
+
+// The settings that differ between two blocks, by control.
+struct SettingDifference {
+    QString control;
+    QString first, second;
+};
+std::vector<SettingDifference> CompareSettings(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+                                               const QByteArray& first, const QByteArray& second);
+
+} // namespace ppu
