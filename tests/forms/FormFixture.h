@@ -137,7 +137,10 @@ protected:
     void WithEditor(const char* button, const std::function<void(T_frmPrinterManage&)>& act)
     {
         bool ran = false;
-        QTimer::singleShot(0, window.get(), [&] {
+        // The pending step reads this call's locals: it goes with them when no
+        // editor came up to run it.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             T_frmPrinterManage* editor = window->PrinterEditor();
             ran = editor->isVisible();
             act(*editor);
