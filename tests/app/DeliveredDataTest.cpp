@@ -3,6 +3,7 @@
 // company list, and the icon loads.
 
 #include "ModelCatalogue.h"
+#include "TestLocations.h"
 #include "TextStore.h"
 #include "mdlFunction.h"
 
@@ -21,7 +22,7 @@ const QStringList kLanguages = {"2052", "1033", "1028", "1041"};
 
 QString sourceDir()
 {
-    return qEnvironmentVariable("PPU_SOURCE_DIR");
+    return ppu::test::SourceDir();
 }
 
 QString filesDir()

@@ -5,6 +5,7 @@
 #include "FormPrinterManage.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
+#include "TestLocations.h"
 #include "WindowContext.h"
 
 #include <QAbstractButton>
@@ -81,7 +82,7 @@ protected:
         dir.WriteFile(QStringLiteral("CompanyPrinterList_Mobile.txt"),
                       TestCompanyPrinters.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
         QDir(dir.ProgramDir()).mkpath(QStringLiteral("icons"));
-        QFile::copy(qEnvironmentVariable("PPU_SOURCE_DIR") + QStringLiteral("/icons/icon.ico"),
+        QFile::copy(SourceDir() + QStringLiteral("/icons/icon.ico"),
                     dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
         env.ProgramDir = dir.ProgramDir();
     }

@@ -16,7 +16,7 @@ class PloverLooks : public ParasetFixture, public ::testing::WithParamInterface<
 protected:
     PloverLooks()
     {
-        texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
+        texts.SetFilesDir(BinDir() + QStringLiteral("/files/"));
         texts.LanguageId = QString::fromLatin1(GetParam());
         texts.LoadGlobalTexts();
         texts.LoadFontSettings();
