@@ -6,6 +6,7 @@
 
 #include "ComboSelection.h"
 #include "FontSettings.h"
+#include "PortString.h"
 #include "PrinterListStore.h"
 
 #include <QComboBox>
@@ -31,7 +32,6 @@ const QString PortUSB = QStringLiteral("USB");
 const QString PortCOM = QStringLiteral("COM");
 const QString PortLPT = QStringLiteral("LPT");
 const QString PortNET = QStringLiteral("NET");
-const QString NetPrefix = QStringLiteral("NET,");
 const QString DefaultAddress = QStringLiteral("192.168.0.33");
 
 // A name loses the blanks and control characters (codes 0 to 32) at either end,
@@ -45,19 +45,6 @@ QString trimmedName(const QString& text)
     while (end > begin && text[end - 1].unicode() <= 0x20)
         --end;
     return text.mid(begin, end - begin);
-}
-
-bool isPortType(const QString& text)
-{
-    return text == PortUSB || text == PortCOM || text == PortLPT || text == PortNET;
-}
-
-QString withoutFirstColon(QString name)
-{
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        name.remove(colon, 1);
-    return name;
 }
 
 template <typename T> T* named(T* widget, const char* name)
@@ -115,7 +102,7 @@ void T_frmPrinterManage::buildControls()
     lblPortType->move(16, 30);
     cmbPortType = named(new QComboBox(gpbPortInformation), "cmbPortType");
     cmbPortType->setGeometry(96, 26, 120, 26);
-    cmbPortType->addItems({PortUSB, PortCOM, PortLPT, PortNET});
+    cmbPortType->addItems(PortTypes());
     // Only a choice by the user resets the port details, not a selection made here.
     connect(cmbPortType, &QComboBox::activated, this, [this] { cmbPortTypeChange(); });
 
@@ -134,8 +121,7 @@ void T_frmPrinterManage::buildControls()
     lblBaudrate->move(8, 48);
     cmbBaudrate = named(new QComboBox(pnlSerial), "cmbBaudrate");
     cmbBaudrate->setGeometry(96, 44, 200, 26);
-    cmbBaudrate->addItems({QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
-                           QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
+    cmbBaudrate->addItems(BaudRates());
 
     pnlParallel = makePanel(gpbPortInformation, "pnlParallel");
     lblParallelList = named(new QLabel(QStringLiteral("并口："), pnlParallel), "lblParallelList");
@@ -250,23 +236,22 @@ void T_frmPrinterManage::InitControls()
 
     SelectComboItemExact(cmbPrinterName, EditName);
     SelectComboItemIgnoreCase(cmbPortType, EditPortType);
+    const PortDetails stored = PortDetailsOf(EditPortType, EditPort);
     if (EditPortType == PortCOM) {
         showPanel(pnlSerial);
-        const QStringList parts = EditPort.split(QLatin1Char(','));
         cmbSerialList->clear();
         cmbSerialList->addItems(EnumeratePorts(PortCOM));
-        SelectComboItemIgnoreCase(cmbSerialList, parts.value(0) + QLatin1Char(':'));
-        const QString speed = parts.value(1);
-        const qsizetype underscore = speed.indexOf(QLatin1Char('_'));
-        SelectComboItemIgnoreCase(cmbBaudrate, underscore >= 0 ? speed.mid(underscore + 1) : speed);
+        SelectComboItemIgnoreCase(cmbSerialList, stored.SerialPort);
+        offerBaudRate(stored.BaudRate);
+        SelectComboItemIgnoreCase(cmbBaudrate, stored.BaudRate);
     } else if (EditPortType == PortLPT) {
         showPanel(pnlParallel);
         cmbParallel->clear();
         cmbParallel->addItems(EnumeratePorts(PortLPT));
-        SelectComboItemIgnoreCase(cmbParallel, EditPort + QLatin1Char(':'));
+        SelectComboItemIgnoreCase(cmbParallel, stored.ParallelPort);
     } else if (EditPortType == PortNET) {
         showPanel(pnlTCPIP);
-        txtIPAddress->setText(EditPort.startsWith(NetPrefix) ? EditPort.mid(NetPrefix.size()) : EditPort);
+        txtIPAddress->setText(stored.Address);
     } else if (EditPortType == PortUSB) {
         showPanel(pnlUSB);
     }
@@ -279,6 +264,7 @@ void T_frmPrinterManage::cmbPortTypeChange()
         showPanel(pnlSerial);
         cmbSerialList->clear();
         cmbSerialList->addItems(EnumeratePorts(PortCOM));
+        offerBaudRate({});
         if (cmbSerialList->count() > 0) {
             cmbSerialList->setCurrentIndex(0);
             cmbBaudrate->setCurrentIndex(cmbBaudrate->count() - 1);
@@ -322,24 +308,40 @@ QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind)
     return {};
 }
 
+void T_frmPrinterManage::offerBaudRate(const QString& rate)
+{
+    // A speed the list does not offer (written by hand or by another tool) is
+    // offered as well while the entry is shown, so that an unchanged entry keeps it.
+    QStringList rates = BaudRates();
+    bool isNumber = false;
+    const qlonglong value = rate.toLongLong(&isNumber);
+    if (isNumber && !rates.contains(rate)) {
+        qsizetype at = 0;
+        while (at < rates.size() && rates[at].toLongLong() < value)
+            ++at;
+        rates.insert(at, rate);
+    }
+    QStringList offered;
+    for (int i = 0; i < cmbBaudrate->count(); ++i)
+        offered << cmbBaudrate->itemText(i);
+    if (offered == rates)
+        return;
+    const QString chosen = cmbBaudrate->currentText();
+    cmbBaudrate->clear();
+    cmbBaudrate->addItems(rates);
+    cmbBaudrate->setCurrentIndex(std::max(0, cmbBaudrate->findText(chosen)));
+}
+
 QString T_frmPrinterManage::PortStringOf(const QString& portType) const
 {
-    if (portType == PortUSB)
-        return PortUSB;
-    if (portType == PortCOM)
-        return withoutFirstColon(cmbSerialList->currentText()) + QStringLiteral(",BAUDRATE_") +
-               cmbBaudrate->currentText();
-    if (portType == PortLPT)
-        return withoutFirstColon(cmbParallel->currentText());
-    if (portType == PortNET)
-        return NetPrefix + txtIPAddress->text();
-    return {};
+    return FormatPortString({portType, cmbSerialList->currentText(), cmbBaudrate->currentText(),
+                             cmbParallel->currentText(), txtIPAddress->text()});
 }
 
 void T_frmPrinterManage::btnConnectTestClick()
 {
     // A known port type keeps its port string even when empty (no port to choose).
-    const QString port = isPortType(EditPortType) ? PortStringOf(EditPortType) : QStringLiteral("Invalid");
+    const QString port = PortStringOf(EditPortType);
 
     // Only the open result is kept as the printer's last result.
     const int code = CreatePrinterForTest(ctx_.printer, trimmedName(cmbPrinterName->currentText()));

@@ -48,7 +48,8 @@ public:
     // The port names of one kind, "COM" or "LPT", each with a trailing colon.
     QStringList EnumeratePorts(const QString& kind);
 
-    // The port string the controls give for a port type; empty for an unknown type.
+    // The port string the controls give for a port type ("Invalid" for a type the
+    // list does not know).
     QString PortStringOf(const QString& portType) const;
 
     void SetPortSource(PortSource ports) { ports_ = std::move(ports); }
@@ -60,6 +61,7 @@ private:
     void buildControls();
     void arrangeCaptions();
     void showPanel(QFrame* panel);
+    void offerBaudRate(const QString& rate);
     void reportError(const QString& text);
 
     FormContext& ctx_;

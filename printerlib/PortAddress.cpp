@@ -177,10 +177,10 @@ int ParsePortString(const QString& portString, PortAddress& address, QString& er
         address.kind = PortAddress::Kind::Parallel;
         return PrinterResult::Ok;
     }
-    // A serial line stored without its rate runs at 9600 baud.
+    // A serial line stored without its rate runs at the default speed.
     if (LooksLikeSerialName(name) && SerialDevice(name, address.device)) {
         address.kind = PortAddress::Kind::Serial;
-        address.baudRate = 9600;
+        address.baudRate = PortAddress::DefaultBaudRate;
         return PrinterResult::Ok;
     }
     return Malformed(error, portString, QStringLiteral("not a USB, serial, parallel or network port"));

@@ -15,7 +15,7 @@ struct PortAddress {
     enum class Kind { Usb, Serial, Parallel, Network };
     Kind kind = Kind::Usb;
     QString device; // serial or parallel device path
-    int baudRate = 9600;
+    int baudRate = DefaultBaudRate;
     int usbIndex = 0; // 0 = the first USB printer
     QString host;
     int tcpPort = 9100;
@@ -24,6 +24,8 @@ struct PortAddress {
 
     // The printer port every networked printer of the family listens on.
     static constexpr int RawPrintPort = 9100;
+    // The speed of a serial line whose port string names none.
+    static constexpr int DefaultBaudRate = 9600;
 };
 
 // Parses a port string; 0 and the address, or BadPortString with a description.

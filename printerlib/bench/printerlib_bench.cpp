@@ -23,7 +23,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -58,13 +57,13 @@ bool ParameterBlockRead()
     const QByteArray block = ValidBlock();
     LoopbackPeer peer;
     peer.Serve(
-        [&](int fd) {
+        [](LoopbackPeer::Connection& c) {
             QByteArray command;
-            if (LoopbackPeer::ReadExactly(fd, command, 2) && command == "\x12\x62")
-                LoopbackPeer::SendAll(fd, block);
-            LoopbackPeer::ReadUntilClosed(fd, 2000);
+            if (c.ReadExactly(command, 2) && command == "\x12\x62")
+                c.SendAll(c.Given());
+            c.ReadUntilClosed(2000);
         },
-        Runs);
+        Runs, block);
 
     PortPrinterLibrary tspl(LibraryKind::Tspl), cpcl(LibraryKind::Cpcl), esc(LibraryKind::Esc);
     TextStore texts;
@@ -98,17 +97,8 @@ bool RawWrites()
     constexpr int Runs = 32;
     constexpr qsizetype Size = 1024 * 1024;
     constexpr qint64 Total = Size * Runs;
-    std::atomic<qint64> drained{0};
     LoopbackPeer peer;
-    peer.Serve([&](int fd) {
-        char buffer[256 * 1024];
-        for (;;) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return;
-            drained += n;
-        }
-    });
+    peer.Serve([](LoopbackPeer::Connection& c) { c.Drain(); });
 
     PortPrinterLibrary esc(LibraryKind::Esc);
     PrinterHandle handle = nullptr;
@@ -133,12 +123,12 @@ bool RawWrites()
     }
     // Sustained rate: until the stand-in printer holds every byte, not just until
     // the socket buffer took them.
-    while (drained < Total && total.elapsed() < 10000)
+    while (peer.Drained() < Total && total.elapsed() < 10000)
         QThread::usleep(100);
-    const double sustained = drained / (total.nsecsElapsed() / 1e9) / 1e6;
+    const double sustained = peer.Drained() / (total.nsecsElapsed() / 1e9) / 1e6;
     esc.PrtPortClose(handle);
     peer.Join();
-    allOk = allOk && drained == Total;
+    allOk = allOk && peer.Drained() == Total;
     const double slowest = *std::min_element(rates.begin(), rates.end());
     const bool pass = allOk && sustained >= 50.0;
     std::printf(

@@ -4,6 +4,7 @@
 
 #include "ByteText.h"
 #include "ModelCatalogue.h"
+#include "TestLocations.h"
 #include "TextStore.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ const QStringList kLanguages = {"2052", "1033", "1028", "1041"};
 
 QString sourceDir()
 {
-    return qEnvironmentVariable("PPU_SOURCE_DIR");
+    return ppu::test::SourceDir();
 }
 
 QString filesDir()

@@ -5,6 +5,7 @@
 #include "FormPrinterManage.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
+#include "TestLocations.h"
 #include "WindowContext.h"
 
 #include <QAbstractButton>
@@ -82,7 +83,7 @@ protected:
         dir.WriteFile(QStringLiteral("CompanyPrinterList_Mobile.txt"),
                       TestCompanyPrinters.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
         QDir(dir.ProgramDir()).mkpath(QStringLiteral("icons"));
-        QFile::copy(qEnvironmentVariable("PPU_SOURCE_DIR") + QStringLiteral("/icons/icon.ico"),
+        QFile::copy(SourceDir() + QStringLiteral("/icons/icon.ico"),
                     dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
         env.ProgramDir = dir.ProgramDir();
     }
@@ -138,7 +139,10 @@ protected:
     void WithEditor(const char* button, const std::function<void(T_frmPrinterManage&)>& act)
     {
         bool ran = false;
-        QTimer::singleShot(0, window.get(), [&] {
+        // The pending step reads this call's locals: it goes with them when no
+        // editor came up to run it.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             T_frmPrinterManage* editor = window->PrinterEditor();
             ran = editor->isVisible();
             act(*editor);

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "ComboSelection.h"
+#include "PortString.h"
 
 namespace ppu::test {
 namespace {
@@ -111,6 +112,7 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
         const char* control;
         const char* shown;
         const char* written; // the port string OK writes
+        const char* baud = "9600";
     };
     const Case cases[] = {
         {"COM", "/dev/ttyUSB1,BAUDRATE_9600", "pnlSerial", "cmbSerialList",
@@ -118,6 +120,11 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
         // A port that is gone: the first port, the stored speed.
         {"COM", "/dev/ttyS7,BAUDRATE_9600", "pnlSerial", "cmbSerialList",
          "/dev/ttyUSB0:", "/dev/ttyUSB0,BAUDRATE_9600"},
+        // No speed stored: the one the library opens the line at.
+        {"COM", "/dev/ttyUSB1", "pnlSerial", "cmbSerialList", "/dev/ttyUSB1:", "/dev/ttyUSB1,BAUDRATE_9600"},
+        // A speed the list does not offer is kept, not replaced by the first one.
+        {"COM", "/dev/ttyUSB0,BAUDRATE_2400", "pnlSerial", "cmbSerialList",
+         "/dev/ttyUSB0:", "/dev/ttyUSB0,BAUDRATE_2400", "2400"},
         {"LPT", "/dev/usb/lp0", "pnlParallel", "cmbParallel", "/dev/usb/lp0:", "/dev/usb/lp0"},
         {"NET", "NET,10.1.2.3:9100", "pnlTCPIP", "txtIPAddress", "10.1.2.3:9100", "NET,10.1.2.3:9100"},
         {"USB", "USB", "pnlUSB", nullptr, nullptr, "USB"},
@@ -138,13 +145,24 @@ TEST_F(PrinterEditorTest, ModifyShowsTheStoredEntryAndWritesItBackUnchanged)
             EXPECT_EQ(shown, QLatin1String(c.shown));
         }
         if (QLatin1String(c.type) == QLatin1String("COM")) {
-            EXPECT_EQ(Get("cmbBaudrate")->currentText(), QStringLiteral("9600"));
+            EXPECT_EQ(Get("cmbBaudrate")->currentText(), QLatin1String(c.baud));
         }
         ClickOK();
         EXPECT_EQ(ReadFile(ListPath()), QStringLiteral("Plain|USB|USB\r\nZpl|%1|%2\r\nFull|USB|USB\r\n")
                                             .arg(QLatin1String(c.type), QLatin1String(c.written))
                                             .toUtf8());
     }
+    // Choosing the serial type afresh offers the usual speeds and the fastest.
+    Show(QStringLiteral("Modify"), 1, QStringLiteral("Zpl"), QStringLiteral("COM"),
+         QStringLiteral("/dev/ttyUSB0,BAUDRATE_2400"));
+    PickPortType("USB");
+    PickPortType("COM");
+    QStringList offered;
+    for (int i = 0; i < Get("cmbBaudrate")->count(); ++i)
+        offered << Get("cmbBaudrate")->itemText(i);
+    EXPECT_EQ(offered, BaudRates());
+    EXPECT_EQ(Get("cmbBaudrate")->currentText(), QStringLiteral("115200"));
+    editor->reject();
 }
 
 TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress)

@@ -19,7 +19,7 @@ class FormLooks : public ParasetFixture, public ::testing::WithParamInterface<Lo
 protected:
     FormLooks()
     {
-        texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
+        texts.SetFilesDir(BinDir() + QStringLiteral("/files/"));
         texts.LanguageId = QString::fromLatin1(std::get<1>(GetParam()));
         texts.LoadGlobalTexts();
         texts.LoadFontSettings();

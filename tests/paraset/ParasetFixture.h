@@ -6,6 +6,7 @@
 #include "ParameterExchange.h"
 #include "ParameterFormFactory.h"
 #include "TempProgramDir.h"
+#include "TestLocations.h"
 #include "WindowContext.h"
 
 #include <QCheckBox>
@@ -116,7 +117,7 @@ protected:
             QStringLiteral("PrinterTypeList_Mobile.ini"),
             "[ParameterSet]\nWren_ParameterSetting=Wren W58,\nPlover_ParameterSetting=Plover P58,\n");
         QDir(dir.ProgramDir()).mkpath(QStringLiteral("icons"));
-        QFile::copy(qEnvironmentVariable("PPU_SOURCE_DIR") + QStringLiteral("/icons/icon.ico"),
+        QFile::copy(SourceDir() + QStringLiteral("/icons/icon.ico"),
                     dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
         env.ProgramDir = dir.ProgramDir();
         env.FilesDir = dir.FilesDir();

@@ -120,7 +120,10 @@ protected:
     void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act)
     {
         bool shown = false;
-        QTimer::singleShot(0, [&] {
+        // The pending step reads this call's locals: it goes with them when no form
+        // came up to run it.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             QWidget* form = QApplication::activeModalWidget();
             if (form == nullptr)
                 return;

@@ -273,7 +273,8 @@ TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt)
         bool saw = false;
         bool modal = false;
         QString className;
-        QTimer::singleShot(0, [&] {
+        QObject scope; // the pending step goes with the locals it reads
+        QTimer::singleShot(0, &scope, [&] {
             QWidget* shown = QApplication::activeModalWidget();
             if (shown == nullptr)
                 return;

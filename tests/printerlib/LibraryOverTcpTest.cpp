@@ -33,22 +33,22 @@ protected:
     LoopbackPeer peer;
 };
 
-// A printer that keeps its parameter block: the write command and 256 bytes store
-// it, the read command sends it back.
-void ParameterPrinter(int fd, QByteArray& stored)
+// A printer that keeps its parameter block (in the peer's kept bytes): the write
+// command and 256 bytes store it, the read command sends it back.
+void ParameterPrinter(LoopbackPeer::Connection& c)
 {
     QByteArray command;
-    if (!LoopbackPeer::ReadExactly(fd, command, 2))
+    if (!c.ReadExactly(command, 2))
         return;
     if (command == "ZZ") {
         QByteArray rest;
-        LoopbackPeer::ReadExactly(fd, rest, 4);
+        c.ReadExactly(rest, 4);
         command += rest;
     }
     if (command == "\x12\x63" || command == "ZZZCW ")
-        LoopbackPeer::ReadExactly(fd, stored, 256);
+        c.ReadExactly(c.Kept(), 256);
     else if (command == "\x12\x62" || command == "ZZZCR\n")
-        LoopbackPeer::SendAll(fd, stored);
+        c.SendAll(c.Kept());
 }
 
 TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
@@ -61,8 +61,7 @@ TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
     for (const auto& c : cases) {
         real.ActivatePrinter(c.printer, peer.PortString());
         ASSERT_EQ(real.DispatchedLibrary(), c.library);
-        QByteArray stored;
-        peer.Serve([&](int fd) { ParameterPrinter(fd, stored); }, 2);
+        peer.Serve(ParameterPrinter, 2);
 
         QByteArray block(256, '\0');
         block[0] = 0x78;
@@ -72,7 +71,7 @@ TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
         const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(real, c.library);
         EXPECT_TRUE(read.Ok()) << NameOf(c.library) << " " << read.reason.toStdString();
         const QByteArray readBack = read.block;
-        peer.Join();
+        const QByteArray stored = peer.Kept();
         ASSERT_EQ(readBack.size(), 256);
 
         EXPECT_EQ(readBack.left(254), block.left(254));
@@ -107,8 +106,7 @@ TEST_F(RealLink, EscFunctionsSendTheirCommands)
     const QString logoPath = pictures.FilesDir() + "logo.png";
     ASSERT_TRUE(logo.save(logoPath));
 
-    QByteArray received;
-    peer.Serve([&](int fd) { received = LoopbackPeer::ReadUntilClosed(fd, 3000); });
+    peer.Serve([](LoopbackPeer::Connection& c) { c.Kept() = c.ReadUntilClosed(3000); });
     real.ActivatePrinter("Plover P58", peer.PortString());
     ASSERT_EQ(real.OpenPort(LibraryKind::Esc, real.ActivePrinter.PortString), 0);
     EXPECT_EQ(real.PrintTextSA(QStringLiteral("Print test text.")), 0);
@@ -120,7 +118,7 @@ TEST_F(RealLink, EscFunctionsSendTheirCommands)
     EXPECT_EQ(real.PrintNVImage(1), 0);
     EXPECT_EQ(real.SetAlign(7), ppu::PrinterResult::BadArgument);
     real.ClosePort(LibraryKind::Esc);
-    peer.Join();
+    const QByteArray received = peer.Kept();
 
     QByteArray expected = ppu::AnsiCodePage::Encode(QStringLiteral("Print test text.")) + "\n";
     expected += QByteArray("\x1B\x61\x01", 3);
@@ -134,7 +132,7 @@ TEST_F(RealLink, EscFunctionsSendTheirCommands)
 
 TEST_F(RealLink, EscOnlyFunctionsAreRefusedByTheOtherLibraries)
 {
-    peer.Serve([&](int fd) { LoopbackPeer::ReadUntilClosed(fd, 3000); });
+    peer.Serve([](LoopbackPeer::Connection& c) { c.ReadUntilClosed(3000); });
     ppu::PrinterHandle handle = nullptr;
     ASSERT_EQ(realTspl.PrtPrinterCreatorW(&handle, "LM-T4"), 0);
     ASSERT_EQ(realTspl.PrtPortOpenW(handle, peer.PortString()), 0);

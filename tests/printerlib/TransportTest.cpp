@@ -61,11 +61,13 @@ protected:
 TEST_F(TcpPort, BytesArriveUnchangedInBothDirections)
 {
     const QByteArray payload = AllByteValues(64);
-    peer.Serve([&](int fd) {
-        QByteArray got;
-        if (LoopbackPeer::ReadExactly(fd, got, payload.size()))
-            LoopbackPeer::SendAll(fd, got);
-    });
+    peer.Serve(
+        [](LoopbackPeer::Connection& c) {
+            QByteArray got;
+            if (c.ReadExactly(got, c.Given().size()))
+                c.SendAll(got);
+        },
+        1, payload);
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     ASSERT_EQ(library.PrtWriteData(handle, payload), 0) << Why();
     QByteArray echoed, part;
@@ -80,10 +82,10 @@ TEST_F(TcpPort, BytesArriveUnchangedInBothDirections)
 
 TEST_F(TcpPort, ReadsNeverHandOverMoreThanAsked)
 {
-    peer.Serve([](int fd) {
-        LoopbackPeer::SendAll(fd, "0123456789ABCDEFGHIJ");
+    peer.Serve([](LoopbackPeer::Connection& c) {
+        c.SendAll("0123456789ABCDEFGHIJ");
         QByteArray ignored;
-        LoopbackPeer::ReadExactly(fd, ignored, 1);
+        c.ReadExactly(ignored, 1);
     });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     QByteArray part;
@@ -101,10 +103,10 @@ TEST_F(TcpPort, ReadsNeverHandOverMoreThanAsked)
 
 TEST_F(TcpPort, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
 {
-    peer.Serve([](int fd) {
-        LoopbackPeer::SendAll(fd, "OK");
+    peer.Serve([](LoopbackPeer::Connection& c) {
+        c.SendAll("OK");
         QByteArray ignored;
-        LoopbackPeer::ReadExactly(fd, ignored, 1);
+        c.ReadExactly(ignored, 1);
     });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     QByteArray part;
@@ -124,10 +126,10 @@ TEST_F(TcpPort, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
 
 TEST_F(TcpPort, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
 {
-    peer.Serve([](int fd) {
-        LoopbackPeer::SendAll(fd, "A.BMP,B.PCX\rnext");
+    peer.Serve([](LoopbackPeer::Connection& c) {
+        c.SendAll("A.BMP,B.PCX\rnext");
         QByteArray ignored;
-        LoopbackPeer::ReadExactly(fd, ignored, 1);
+        c.ReadExactly(ignored, 1);
     });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     QByteArray line;
@@ -144,7 +146,7 @@ TEST_F(TcpPort, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
 
 TEST_F(TcpPort, APeerThatClosesMidAnswerGivesWhatCameThenConnectionClosed)
 {
-    peer.Serve([](int fd) { LoopbackPeer::SendAll(fd, "abcd"); });
+    peer.Serve([](LoopbackPeer::Connection& c) { c.SendAll("abcd"); });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     peer.Join();
     QByteArray part;
@@ -171,28 +173,20 @@ protected:
 
 TEST_F(StalledTcpPort, APrinterThatStopsTakingDataEndsTheWriteWithACode)
 {
-    std::atomic<bool> done{false};
-    // Lets the peer go however the test ends, so that its thread can be joined.
-    struct Release {
-        std::atomic<bool>& done;
-        ~Release() { done = true; }
-    } release{done};
-    peer.Serve([&](int) {
-        while (!done)
-            ::usleep(10000);
-    });
+    // The printer takes the connection and then no data until the peer is released.
+    peer.Serve([](LoopbackPeer::Connection& c) { c.HoldUntilReleased(); });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(library.PrtWriteData(handle, QByteArray(8 * 1024 * 1024, 'x')), Result::WriteIncomplete);
     EXPECT_LT(clock.elapsed(), 2000);
-    done = true;
+    peer.Release();
     EXPECT_NE(library.LastErrorDescription(handle).indexOf(QStringLiteral("of 8388608 bytes")), -1) << Why();
 }
 
 TEST_F(TcpPort, OpeningAnOpenPortAnswers5AndAfterCloseItOpensAgain)
 {
-    peer.Serve([](int fd) { LoopbackPeer::ReadUntilClosed(fd, 2000); }, 2);
+    peer.Serve([](LoopbackPeer::Connection& c) { c.ReadUntilClosed(2000); }, 2);
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     EXPECT_EQ(library.PrtPortOpenW(handle, peer.PortString()), Result::AlreadyOpen);
     EXPECT_EQ(library.PrtPortClose(handle), 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestLocations.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,7 @@ namespace ppu::test {
 // starts the windows on the real delivery with a list of its own.
 inline void CopyDeliveredData(const QString& programDir)
 {
-    const QString bin = qEnvironmentVariable("PPU_BIN_DIR");
+    const QString bin = BinDir();
     QDir(programDir).mkpath(QStringLiteral("files"));
     QDir(programDir).mkpath(QStringLiteral("icons"));
     for (const QString& name : QDir(bin + QStringLiteral("/files")).entryList(QDir::Files)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestLocations.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,15 +36,7 @@ public:
     VirtualPrinterProcess& operator=(const VirtualPrinterProcess&) = delete;
     ~VirtualPrinterProcess() { Stop(); }
 
-    static QString Program()
-    {
-        QString dir = qEnvironmentVariable("PPU_BIN_DIR");
-#ifdef PPU_TEST_BIN_DIR
-        if (dir.isEmpty())
-            dir = QStringLiteral(PPU_TEST_BIN_DIR);
-#endif
-        return QDir(dir).filePath(QStringLiteral("virtual-printer"));
-    }
+    static QString Program() { return QDir(BinDir()).filePath(QStringLiteral("virtual-printer")); }
 
     // Starts the program and waits until it says "ready".
     bool Start(QStringList arguments, int timeoutMs = 10000)
@@ -73,27 +67,12 @@ public:
         return !ready.isNull();
     }
 
-    quint16 Port() const
-    {
-        return port_;
-    }
+    quint16 Port() const { return port_; }
     // The port string of the printer list for this printer.
-    QString PortString() const
-    {
-        return QStringLiteral("NET,127.0.0.1:%1").arg(port_);
-    }
-    QString PtyPath() const
-    {
-        return ptyPath_;
-    }
-    QString StatePath() const
-    {
-        return statePath_;
-    }
-    QString OutputDir() const
-    {
-        return outputDir_;
-    }
+    QString PortString() const { return QStringLiteral("NET,127.0.0.1:%1").arg(port_); }
+    QString PtyPath() const { return ptyPath_; }
+    QString StatePath() const { return statePath_; }
+    QString OutputDir() const { return outputDir_; }
 
     // Asks for a fresh dump (SIGUSR1) and returns it; empty when none came.
     QJsonObject State(int timeoutMs = 5000)
@@ -139,14 +118,8 @@ public:
         }
     }
 
-    bool IsRunning() const
-    {
-        return process_.state() == QProcess::Running;
-    }
-    QProcess& Process()
-    {
-        return process_;
-    }
+    bool IsRunning() const { return process_.state() == QProcess::Running; }
+    QProcess& Process() { return process_; }
 
     // Everything the program printed, for failure messages.
     QString Log()

@@ -1,5 +1,6 @@
 // The parameter blocks the printers leave the factory with.
 #include "EngineFixture.h"
+#include "TestLocations.h"
 #include "ModelCatalogue.h"
 #include "ParameterFamilies.h"
 #include "PlainControls.h"
@@ -231,7 +232,7 @@ TEST(BlockLayout, EveryFamilyKeepsItsSettingsWhereItsParameterFormLooks)
 TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
 {
     ppu::TextStore texts;
-    texts.SetFilesDir(qEnvironmentVariable("PPU_BIN_DIR") + QStringLiteral("/files/"));
+    texts.SetFilesDir(ppu::test::BinDir() + QStringLiteral("/files/"));
     texts.LanguageId = QStringLiteral("1033");
     texts.LoadGlobalTexts();
     ppu::ModelCatalogue catalogue(texts);

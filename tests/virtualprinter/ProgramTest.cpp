@@ -6,6 +6,7 @@
 #include "PortPrinterLibrary.h"
 #include "PrinterLink.h"
 #include "RecordingMessageBoxService.h"
+#include "TestLocations.h"
 #include "TextStore.h"
 #include "VirtualPrinterProcess.h"
 
@@ -34,9 +35,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
     {
-        texts.SetFilesDir(
-            QDir(QString::fromLocal8Bit(qgetenv("PPU_BIN_DIR"))).filePath(QStringLiteral("files")) +
-            QDir::separator());
+        texts.SetFilesDir(QDir(ppu::test::BinDir()).filePath(QStringLiteral("files")) + QDir::separator());
         texts.LanguageId = QStringLiteral("1033");
         texts.LoadGlobalTexts();
         catalogue.LoadCatalogueLists();
