@@ -47,7 +47,8 @@ QString valueOf(const ControlSpec& control, const PlainControls& shown)
 
 } // namespace
 
-PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls, const QByteArray& block)
+PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+                        const QByteArray& block)
 {
     PlainControls shown(controls);
     SplitSetting(spec.layout, block, shown);
@@ -76,8 +77,8 @@ std::vector<SettingValue> DecodeSettings(const FormSpec& spec, const std::vector
     return values;
 }
 
-SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown, const QString& name,
-                             const QString& value)
+SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown,
+                             const QString& name, const QString& value)
 {
     using Reason = SettingRefusal::Reason;
     SettingRefusal refusal;

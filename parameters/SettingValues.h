@@ -29,7 +29,8 @@ std::vector<SettingValue> DecodeSettings(const FormSpec& spec, const std::vector
                                          const QByteArray& block);
 
 // The block's settings in controls, as the form shows them.
-PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls, const QByteArray& block);
+PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+                        const QByteArray& block);
 
 // Why a value is refused, with what the setting allows.
 struct SettingRefusal {
@@ -55,8 +56,8 @@ struct SettingRefusal {
 // Changes one setting the way the form would let a user change it: a list item is
 // matched ignoring the case of A-Z, a number must lie within the box's limits (the form
 // would clamp it; a script gets a refusal instead of a silently different value).
-SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown, const QString& control,
-                             const QString& value);
+SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown,
+                             const QString& control, const QString& value);
 
 // The settings that differ between two blocks, by control.
 struct SettingDifference {

@@ -43,8 +43,7 @@ TEST_P(FormBinding, InputControlsAreTheSpecsControlsAndEveryCaptionKeyIsDelivere
         }
     }
 
-    const QString language =
-        BinDir() + QStringLiteral("/files/UtilityForMobileLanguage.ini");
+    const QString language = BinDir() + QStringLiteral("/files/UtilityForMobileLanguage.ini");
     for (const char* section : {"2052", "1033", "1028", "1041"}) {
         for (const ParameterForm::Caption& caption : form->Captions()) {
             EXPECT_FALSE(

@@ -1,8 +1,8 @@
+#include "SettingValues.h"
 #include "FormSpecs.h"
 #include "ModelCatalogue.h"
 #include "ParameterExchange.h"
 #include "ParameterLayout.h"
-#include "SettingValues.h"
 #include "TextStore.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +89,9 @@ TEST_F(SettingValues, ChangesAreTakenOrRefusedAsTheFormWouldTakeThem)
         EXPECT_EQ(refusal.reason, c.reason);
         if (c.reason == Reason::None) {
             const QString name = QString::fromLatin1(c.control);
-            const QString now = name.startsWith(u"chk") ? QString::fromLatin1(shown.Checked(name) ? "true" : "false")
-                                                         : shown.Text(name);
+            const QString now = name.startsWith(u"chk")
+                                    ? QString::fromLatin1(shown.Checked(name) ? "true" : "false")
+                                    : shown.Text(name);
             EXPECT_EQ(now, QString::fromUtf8(c.shown));
         }
         if (c.reason == Reason::NotAnItem) {
@@ -107,7 +108,8 @@ TEST_F(SettingValues, AChangedBlockDiffersOnlyInTheChangedSettingsAndKeepsWhatTh
     const QByteArray before = PloverBlock();
     PlainControls shown = ShowBlock(spec, controls, before);
     ASSERT_FALSE(ChangeSetting(controls, shown, QStringLiteral("cmbDensity"), QStringLiteral("9")).Refused());
-    ASSERT_FALSE(ChangeSetting(controls, shown, QStringLiteral("txtBTName"), QStringLiteral("NEW")).Refused());
+    ASSERT_FALSE(
+        ChangeSetting(controls, shown, QStringLiteral("txtBTName"), QStringLiteral("NEW")).Refused());
     QByteArray after = before;
     ReplacePrintSetting(spec.layout, shown, after);
     after = SealedBlock(after);

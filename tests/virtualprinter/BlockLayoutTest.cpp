@@ -1,9 +1,9 @@
 // The parameter blocks the printers leave the factory with.
 #include "EngineFixture.h"
-#include "TestLocations.h"
 #include "ModelCatalogue.h"
 #include "ParameterFamilies.h"
 #include "PlainControls.h"
+#include "TestLocations.h"
 #include "TextStore.h"
 
 #include <QJsonObject>
