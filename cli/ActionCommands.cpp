@@ -1,0 +1,109 @@
+// The main window's own printer exchanges: connection test, configuration page, printed
+// length, firmware-update request.
+#include "CliSession.h"
+#include "Commands.h"
+#include "PrinterActions.h"
+
+#include <QJsonObject>
+
+namespace ppu::cli {
+namespace {
+
+int test(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    PrinterLink& link = session.link;
+    const int opened = TestConnection(link, link.ActivePrinter.PortString, {});
+    if (opened != 0)
+        session.FailLibrary("_Err_OpenPort", opened, link.DispatchedLibrary());
+    session.Print(QJsonObject{{"printer", link.ActivePrinter.PrinterName},
+                              {"port", link.ActivePrinter.PortString},
+                              {"connected", true}},
+                  {session.Text("_ConnectOK")});
+    return Success;
+}
+
+// Only a failed open stops these two; the write result is kept and, unlike in the
+// window, reported, because a script cannot look at the printer.
+int writeOnly(CliSession& session, ActionResult (*action)(PrinterLink&))
+{
+    PrinterLink& link = session.link;
+    const ActionResult result = action(link);
+    if (result.stage == ActionStage::Open)
+        session.FailLibrary("_Err_OpenPort", result.code, link.DispatchedLibrary());
+    if (link.ActivePrinter.LastResult != 0)
+        session.Fail(PrinterFailed, LibraryErrorText(session.texts, QStringLiteral("_Err_WriteData"),
+                                                     link.ActivePrinter.LastResult));
+    session.Print(QJsonObject{{"result", 0}}, {session.Text("Cli_Sent")});
+    return Success;
+}
+
+int configPage(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    return writeOnly(session, PrintConfigurationPage);
+}
+
+int firmwareRequest(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    return writeOnly(session, RequestFirmwareUpdate);
+}
+
+int printLength(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    PrinterLink& link = session.link;
+    const PrintedLength length = QueryPrintedLength(link);
+    switch (length.result.stage) {
+    case ActionStage::Open:
+        session.FailLibrary("_Err_OpenPort", length.result.code, link.DispatchedLibrary());
+    case ActionStage::Write:
+    case ActionStage::Read:
+        session.Fail(PrinterFailed, QStringLiteral("Error Code:") + QString::number(length.result.code));
+    case ActionStage::Done:
+        break;
+    }
+    QString message = session.texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
+    const qsizetype at = message.indexOf(QStringLiteral("{1}"));
+    if (at >= 0)
+        message.replace(at, 3, QString::number(length.Shown()));
+    session.Print(QJsonObject{{"count", static_cast<qint64>(length.count)},
+                              {"shown", static_cast<qint64>(length.Shown())}},
+                  {message});
+    return Success;
+}
+
+} // namespace
+
+std::vector<Command> ActionCommands()
+{
+    return {
+        {{QStringLiteral("test")},
+         "",
+         "connection test",
+         "Opens the printer's port and closes it again; fails when the port cannot be opened.",
+         true,
+         test},
+        {{QStringLiteral("config-page")},
+         "",
+         "print the configuration page",
+         "Asks the printer to print its configuration page.",
+         true,
+         configPage},
+        {{QStringLiteral("print-length")},
+         "",
+         "the printed length",
+         "Asks the printer how much it has printed and shows it as the utility does.",
+         true,
+         printLength},
+        {{QStringLiteral("firmware-request")},
+         "",
+         "put the printer into firmware-update mode",
+         "Sends the firmware-update request. The update itself is done by the update tool.",
+         true,
+         firmwareRequest},
+    };
+}
+
+} // namespace ppu::cli

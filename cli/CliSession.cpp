@@ -1,0 +1,98 @@
+#include "CliSession.h"
+
+#include "PortAddress.h"
+#include "PrinterListStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace ppu::cli {
+
+CliSession::CliSession(const CliOptions& options, const QString& programDir) : options_(options)
+{
+    StartShell(env, texts, catalogue, {QStringLiteral("-") + options.language}, programDir);
+}
+
+QString CliSession::Text(const char* key, const QStringList& args) const
+{
+    const QString k = QString::fromLatin1(key);
+    QString text = k.startsWith(u'_') ? texts.Global(k) : texts.TextOf(k);
+    if (text.isEmpty())
+        text = k; // a missing key still says which message it was
+    for (qsizetype i = 0; i < args.size(); ++i)
+        text.replace(QStringLiteral("%") + QString::number(i + 1), args[i]);
+    return text;
+}
+
+void CliSession::SelectPrinter()
+{
+    if (options_.printer.isEmpty())
+        Fail(UsageError, Text("Cli_Err_NoPrinter"));
+    QString port = options_.port;
+    if (port.isEmpty()) {
+        const QStringList lines = PrinterListStore(PrinterListPath()).Lines();
+        for (const QString& line : lines) {
+            const QStringList pieces = line.split(u'|');
+            if (pieces.size() >= 3 && pieces[0] == options_.printer) {
+                port = pieces[2];
+                break;
+            }
+        }
+        if (port.isEmpty())
+            Fail(UsageError, Text("Cli_Err_NotInList", {options_.printer, PrinterListPath()}));
+    }
+    PortAddress address;
+    QString why;
+    if (ParsePortString(port, address, why) != 0)
+        Fail(UsageError, Text("Cli_Err_BadPort", {port, why}));
+    const int created = link.ActivatePrinter(options_.printer, port);
+    if (created != 0)
+        FailLibrary("_Err_CreatePrinter", created, link.DispatchedLibrary());
+}
+
+void CliSession::FailLibrary(const char* key, int code, LibraryKind library) const
+{
+    QString message = LibraryErrorText(texts, QString::fromLatin1(key), code);
+    const QString details = const_cast<PrinterLink&>(link).LastErrorDescription(library);
+    if (!details.isEmpty())
+        message += QStringLiteral(" (") + details + QLatin1Char(')');
+    throw CliFailure(ConnectionFailed, message);
+}
+
+void CliSession::Print(const QJsonValue& json, const QStringList& lines) const
+{
+    QTextStream out(stdout);
+    if (options_.json) {
+        const QJsonDocument doc =
+            json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject());
+        out << doc.toJson(QJsonDocument::Indented);
+    } else {
+        for (const QString& line : lines)
+            out << line << '\n';
+    }
+}
+
+void CliSession::Progress(qint64 done, qint64 total, const QString& what) const
+{
+    if (!isatty(STDERR_FILENO))
+        return;
+    constexpr int Width = 30;
+    const int filled = total > 0 ? static_cast<int>(Width * qMin(done, total) / total) : 0;
+    const int percent = total > 0 ? static_cast<int>(100 * qMin(done, total) / total) : 0;
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", qPrintable(what), QByteArray(filled, '#').constData(),
+                 QByteArray(Width - filled, '.').constData(), percent);
+    std::fflush(stderr);
+}
+
+void CliSession::EndProgress() const
+{
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "\n");
+}
+
+} // namespace ppu::cli

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Environment.h"
+#include "ModelCatalogue.h"
+#include "PortPrinterLibrary.h"
+#include "PrinterLink.h"
+#include "Services.h"
+#include "TextStore.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace ppu::cli {
+
+// How printer-cli ends; scripts tell the kinds of failure apart by these.
+enum ExitCode : int {
+    Success = 0,
+    Failed = 1,           // a refused value, a file that cannot be read or written, a wrong backup
+    UsageError = 2,       // unknown command or option, missing argument, malformed port string
+    ConnectionFailed = 3, // the printer cannot be made or its port cannot be opened
+    PrinterFailed = 4,    // the printer did not take or send what it should
+};
+
+// Ends a command: the message (already in the user's language) goes to standard error
+// and the code becomes the exit status.
+struct CliFailure : std::runtime_error {
+    CliFailure(ExitCode code, const QString& message)
+        : std::runtime_error(message.toStdString()), code(code), message(message)
+    {
+    }
+    ExitCode code;
+    QString message;
+};
+
+// The options every command shares.
+struct CliOptions {
+    QString printer; // catalogue name
+    QString port;    // port string as stored in the printer list
+    QString list;    // a printer list file other than the utility's
+    bool json = false;
+    QString language = QStringLiteral("EN"); // CN, EN, TW or JP
+};
+
+// The shell, the libraries and the active printer of one run of printer-cli, and how it
+// speaks: results on standard output (text or JSON), messages on standard error in the
+// chosen language.
+class CliSession {
+public:
+    CliSession(const CliOptions& options, const QString& programDir = {});
+
+    const CliOptions& Options() const { return options_; }
+    Environment env;
+    TextStore texts;
+    ModelCatalogue catalogue{texts};
+    ThreadPause pause;
+    PortPrinterLibrary tspl{LibraryKind::Tspl};
+    PortPrinterLibrary cpcl{LibraryKind::Cpcl};
+    PortPrinterLibrary esc{LibraryKind::Esc};
+    PrinterLink link{tspl, cpcl, esc, catalogue, pause};
+
+    // The printer list the commands use.
+    QString PrinterListPath() const
+    {
+        return options_.list.isEmpty() ? env.PrinterListPath() : options_.list;
+    }
+
+    // The language's text of a key; "%1", "%2"... replaced by the arguments.
+    QString Text(const char* key, const QStringList& args = {}) const;
+
+    // Makes the printer of --printer/--port the active printer (the printer list gives
+    // the port when only the name is given). Throws CliFailure on a missing printer,
+    // a malformed port string or a library that cannot make the printer.
+    void SelectPrinter();
+
+    // Throws CliFailure(ConnectionFailed) with "text:code" and the library's own words.
+    [[noreturn]] void FailLibrary(const char* key, int code, LibraryKind library) const;
+    [[noreturn]] void Fail(ExitCode code, const QString& message) const { throw CliFailure(code, message); }
+
+    // Prints a result: the JSON value with --json, else the lines.
+    void Print(const QJsonValue& json, const QStringList& lines) const;
+    // A line of progress on standard error when it is a terminal.
+    void Progress(qint64 done, qint64 total, const QString& what) const;
+    void EndProgress() const;
+
+private:
+    CliOptions options_;
+};
+
+} // namespace ppu::cli

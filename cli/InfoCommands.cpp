@@ -1,0 +1,130 @@
+// Commands that need no printer: the system's ports, the printer list, the catalogue.
+#include "CliSession.h"
+#include "Commands.h"
+#include "ParameterFamilies.h"
+#include "PrinterListStore.h"
+#include "SystemPorts.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace ppu::cli {
+namespace {
+
+int ports(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    const SystemPorts found = EnumerateSystemPorts();
+    QStringList lines;
+    for (const QString& port : found.Serial)
+        lines << QStringLiteral("COM %1").arg(port);
+    for (const QString& port : found.Parallel)
+        lines << QStringLiteral("LPT %1").arg(port);
+    if (lines.isEmpty())
+        lines << session.Text("Cli_NoPorts");
+    session.Print(QJsonObject{{"serial", QJsonArray::fromStringList(found.Serial)},
+                              {"parallel", QJsonArray::fromStringList(found.Parallel)}},
+                  lines);
+    return Success;
+}
+
+int printers(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    QJsonArray json;
+    QStringList lines;
+    for (const QString& line : PrinterListStore(session.PrinterListPath()).Lines()) {
+        const QStringList pieces = line.split(u'|');
+        if (pieces.size() < 3)
+            continue;
+        json.append(QJsonObject{{"name", pieces[0]}, {"portType", pieces[1]}, {"port", pieces[2]}});
+        lines << pieces[0] + u'\t' + pieces[1] + u'\t' + pieces[2];
+    }
+    session.Print(json, lines);
+    return Success;
+}
+
+QString languageOf(const ModelCatalogue& c, const QString& name)
+{
+    switch (c.ClassifyProtocol(name, static_cast<ProtocolKind>(-1))) {
+    case ProtocolKind::Tspl:
+        return QStringLiteral("TSPL");
+    case ProtocolKind::Cpcl:
+        return QStringLiteral("CPCL");
+    case ProtocolKind::Zpl:
+        return QStringLiteral("ZPL");
+    case ProtocolKind::Esc:
+        return QStringLiteral("ESC");
+    }
+    return {};
+}
+
+int models(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    const ModelCatalogue& c = session.catalogue;
+    QJsonArray json;
+    QStringList lines;
+    for (const QString& name : session.env.CompanyPrinterList) {
+        const QString trimmed = name.trimmed();
+        QStringList features{QStringLiteral("print-text"), QStringLiteral("param"),
+                             QStringLiteral("console")};
+        if (!ModelCatalogue::IsListed(c.NIsbtnSetCodepage, trimmed))
+            features << QStringLiteral("codepage");
+        if (!ModelCatalogue::IsListed(c.NIsbtnPrintConfigInfo, trimmed))
+            features << QStringLiteral("config-page");
+        if (!ModelCatalogue::IsListed(c.NIsbtnDownloadFont, trimmed))
+            features << QStringLiteral("font");
+        if (ModelCatalogue::IsListed(c.IsbtnTempletManage, trimmed))
+            features << QStringLiteral("files");
+        if (ModelCatalogue::IsListed(c.IsbtnHeadFeed, trimmed))
+            features << QStringLiteral("print-length");
+        if (ModelCatalogue::IsListed(c.IsbtnDownloadImages, trimmed))
+            features << QStringLiteral("images");
+        const QString language = languageOf(c, trimmed);
+        const QString form = FormClassForPrinter(c, trimmed);
+        const QString width = c.PaperWidthOf(trimmed);
+        const QString model = c.ModelOf(trimmed);
+        json.append(QJsonObject{{"name", trimmed},
+                                {"language", language},
+                                {"form", form},
+                                {"features", QJsonArray::fromStringList(features)},
+                                {"paperWidth", width},
+                                {"model", model}});
+        lines << QStringLiteral("%1\t%2\t%3\t%4 mm\t%5")
+                     .arg(trimmed, language.isEmpty() ? QStringLiteral("-") : language, form, width,
+                          features.join(u','));
+    }
+    session.Print(json, lines);
+    return Success;
+}
+
+} // namespace
+
+std::vector<Command> InfoCommands()
+{
+    return {
+        {{QStringLiteral("ports")},
+         "",
+         "the serial and parallel ports of this machine",
+         "Lists the serial ports (USB serial, Bluetooth rfcomm, on-board) and parallel printer ports the "
+         "printer editor offers.",
+         false,
+         ports},
+        {{QStringLiteral("printers")},
+         "",
+         "the printer list",
+         "Lists the entries of the printer list: name, port type, port string.",
+         false,
+         printers},
+        {{QStringLiteral("models")},
+         "",
+         "the printers of the catalogue",
+         "Lists every printer name that may be chosen, with its command language, parameter form, "
+         "functions, paper width and library model.",
+         false,
+         models},
+    };
+}
+
+} // namespace ppu::cli

@@ -1,0 +1,333 @@
+// The printer's parameter block by setting name: show, change, back up, restore, compare.
+// Every setting is read and written through the printer's parameter form spec, with the
+// same codings and checks as the form.
+#include "CliSession.h"
+#include "Commands.h"
+#include "ParameterExchange.h"
+#include "ParameterFamilies.h"
+#include "ParameterLayout.h"
+#include "SettingValues.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace ppu::cli {
+namespace {
+
+// The printer's form, and its controls as offered for this printer.
+struct Form {
+    const FormSpec& spec;
+    std::vector<ControlSpec> controls;
+};
+
+Form formOf(CliSession& session)
+{
+    const QString& name = session.link.ActivePrinter.PrinterName;
+    const FormSpec* spec = FormSpecForPrinter(session.catalogue, name);
+    if (spec == nullptr)
+        session.Fail(Failed,
+                     session.Text("Cli_Err_NoForm", {name, FormClassForPrinter(session.catalogue, name)}));
+    return {*spec, ControlsFor(*spec, {name, session.catalogue, session.texts})};
+}
+
+QByteArray readBlock(CliSession& session, const Form& form)
+{
+    const BlockExchangeResult read = ReadParameterBlock(session.link, form.spec.library);
+    if (read.reason == u"_Err_OpenPort")
+        session.FailLibrary("_Err_OpenPort", read.code, form.spec.library);
+    if (!read.Ok())
+        session.Fail(PrinterFailed, session.texts.Global(read.reason));
+    return read.block;
+}
+
+// Writes the block, reads it back and insists that the printer holds exactly it.
+void writeAndVerify(CliSession& session, const Form& form, const QByteArray& block)
+{
+    const BlockExchangeResult written = WriteParameterBlock(session.link, form.spec.library, block);
+    if (written.reason == u"_Err_OpenPort")
+        session.FailLibrary("_Err_OpenPort", written.code, form.spec.library);
+    if (!written.Ok())
+        session.Fail(PrinterFailed, session.texts.Global(QStringLiteral("_Err_ParaSet")));
+    if (readBlock(session, form) != SealedBlock(block))
+        session.Fail(PrinterFailed, session.Text("Cli_Err_NotVerified"));
+}
+
+QString refusalText(const CliSession& session, const SettingRefusal& r)
+{
+    using Reason = SettingRefusal::Reason;
+    switch (r.reason) {
+    case Reason::UnknownSetting:
+        return session.Text("Cli_Err_UnknownSetting", {r.control, r.allowed.join(QStringLiteral(", "))});
+    case Reason::NotShown:
+        return session.Text("Cli_Err_SettingNotShown", {r.control});
+    case Reason::NotAnItem:
+        return session.Text("Cli_Err_NotAnItem", {r.control, r.value, r.allowed.join(QStringLiteral(" | "))});
+    case Reason::NotANumber:
+    case Reason::OutOfRange:
+        return session.Text("Cli_Err_OutOfRange",
+                            {r.control, r.value, QString::number(r.lower), QString::number(r.upper)});
+    case Reason::NotABoolean:
+        return session.Text("Cli_Err_NotABoolean", {r.control, r.value});
+    case Reason::None:
+        break;
+    }
+    return {};
+}
+
+QJsonObject settingJson(const SettingValue& v)
+{
+    QJsonObject o{{"control", v.control}, {"value", v.value}, {"shown", v.shown}};
+    switch (v.kind) {
+    case ControlKind::List:
+        o.insert("kind", "list");
+        o.insert("allowed", QJsonArray::fromStringList(v.allowed));
+        break;
+    case ControlKind::NumberBox:
+        o.insert("kind", "number");
+        o.insert("lower", v.lower);
+        o.insert("upper", v.upper);
+        break;
+    case ControlKind::CheckBox:
+        o.insert("kind", "check");
+        break;
+    case ControlKind::TextBox:
+        o.insert("kind", "text");
+        break;
+    }
+    return o;
+}
+
+QJsonObject describe(CliSession& session, const Form& form, const QByteArray& block)
+{
+    QJsonArray settings;
+    for (const SettingValue& v : DecodeSettings(form.spec, form.controls, block))
+        settings.append(settingJson(v));
+    const ActivePrinterRecord& p = session.link.ActivePrinter;
+    return {{"printer", p.PrinterName},
+            {"model", p.LibraryModel},
+            {"family", form.spec.family},
+            {"form", form.spec.formClass},
+            {"settings", settings}};
+}
+
+QStringList settingLines(const std::vector<SettingValue>& values)
+{
+    QStringList lines;
+    for (const SettingValue& v : values) {
+        QString line = v.control + QStringLiteral(" = ") + v.value;
+        if (!v.shown)
+            line = v.control + QStringLiteral(" (not shown)");
+        else if (v.kind == ControlKind::List)
+            line += QStringLiteral("    [") + v.allowed.join(QStringLiteral(" | ")) + u']';
+        else if (v.kind == ControlKind::NumberBox)
+            line += QStringLiteral("    [%1-%2]").arg(v.lower).arg(v.upper);
+        lines << line;
+    }
+    return lines;
+}
+
+QJsonArray changesJson(const std::vector<SettingDifference>& changes, const char* before, const char* after)
+{
+    QJsonArray json;
+    for (const SettingDifference& d : changes)
+        json.append(QJsonObject{{"control", d.control}, {before, d.first}, {after, d.second}});
+    return json;
+}
+
+QStringList changeLines(const std::vector<SettingDifference>& changes)
+{
+    QStringList lines;
+    for (const SettingDifference& d : changes)
+        lines << QStringLiteral("%1: %2 -> %3").arg(d.control, d.first, d.second);
+    return lines;
+}
+
+int get(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    const Form form = formOf(session);
+    const QByteArray block = readBlock(session, form);
+    session.Print(describe(session, form, block),
+                  settingLines(DecodeSettings(form.spec, form.controls, block)));
+    return Success;
+}
+
+int set(CliSession& session, const QStringList& arguments)
+{
+    const ParsedArguments parsed = ParseArguments(session, arguments, {});
+    if (parsed.plain.isEmpty())
+        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("CONTROL=VALUE")}));
+    const Form form = formOf(session);
+    const QByteArray before = readBlock(session, form);
+    PlainControls shown = ShowBlock(form.spec, form.controls, before);
+    for (const QString& assignment : parsed.plain) {
+        const qsizetype eq = assignment.indexOf(u'=');
+        if (eq <= 0)
+            session.Fail(UsageError,
+                         session.Text("Cli_Err_MissingArgument", {QStringLiteral("CONTROL=VALUE")}));
+        const SettingRefusal refusal =
+            ChangeSetting(form.controls, shown, assignment.left(eq), assignment.mid(eq + 1));
+        if (refusal.Refused())
+            session.Fail(Failed, refusalText(session, refusal));
+    }
+    QByteArray after = before;
+    ReplacePrintSetting(form.spec.layout, shown, after);
+    after = SealedBlock(after);
+    const std::vector<SettingDifference> changes = CompareSettings(form.spec, form.controls, before, after);
+    if (after != before)
+        writeAndVerify(session, form, after);
+    QStringList lines = changeLines(changes);
+    lines << session.Text("_ParaSet_OK");
+    session.Print(QJsonObject{{"changed", changesJson(changes, "before", "after")}, {"verified", true}},
+                  lines);
+    return Success;
+}
+
+QString jsonPathOf(const QString& file)
+{
+    return file + QStringLiteral(".json");
+}
+
+void saveFile(CliSession& session, const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {path, file.errorString()}));
+}
+
+QByteArray loadFile(CliSession& session, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        session.Fail(Failed, session.Text("Cli_Err_ReadFile", {path, file.errorString()}));
+    // A backup is 256 bytes and its description a few kilobytes; anything far larger
+    // is not one of ours and is not read whole.
+    const QByteArray content = file.read(1 << 20);
+    if (!file.atEnd())
+        session.Fail(Failed, session.Text("Cli_Err_NotABackup", {path}));
+    return content;
+}
+
+int backup(CliSession& session, const QStringList& arguments)
+{
+    const ParsedArguments parsed = ParseArguments(session, arguments, {});
+    if (parsed.plain.size() != 1)
+        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    const QString path = parsed.plain.front();
+    const Form form = formOf(session);
+    const QByteArray block = readBlock(session, form);
+    QJsonObject description = describe(session, form, block);
+    description.insert("date", QDateTime::currentDateTime().toString(Qt::ISODate));
+    description.insert("block", QString::fromLatin1(block.toHex()));
+    saveFile(session, path, block);
+    saveFile(session, jsonPathOf(path), QJsonDocument(description).toJson(QJsonDocument::Indented));
+    session.Print(QJsonObject{{"file", path}, {"description", jsonPathOf(path)}},
+                  {session.Text("Cli_BackedUp", {path, jsonPathOf(path)})});
+    return Success;
+}
+
+// A backup that fits the printer: 256 bytes with the marker and a right checksum, made
+// from a printer of the same parameter form family.
+QByteArray loadBackup(CliSession& session, const Form& form, const QString& path)
+{
+    const QByteArray block = loadFile(session, path);
+    if (!IsSealedBlock(block))
+        session.Fail(Failed, session.Text("Cli_Err_NotABackup", {path}));
+    const QJsonObject description = QJsonDocument::fromJson(loadFile(session, jsonPathOf(path))).object();
+    const QString family = description.value("family").toString();
+    if (family != form.spec.family)
+        session.Fail(Failed, session.Text("Cli_Err_OtherFamily", {path, family, form.spec.family}));
+    return block;
+}
+
+int restore(CliSession& session, const QStringList& arguments)
+{
+    const ParsedArguments parsed = ParseArguments(session, arguments, {});
+    if (parsed.plain.size() != 1)
+        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    const Form form = formOf(session);
+    const QByteArray saved = loadBackup(session, form, parsed.plain.front());
+    const QByteArray before = readBlock(session, form);
+    // Only the settings the form owns come from the backup; bytes the form does not
+    // edit stay as this printer holds them.
+    PlainControls shown = ShowBlock(form.spec, form.controls, saved);
+    QByteArray after = before;
+    ReplacePrintSetting(form.spec.layout, shown, after);
+    after = SealedBlock(after);
+    const std::vector<SettingDifference> changes = CompareSettings(form.spec, form.controls, before, after);
+    if (after != before)
+        writeAndVerify(session, form, after);
+    QStringList lines = changeLines(changes);
+    lines << session.Text("_ParaSet_OK");
+    session.Print(QJsonObject{{"restored", changesJson(changes, "before", "after")}, {"verified", true}},
+                  lines);
+    return Success;
+}
+
+int diff(CliSession& session, const QStringList& arguments)
+{
+    const ParsedArguments parsed = ParseArguments(session, arguments, {});
+    if (parsed.plain.size() != 1)
+        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    const Form form = formOf(session);
+    const QByteArray saved = loadBackup(session, form, parsed.plain.front());
+    const QByteArray current = readBlock(session, form);
+    const std::vector<SettingDifference> differences =
+        CompareSettings(form.spec, form.controls, current, saved);
+    QStringList lines = changeLines(differences);
+    if (differences.empty())
+        lines << session.Text("Cli_NoDifferences");
+    session.Print(QJsonObject{{"differences", changesJson(differences, "printer", "file")}}, lines);
+    return Success;
+}
+
+} // namespace
+
+std::vector<Command> ParamCommands()
+{
+    const QString param = QStringLiteral("param");
+    return {
+        {{param, QStringLiteral("get")},
+         "",
+         "the printer's settings by control name",
+         "Reads the parameter block and shows every setting of the printer's parameter form, named by its "
+         "control and valued as the form shows it, with the values it allows.",
+         true,
+         get},
+        {{param, QStringLiteral("set")},
+         "CONTROL=VALUE...",
+         "change settings",
+         "Reads the block, changes the named settings with the form's codings and checks (a value the form "
+         "does not offer is refused and nothing is written), writes the block, reads it back and verifies "
+         "it.",
+         true,
+         set},
+        {{param, QStringLiteral("backup")},
+         "FILE",
+         "save the block and a readable description",
+         "Writes the 256 bytes of the block to FILE and a JSON description (printer, model, family, date, "
+         "settings) to FILE.json.",
+         true,
+         backup},
+        {{param, QStringLiteral("restore")},
+         "FILE",
+         "write a backup's settings back",
+         "Writes the settings of a backup made with 'param backup' into the printer; refuses a file whose "
+         "marker, checksum or form family does not fit the printer. Bytes the form does not edit stay as the "
+         "printer holds them. The result is read back and verified.",
+         true,
+         restore},
+        {{param, QStringLiteral("diff")},
+         "FILE",
+         "compare the printer with a backup",
+         "Lists the settings in which the printer differs from a backup, by control name.",
+         true,
+         diff},
+    };
+}
+
+} // namespace ppu::cli

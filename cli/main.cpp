@@ -1,0 +1,158 @@
+// printer-cli: every function of the utility from the command line, through the same core
+// code as the windows.
+#include "CliSession.h"
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace ppu::cli;
+
+namespace {
+
+const char* Synopsis = "usage: printer-cli [--printer NAME] [--port PORT] [--list FILE] [--json] [--lang "
+                       "CN|EN|TW|JP] COMMAND ...\n"
+                       "       printer-cli COMMAND --help\n";
+
+void printOverview()
+{
+    QTextStream out(stdout);
+    out << Synopsis << "\n"
+        << "NAME is a printer name of the catalogue (see 'models'); PORT a port string as stored in the\n"
+        << "printer list (USB, /dev/ttyUSB0,BAUDRATE_9600, /dev/usb/lp0, NET,192.168.0.33[:9100]).\n"
+        << "With --printer alone the printer list gives the port; --list names another printer list file.\n"
+        << "\nCommands:\n";
+    for (const Command& c : AllCommands())
+        out << "  " << qSetFieldWidth(32) << Qt::left << (c.words.join(u' ') + u' ' + QLatin1String(c.usage))
+            << qSetFieldWidth(0) << c.summary << "\n";
+    out << "\nExit status: 0 success, 1 refused or failed, 2 usage, 3 connection failed, 4 printer failed.\n";
+}
+
+void printHelp(const Command& c)
+{
+    QTextStream out(stdout);
+    out << "usage: printer-cli" << (c.needsPrinter ? " --printer NAME [--port PORT]" : "") << " [--json] "
+        << c.words.join(u' ') << ' ' << c.usage << "\n\n"
+        << c.help << "\n";
+}
+
+// The command whose words start the arguments, the longest match first.
+const Command* findCommand(const std::vector<Command>& commands, const QStringList& arguments, int& used)
+{
+    const Command* best = nullptr;
+    for (const Command& c : commands) {
+        if (c.words.size() > arguments.size())
+            continue;
+        if (arguments.mid(0, c.words.size()) == c.words && (!best || c.words.size() > best->words.size()))
+            best = &c;
+    }
+    used = best ? static_cast<int>(best->words.size()) : 0;
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    CliOptions options;
+    const auto usage = [](const QString& why) {
+        std::fprintf(stderr, "printer-cli: %s\n%s", qPrintable(why), Synopsis);
+        return static_cast<int>(UsageError);
+    };
+    // Global options come before the command.
+    while (!arguments.isEmpty() && arguments.front().startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        if (option == u"--json") {
+            options.json = true;
+            continue;
+        }
+        if (option == u"--help") {
+            printOverview();
+            return Success;
+        }
+        if (arguments.isEmpty())
+            return usage(QStringLiteral("%1 needs a value").arg(option));
+        const QString value = arguments.takeFirst();
+        if (option == u"--printer")
+            options.printer = value;
+        else if (option == u"--port")
+            options.port = value;
+        else if (option == u"--list")
+            options.list = value;
+        else if (option == u"--lang") {
+            if (!QStringList{"CN", "EN", "TW", "JP"}.contains(value))
+                return usage(QStringLiteral("--lang takes CN, EN, TW or JP"));
+            options.language = value;
+        } else
+            return usage(QStringLiteral("unknown option %1").arg(option));
+    }
+    if (arguments.isEmpty()) {
+        printOverview();
+        return UsageError;
+    }
+
+    const std::vector<Command> commands = AllCommands();
+    int used = 0;
+    const Command* command = findCommand(commands, arguments, used);
+    if (command == nullptr)
+        return usage(QStringLiteral("unknown command '%1'").arg(arguments.join(u' ')));
+    const QStringList rest = arguments.mid(used);
+    if (rest.contains(QStringLiteral("--help"))) {
+        printHelp(*command);
+        return Success;
+    }
+
+    try {
+        CliSession session(options);
+        if (command->needsPrinter)
+            session.SelectPrinter();
+        return command->run(session, rest);
+    } catch (const CliFailure& failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.message));
+        return failure.code;
+    }
+}
+
+namespace ppu::cli {
+
+std::vector<Command> AllCommands()
+{
+    std::vector<Command> all;
+    for (auto group : {InfoCommands, ActionCommands, ParamCommands}) {
+        for (Command& c : group())
+            all.push_back(std::move(c));
+    }
+    return all;
+}
+
+ParsedArguments ParseArguments(const CliSession& session, const QStringList& arguments,
+                               const QStringList& valued, const QStringList& flags)
+{
+    ParsedArguments parsed;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            parsed.plain << a;
+            continue;
+        }
+        const QString name = a.mid(2);
+        if (flags.contains(name)) {
+            parsed.options.insert(name, QString());
+        } else if (valued.contains(name)) {
+            if (i + 1 >= arguments.size())
+                throw CliFailure(UsageError, session.Text("Cli_Err_MissingArgument", {a}));
+            parsed.options.insert(name, arguments[++i]);
+        } else {
+            throw CliFailure(UsageError, session.Text("Cli_Err_UnknownOption", {a}));
+        }
+    }
+    return parsed;
+}
+
+} // namespace ppu::cli
