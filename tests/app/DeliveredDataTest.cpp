@@ -57,7 +57,7 @@ QSet<QString> keysAskedForByTheCode()
     static const QRegularExpression literal(
         R"re("((?:_[A-Z][A-Za-z0-9_]*)|(?:Form(?:Main_Mobile|PrinterManage|SetCodepage|CommandTest|DownloadFont|PrintText|PrintTextLabel|DownloadImages|DownloadFile_TSPL|TempletManage|ParaSet_[A-Za-z]+)_[A-Za-z0-9_]+))")re");
     QSet<QString> keys;
-    for (const char* layer : {"app", "printerlib", "forms"}) {
+    for (const char* layer : {"app", "printerlib", "parameters", "forms"}) {
         QDirIterator it(sourceDir() + "/" + layer, {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
