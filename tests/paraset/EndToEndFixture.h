@@ -4,6 +4,7 @@
 // and the delivered language file, catalogue and icon.
 #include "Environment.h"
 #include "FormContext.h"
+#include "FormMain_Mobile.h"
 #include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
 #include "WindowContext.h"
@@ -14,10 +15,13 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace ppu::test {
 
@@ -88,6 +92,51 @@ protected:
         });
         press();
         EXPECT_TRUE(shown) << "no parameter form was shown";
+    }
+
+    // The main window, shown in English on a printer list of network printers (name and
+    // port string each), with its printer list and parameter-setting button.
+    struct MainWindow {
+        std::unique_ptr<T_frmMain_Mobile> window;
+        QTreeWidget* printerList = nullptr;
+        QAbstractButton* parameterButton = nullptr;
+    };
+    MainWindow ShowMainWindow(const QList<QPair<QByteArray, QString>>& printerEntries)
+    {
+        QByteArray list;
+        for (const auto& [name, port] : printerEntries)
+            list += name + "|NET|" + port.toUtf8() + "\r\n";
+        program.WriteFile(QStringLiteral("PrinterList.txt"), list);
+        MainWindow main;
+        main.window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QStringLiteral("-EN")});
+        main.window->show();
+        main.printerList = main.window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
+        main.parameterButton =
+            main.window->findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
+        return main;
+    }
+
+    // Selects a row of the main window's printer list as the user does.
+    static void ClickRow(QTreeWidget* printerList, int row)
+    {
+        QTest::mouseClick(printerList->viewport(), Qt::LeftButton, {},
+                          printerList->visualItemRect(printerList->topLevelItem(row)).center());
+    }
+
+    // After Set: the success was reported, and the printer took exactly one block, which
+    // it found sound. Returns its state.
+    QJsonObject ExpectOneBlockWritten(VirtualPrinterProcess& vp)
+    {
+        EXPECT_EQ(messages.boxes.size(), 1);
+        if (!messages.boxes.isEmpty()) {
+            EXPECT_EQ(messages.Last().kind, RecordingMessageBoxService::Kind::Information);
+            EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
+        }
+        const QJsonObject state =
+            vp.WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
+        EXPECT_EQ(Counter(state, "blockWrites"), 1);
+        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+        return state;
     }
 
     QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }

@@ -1,7 +1,6 @@
 // The Crane form through the CPCL library and the Egret form through the TSPL library,
 // against their virtual printers and a printer with stale bytes, over TCP on 127.0.0.1.
 #include "EndToEndFixture.h"
-#include "FormMain_Mobile.h"
 #include "LoopbackPeer.h"
 #include "ParameterExchange.h"
 #include "ParameterForm.h"
@@ -9,8 +8,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTreeWidget>
-#include <QtTest/QTest>
 
 namespace ppu::test {
 namespace {
@@ -71,18 +68,14 @@ TEST_F(LabelFormsEndToEnd, ParameterButtonEditsTheLabelPrintersSettings)
          }},
     };
     VirtualPrinterProcess vps[std::size(rows)];
-    QByteArray list;
+    QList<QPair<QByteArray, QString>> entries;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         ASSERT_TRUE(StartPrinter(vps[i], QString::fromLatin1(rows[i].family))) << vps[i].Log().toStdString();
-        list += QByteArray(rows[i].printer) + "|NET|" + vps[i].PortString().toUtf8() + "\r\n";
+        entries.append({rows[i].printer, vps[i].PortString()});
     }
-    program.WriteFile(QStringLiteral("PrinterList.txt"), list);
-    T_frmMain_Mobile window(ctx, QStringList{QStringLiteral("-EN")});
-    window.show();
+    const MainWindow main = ShowMainWindow(entries);
     ASSERT_TRUE(messages.boxes.isEmpty());
-    auto* printerList = window.findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
-    auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
-    ASSERT_TRUE(printerList && button);
+    ASSERT_TRUE(main.printerList && main.parameterButton);
 
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
@@ -90,12 +83,10 @@ TEST_F(LabelFormsEndToEnd, ParameterButtonEditsTheLabelPrintersSettings)
         const QByteArray factory = BlockOf(vps[i].State());
         ASSERT_EQ(factory.size(), 256);
         messages.Clear();
-        QTest::mouseClick(
-            printerList->viewport(), Qt::LeftButton, {},
-            printerList->visualItemRect(printerList->topLevelItem(static_cast<int>(i))).center());
+        ClickRow(main.printerList, static_cast<int>(i));
         ASSERT_EQ(printer.ActivePrinter.PrinterName, QLatin1String(row.printer));
 
-        WithForm([&] { button->click(); },
+        WithForm([&] { main.parameterButton->click(); },
                  [&](QWidget& form) {
                      EXPECT_STREQ(form.metaObject()->className(), row.formClass);
                      EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
@@ -103,16 +94,9 @@ TEST_F(LabelFormsEndToEnd, ParameterButtonEditsTheLabelPrintersSettings)
                      Find<QPushButton>(form, "btnSet")->click();
                      EXPECT_FALSE(form.isVisible());
                  });
-        ASSERT_EQ(messages.boxes.size(), 1);
-        EXPECT_EQ(messages.Last().kind, Kind::Information);
-        EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
-
-        const QJsonObject state =
-            vps[i].WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
-        EXPECT_EQ(Counter(state, "blockWrites"), 1);
+        const QJsonObject state = ExpectOneBlockWritten(vps[i]);
         EXPECT_EQ(Counter(state, "blockReads"), 1);
         EXPECT_EQ(Counter(state, "connections"), 2); // the show's one port, and the write
-        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
         QByteArray expected = factory;
         row.edited(expected);
         EXPECT_EQ(BlockOf(state).toHex(' '), SealedBlock(expected).toHex(' '));

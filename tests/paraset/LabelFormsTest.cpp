@@ -11,15 +11,23 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-// A Crane printer's block: density "Darkest", Spain II, paper type 3, PWM 60.
-QByteArray CraneBlock()
+// A label printer's block with its Bluetooth name and PIN; every byte no setting uses
+// holds a value of its own.
+QByteArray LabelBlock(int step, const QByteArray& name, const QByteArray& pin)
 {
     QByteArray block(256, '\0');
     for (int i = 1; i < 254; ++i)
-        block[i] = static_cast<char>((i * 5 + 1) & 0xFF);
+        block[i] = static_cast<char>((i * step + 1) & 0xFF);
     block[0] = 0x78;
-    block.replace(10, 16, QByteArray("Crane-C3").leftJustified(16, '\0'));
-    block.replace(28, 6, QByteArray("4321\0\0", 6));
+    block.replace(10, 16, name.leftJustified(16, '\0'));
+    block.replace(28, 6, pin.leftJustified(6, '\0'));
+    return block;
+}
+
+// A Crane printer's block: density "Darkest", Spain II, paper type 3, PWM 60.
+QByteArray CraneBlock()
+{
+    QByteArray block = LabelBlock(5, "Crane-C3", "4321");
     block.replace(34, 4, QByteArray("\x2C\x01\x08\x07", 4)); // 300 s, 1800 s
     block[42] = 3;
     block[64] = 11;
@@ -31,12 +39,7 @@ QByteArray CraneBlock()
 // An Egret printer's block: sleep 30 s, density "_DensityC", feeds 2 and 1 mm.
 QByteArray EgretBlock()
 {
-    QByteArray block(256, '\0');
-    for (int i = 1; i < 254; ++i)
-        block[i] = static_cast<char>((i * 3 + 2) & 0xFF);
-    block[0] = 0x78;
-    block.replace(10, 16, QByteArray("Egret-E4").leftJustified(16, '\0'));
-    block.replace(28, 6, QByteArray("0000\0\0", 6));
+    QByteArray block = LabelBlock(3, "Egret-E4", "0000");
     block[34] = 30;
     block.replace(36, 2, QByteArray("\x1E\x00", 2)); // 30 min
     block[42] = 4;

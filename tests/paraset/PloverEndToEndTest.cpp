@@ -1,15 +1,12 @@
 // The Plover form against the virtual printer over TCP, opened the way the main
 // window's parameter-setting button opens it.
 #include "EndToEndFixture.h"
-#include "FormMain_Mobile.h"
 #include "ParameterExchange.h"
 #include "ParameterFormFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTreeWidget>
-#include <QtTest/QTest>
 
 #include <algorithm>
 #include <string>
@@ -69,27 +66,22 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
     // A Plover printer, and a printer in no parameter form list, which gets the same form.
     const char* names[] = {"Plover P58", "Unlisted U1"};
     VirtualPrinterProcess vps[2];
-    QByteArray list;
+    QList<QPair<QByteArray, QString>> entries;
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(StartPrinter(vps[i])) << vps[i].Log().toStdString();
-        list += QByteArray(names[i]) + "|NET|" + vps[i].PortString().toUtf8() + "\r\n";
+        entries.append({names[i], vps[i].PortString()});
     }
-    program.WriteFile(QStringLiteral("PrinterList.txt"), list);
-    T_frmMain_Mobile window(ctx, QStringList{QStringLiteral("-EN")});
-    window.show();
+    const MainWindow main = ShowMainWindow(entries);
     ASSERT_TRUE(messages.boxes.isEmpty());
-    auto* printerList = window.findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
-    auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
-    ASSERT_TRUE(printerList && button);
+    ASSERT_TRUE(main.printerList && main.parameterButton);
 
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(names[row]);
         messages.Clear();
-        QTest::mouseClick(printerList->viewport(), Qt::LeftButton, {},
-                          printerList->visualItemRect(printerList->topLevelItem(row)).center());
+        ClickRow(main.printerList, row);
         ASSERT_EQ(printer.ActivePrinter.PrinterName, QLatin1String(names[row]));
 
-        WithForm([&] { button->click(); },
+        WithForm([&] { main.parameterButton->click(); },
                  [&](QWidget& form) {
                      EXPECT_STREQ(form.metaObject()->className(), "ppu::T_frmParaSet_Plover");
                      auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtBTName"));
@@ -112,14 +104,7 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
                      form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
                      EXPECT_FALSE(form.isVisible());
                  });
-        ASSERT_EQ(messages.boxes.size(), 1);
-        EXPECT_EQ(messages.Last().kind, Kind::Information);
-        EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
-
-        const QJsonObject state =
-            vps[row].WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
-        EXPECT_EQ(Counter(state, "blockWrites"), 1);
-        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+        const QJsonObject state = ExpectOneBlockWritten(vps[row]);
 
         QByteArray expected = SeededBlock();
         expected.replace(10, 10, QStringLiteral("Shop-%1").arg(row).toLatin1().leftJustified(10, '\0'));
