@@ -4,9 +4,9 @@
 
 namespace ppu {
 
-ConversionError::ConversionError(QString key, QString value)
+ConversionError::ConversionError(QString key, QString value, QString allowed)
     : std::runtime_error((key + QStringLiteral(": ") + value).toStdString()), key_(std::move(key)),
-      value_(std::move(value))
+      value_(std::move(value)), allowed_(std::move(allowed))
 {
 }
 
@@ -15,7 +15,7 @@ QString ConversionError::Describe(const TextStore& texts) const
     QString text = texts.Global(key_);
     if (text.isEmpty())
         text = texts.TextOf(key_);
-    return text.replace(QStringLiteral("%1"), value_);
+    return text.replace(QStringLiteral("%1"), value_).replace(QStringLiteral("%2"), allowed_);
 }
 
 int DecimalOrThrow(const QString& text)

@@ -171,6 +171,7 @@ const QStringList& TextStore::GlobalKeys()
         "_Err_ParaSet",
         "_Err_NotInteger",
         "_Err_NotOctet",
+        "_Err_OutOfRange",
         "_Err_LoadIcon",
     };
     return keys;

@@ -102,6 +102,19 @@ std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& se
     return controls;
 }
 
+void CheckNumberLimits(const FormSpec& spec, const FieldControls& controls)
+{
+    for (const FieldRow& row : spec.layout) {
+        if (row.writeOrder == NotWritten || row.coding.kind != CodingKind::Number)
+            continue;
+        // A gated field that was not shown is not stored either.
+        if (!row.shownWhenTicked.isEmpty() && !controls.Enabled(row.controls.front()))
+            continue;
+        if (const ControlSpec* control = spec.Control(row.controls.front()))
+            RequireWithinLimits(controls.Text(control->name), control->rule);
+    }
+}
+
 namespace {
 
 bool suits(CodingKind coding, ControlKind kind)

@@ -75,6 +75,11 @@ struct FormSpec {
 // in the current language, code-page lists filled, the form's own rules applied.
 std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting);
 
+// Refuses values Set must not store, before anything is stored: the first numeric box
+// the layout writes whose number lies outside its limits throws ConversionError
+// (RequireWithinLimits). The forms and the command-line tool both call it.
+void CheckNumberLimits(const FormSpec& spec, const FieldControls& controls);
+
 // What is wrong with a form spec besides its layout: controls declared twice, layout
 // rows naming controls the form does not declare, declared controls no row shows, gates
 // that are not check boxes, codings on controls of the wrong kind. Empty when sound.

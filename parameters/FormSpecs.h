@@ -7,5 +7,7 @@ namespace ppu {
 // The parameter forms of the printer families, without their widgets. Each lives in a
 // file of its own (PloverSpec.cpp, ...).
 const FormSpec& PloverFormSpec();
+const FormSpec& CraneFormSpec();
+const FormSpec& EgretFormSpec();
 
 } // namespace ppu

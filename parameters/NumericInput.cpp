@@ -20,4 +20,15 @@ QString CheckValueText(const QString& text, const NumericRule& rule)
     return result;
 }
 
+void RequireWithinLimits(const QString& text, const NumericRule& rule)
+{
+    if (!rule.clamp)
+        return;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (ok && (value < rule.lower || value > rule.upper))
+        throw ConversionError(QStringLiteral("_Err_OutOfRange"), text.trimmed(),
+                              QStringLiteral("%1-%2").arg(rule.lower).arg(rule.upper));
+}
+
 } // namespace ppu

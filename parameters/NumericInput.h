@@ -22,4 +22,9 @@ bool NumberKeyPasses(QChar typed, bool allowMinus = false);
 // texts stay as typed. Throws ConversionError when the text is not a number.
 QString CheckValueText(const QString& text, const NumericRule& rule);
 
+// What Set refuses to store: a number outside the limits of a box that applies them (typed
+// and not yet left, or given to the command-line tool) throws ConversionError with
+// "_Err_OutOfRange". Text that is no number is left to the store, which reports it.
+void RequireWithinLimits(const QString& text, const NumericRule& rule);
+
 } // namespace ppu

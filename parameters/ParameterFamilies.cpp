@@ -13,6 +13,16 @@ const FormSpec* plover()
     return &PloverFormSpec();
 }
 
+const FormSpec* crane()
+{
+    return &CraneFormSpec();
+}
+
+const FormSpec* egret()
+{
+    return &EgretFormSpec();
+}
+
 } // namespace
 
 const std::vector<ParameterFamily>& ParameterFamilies()
@@ -27,8 +37,8 @@ const std::vector<ParameterFamily>& ParameterFamilies()
         {"Ibis_ParameterSetting",   "T_frmParaSet_Ibis",   nullptr},
         {"Dove_ParameterSetting",   "T_frmParaSet_Dove",   nullptr},
         {"Gull_ParameterSetting",   "T_frmParaSet_Gull",   nullptr},
-        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  nullptr},
-        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  nullptr},
+        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  crane},
+        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  egret},
     };
     // clang-format on
     return families;

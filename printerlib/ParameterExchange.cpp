@@ -58,6 +58,14 @@ unsigned char ByteAt(const QByteArray& bytes, int index)
     return static_cast<unsigned char>(bytes.at(index));
 }
 
+BlockExchangeResult Failed(const char* reason, int code)
+{
+    BlockExchangeResult outcome;
+    outcome.reason = QString::fromLatin1(reason);
+    outcome.code = code;
+    return outcome;
+}
+
 } // namespace
 
 quint16 ByteSum16(const QByteArray& bytes, int count)
@@ -117,25 +125,23 @@ bool IsSealedBlock(const QByteArray& block)
 BlockExchangeResult ReadParameterBlock(PrinterLink& link, LibraryKind kind)
 {
     const ExchangeRules rules = RulesOf(kind);
-    BlockExchangeResult outcome;
-    const auto fail = [&outcome](const char* reason, int code) {
-        outcome.reason = QString::fromLatin1(reason);
-        outcome.code = code;
-        return outcome;
-    };
-
     PortSession port(link, kind,
                      rules.acceptsOpen5 ? PortSession::OpenRule::AlreadyOpenIsOpen
                                         : PortSession::OpenRule::ZeroOnly);
     Keep(link, rules, port.OpenResult());
     if (!port.IsOpen())
-        return fail("_Err_OpenPort", port.OpenResult());
+        return Failed("_Err_OpenPort", port.OpenResult());
+    return ReadParameterBlockOnOpenPort(link, kind);
+}
 
+BlockExchangeResult ReadParameterBlockOnOpenPort(PrinterLink& link, LibraryKind kind)
+{
+    const ExchangeRules rules = RulesOf(kind);
     QByteArray buffer(ParameterBlockSize, '\0');
-    const int written = port.Write(ParameterReadCommand(link, kind));
+    const int written = link.WriteData(kind, ParameterReadCommand(link, kind));
     Keep(link, rules, written);
     if (written != 0)
-        return fail("_Err_WriteData", written);
+        return Failed("_Err_WriteData", written);
 
     link.Pause().Sleep(200);
     const ReadOutcome first = ReadWithRetry(link, kind, buffer, ParameterBlockSize, 100, 2);
@@ -157,41 +163,48 @@ BlockExchangeResult ReadParameterBlock(PrinterLink& link, LibraryKind kind)
     }
 
     if (ByteAt(buffer, 0) != ParameterBlockMarker)
-        return fail("_Err_ReadData", lastRead);
+        return Failed("_Err_ReadData", lastRead);
     if (!IsSealedBlock(buffer.left(ParameterBlockSize)))
-        return fail("_Err_CheckSum", 0);
+        return Failed("_Err_CheckSum", 0);
+    BlockExchangeResult outcome;
     outcome.block = buffer.left(ParameterBlockSize);
     return outcome;
+}
+
+int DrainPendingInput(PrinterLink& link, LibraryKind kind, int maxReads)
+{
+    int dropped = 0;
+    for (int read = 0; read < maxReads; ++read) {
+        QByteArray scratch;
+        link.ReadData(kind, scratch, ParameterBlockSize);
+        dropped += static_cast<int>(scratch.size());
+        if (scratch.size() < ParameterBlockSize)
+            break;
+    }
+    return dropped;
 }
 
 BlockExchangeResult WriteParameterBlock(PrinterLink& link, LibraryKind kind, const QByteArray& block)
 {
     const ExchangeRules rules = RulesOf(kind);
-    BlockExchangeResult outcome;
-    const auto fail = [&outcome](const char* reason, int code) {
-        outcome.reason = QString::fromLatin1(reason);
-        outcome.code = code;
-        return outcome;
-    };
-
     PortSession port(link, kind,
                      rules.acceptsOpen5 ? PortSession::OpenRule::AlreadyOpenIsOpen
                                         : PortSession::OpenRule::ZeroOnly);
     Keep(link, rules, port.OpenResult());
     if (!port.IsOpen())
-        return fail("_Err_OpenPort", port.OpenResult());
+        return Failed("_Err_OpenPort", port.OpenResult());
 
     const QByteArray sealed = SealedBlock(block);
     int written = port.Write(ParameterWriteCommand(link, kind));
     Keep(link, rules, written);
     if (written != 0)
-        return fail("_Err_WriteData", written);
+        return Failed("_Err_WriteData", written);
     link.Pause().Sleep(20);
     written = port.Write(sealed);
     Keep(link, rules, written);
     if (written != 0)
-        return fail("_Err_WriteData", written);
-    return outcome;
+        return Failed("_Err_WriteData", written);
+    return {};
 }
 
 } // namespace ppu

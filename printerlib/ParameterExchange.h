@@ -44,6 +44,16 @@ struct BlockExchangeResult {
 // Opens the port, asks for the block, collects and checks it, closes the port.
 BlockExchangeResult ReadParameterBlock(PrinterLink& link, LibraryKind kind);
 
+// The same read on a port the caller has opened and closes: for forms that open the port
+// in their own show steps, so that what they drained and the block come over one
+// connection (a second open of the same port would start a new one, or be refused).
+BlockExchangeResult ReadParameterBlockOnOpenPort(PrinterLink& link, LibraryKind kind);
+
+// Reads and drops what the printer still had to send on the open port (an answer nobody
+// collected), so that it cannot be taken for the start of the next answer: reads of up
+// to 256 bytes until one brings fewer, at most maxReads of them. Returns the bytes dropped.
+int DrainPendingInput(PrinterLink& link, LibraryKind kind, int maxReads = 8);
+
 // Opens the port, sends the write command and the block with a fresh checksum, closes
 // the port. The caller's block is not changed. Success means the library took both
 // writes; the printer sends no answer.

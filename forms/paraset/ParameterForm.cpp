@@ -182,11 +182,19 @@ void ParameterForm::FormShow()
     }
     fillLists();
     centreOnScreen();
-    if (!BeforeRead())
+    if (!BeforeRead()) {
+        // Nothing was read, so no list claims a setting of the printer.
+        for (const ControlSpec& control : spec_.controls) {
+            if (control.kind == ControlKind::List)
+                Control<QComboBox>(control.name)->setCurrentIndex(-1);
+        }
         return;
+    }
 
     block_ = QByteArray(ParameterBlockSize, '\0');
-    const BlockExchangeResult read = ReadParameterBlock(ctx_.printer, spec_.library);
+    const BlockExchangeResult read = port_ ? ReadParameterBlockOnOpenPort(ctx_.printer, spec_.library)
+                                           : ReadParameterBlock(ctx_.printer, spec_.library);
+    port_.reset();
     blockRead_ = read.Ok();
     if (blockRead_) {
         block_ = read.block;
@@ -197,6 +205,26 @@ void ParameterForm::FormShow()
         ctx_.messages.Error(Global("_MSG_Title_Error"), readFailure_, details);
     }
     SplitSetting();
+}
+
+bool ParameterForm::CreatePrinterAndOpenPort()
+{
+    PrinterLink& link = ctx_.printer;
+    const auto fail = [&](const char* key, int code) {
+        readFailure_ = LibraryErrorText(ctx_.texts, QString::fromLatin1(key), code);
+        ctx_.ShowLibraryError(key, code, spec_.library);
+        return false;
+    };
+    link.ActivePrinter.LastResult = link.CreatePrinter(spec_.library, link.ActivePrinter.LibraryModel);
+    if (link.ActivePrinter.LastResult != 0)
+        return fail("_Err_CreatePrinter", link.ActivePrinter.LastResult);
+    port_.emplace(link, spec_.library, PortSession::OpenRule::ZeroOnly);
+    link.ActivePrinter.LastResult = port_->OpenResult();
+    if (!port_->IsOpen()) {
+        port_.reset();
+        return fail("_Err_OpenPort", link.ActivePrinter.LastResult);
+    }
+    return true;
 }
 
 void ParameterForm::InitLanguage()
@@ -238,6 +266,7 @@ void ParameterForm::btnSetClick()
     if (!BeforeReplace())
         return;
     try {
+        CheckNumberLimits(spec_, controls_);
         ReplacePrintSetting();
     } catch (const ConversionError& error) {
         ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 
+#include <optional>
 #include <stdexcept>
 
 class QPushButton;
@@ -72,6 +73,13 @@ protected:
     // open and writes nothing (the form has said why).
     virtual bool BeforeReplace() { return true; }
 
+    // The first show steps of the forms that make their own printer handle: a new handle
+    // of the form's library for the printer's model, then its port opened, each result
+    // kept in LastResult. A failure is reported with the step's message and code, and
+    // the form then holds no block. The block is read on this open port, which closes
+    // after the read. False when a step failed.
+    bool CreatePrinterAndOpenPort();
+
     QString Global(const char* key) const;
 
     FormContext& ctx_;
@@ -91,6 +99,7 @@ private:
     QByteArray block_;
     bool blockRead_ = false;
     QString readFailure_;
+    std::optional<PortSession> port_; // opened by the form's own show steps, until the read
     bool shown_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "ParameterFormFactory.h"
 
 #include "FormContext.h"
+#include "FormParaSet_Crane.h"
+#include "FormParaSet_Egret.h"
 #include "FormParaSet_Plover.h"
 #include "ParameterFamilies.h"
 
@@ -16,6 +18,8 @@ std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormCon
         Factory create;
     } forms[] = {
         {"T_frmParaSet_Plover", [](FormContext& c) { return std::make_unique<T_frmParaSet_Plover>(c); }},
+        {"T_frmParaSet_Crane", [](FormContext& c) { return std::make_unique<T_frmParaSet_Crane>(c); }},
+        {"T_frmParaSet_Egret", [](FormContext& c) { return std::make_unique<T_frmParaSet_Egret>(c); }},
     };
     for (const auto& form : forms) {
         if (spec.formClass == QLatin1String(form.formClass))

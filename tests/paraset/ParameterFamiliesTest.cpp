@@ -1,7 +1,9 @@
 #include "ParameterFamilies.h"
+#include "ByteText.h"
 #include "FormSpecs.h"
 #include "ModelCatalogue.h"
 #include "TempProgramDir.h"
+#include "TestLocations.h"
 #include "TextStore.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,46 @@ TEST(ParameterFamilies, PrinterNameChoosesByTheFirstListHoldingIt)
         }
     }
     EXPECT_EQ(FormSpecForPrinter(catalogue, QStringLiteral("A")), &PloverFormSpec());
+}
+
+// The delivered catalogue: every printer opens a form that exchanges the block in the
+// printer's own command language, and an ESC printer in no list keeps the default form
+// in use.
+TEST(ParameterFamilies, EveryDeliveredPrinterGetsAFormOfItsOwnLanguage)
+{
+    const QString files = test::SourceDir() + QStringLiteral("/files/");
+    TextStore texts;
+    texts.SetFilesDir(files);
+    ModelCatalogue catalogue(texts);
+    catalogue.LoadCatalogueLists();
+    const QStringList printers = LoadUtf8Lines(files + QStringLiteral("CompanyPrinterList_Mobile.txt"));
+    ASSERT_FALSE(printers.isEmpty());
+
+    // The library each form exchanges the block with (also for forms not in this build).
+    const auto formLibrary = [](const QString& formClass) {
+        if (formClass == u"T_frmParaSet_Crane")
+            return LibraryKind::Cpcl;
+        if (formClass == u"T_frmParaSet_Egret")
+            return LibraryKind::Tspl;
+        return LibraryKind::Esc;
+    };
+    const auto unlisted = static_cast<ProtocolKind>(-1);
+    int escPrintersOnTheDefault = 0;
+    for (const QString& printer : printers) {
+        SCOPED_TRACE(printer.toStdString());
+        const ProtocolKind kind = catalogue.ClassifyProtocol(printer, unlisted);
+        const LibraryKind language = kind == ProtocolKind::Tspl   ? LibraryKind::Tspl
+                                     : kind == ProtocolKind::Cpcl ? LibraryKind::Cpcl
+                                                                  : LibraryKind::Esc; // ESC and ZPL
+        const QString formClass = FormClassForPrinter(catalogue, printer);
+        EXPECT_EQ(formLibrary(formClass), language) << formClass.toStdString();
+        if (const FormSpec* spec = FormSpecForPrinter(catalogue, printer)) {
+            EXPECT_EQ(spec->library, formLibrary(formClass));
+        }
+        if (catalogue.ParameterFormListOf(printer).isEmpty() && kind == ProtocolKind::Esc)
+            ++escPrintersOnTheDefault;
+    }
+    EXPECT_GT(escPrintersOnTheDefault, 0);
 }
 
 } // namespace

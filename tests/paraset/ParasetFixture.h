@@ -64,6 +64,7 @@ inline QByteArray TestLanguage()
                      "_MSG_Title_Error=Error\n_MSG_Title_Message=Message\n"
                      "_Err_OpenPort=Open port failed\n_Err_WriteData=Write failed\n"
                      "_Err_ReadData=Read failed\n_Err_CheckSum=Checksum wrong\n"
+                     "_Err_CreatePrinter=Create failed\n_Err_OutOfRange=Out of range: %1 (%2)\n"
                      "_ParaSet=Parameters\n_ParaSet_OK=Written\n_Err_ParaSet=Not written\n"
                      "_BTSet=Bluetooth\n_BTName=Name\n_BTPWD=PIN\n_Other=Other\n_Set=Set\n_Close=Close\n";
     for (const auto& [control, key] : PloverCaptionKeys)
@@ -113,9 +114,12 @@ protected:
     ParasetFixture()
     {
         dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"), TestLanguage());
-        dir.WriteFile(
-            QStringLiteral("PrinterTypeList_Mobile.ini"),
-            "[ParameterSet]\nWren_ParameterSetting=Wren W58,\nPlover_ParameterSetting=Plover P58,\n");
+        dir.WriteFile(QStringLiteral("PrinterTypeList_Mobile.ini"),
+                      "[ParameterSet]\nWren_ParameterSetting=Wren W58,\nPlover_ParameterSetting=Plover P58,\n"
+                      "Crane_ParameterSetting=Crane C3,Snipe S3,\nEgret_ParameterSetting=Egret E4,\n"
+                      "Snipe=Snipe S3,\n");
+        dir.WriteFile(QStringLiteral("ProtocolType.ini"),
+                      "[Protocol]\nTSPL=Egret E4,\nESC=Plover P58,Wren W58,\nCPCL=Crane C3,Snipe S3,\n");
         QDir(dir.ProgramDir()).mkpath(QStringLiteral("icons"));
         QFile::copy(SourceDir() + QStringLiteral("/icons/icon.ico"),
                     dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
@@ -136,15 +140,21 @@ protected:
         return static_cast<T_frmParaSet_Plover&>(Open(PloverFormSpec(), block));
     }
 
-    // Shows the form of a spec on a printer that answers with `block` on the form's library.
-    ParameterForm& Open(const FormSpec& spec, const QByteArray& block)
+    FakePrinterLibrary& LibraryOf(const FormSpec& spec)
     {
-        FakePrinterLibrary& library = spec.library == LibraryKind::Tspl   ? tspl
-                                      : spec.library == LibraryKind::Cpcl ? cpcl
-                                                                          : esc;
+        return spec.library == LibraryKind::Tspl ? tspl : spec.library == LibraryKind::Cpcl ? cpcl : esc;
+    }
+
+    // Shows the form of a spec on a printer that answers with `block` on the form's library.
+    // A TSPL printer first has `pending` waiting to be read (nothing when empty).
+    ParameterForm& Open(const FormSpec& spec, const QByteArray& block, const QByteArray& pending = {})
+    {
+        FakePrinterLibrary& library = LibraryOf(spec);
         if (printer.Handle(spec.library) == nullptr)
             printer.CreatePrinter(spec.library, QStringLiteral("LM"));
         library.Clear();
+        if (spec.library == LibraryKind::Tspl)
+            library.Answer(pending);
         if (!block.isEmpty())
             library.Answer(block);
         form = CreateParameterForm(spec, ctx);
@@ -164,12 +174,14 @@ protected:
     QCheckBox* Check(const char* name) const { return Child<QCheckBox>(name); }
 
     // The block the printer received after the write command, if any.
-    QByteArray WrittenBlock() const
+    static QByteArray WrittenBlock(const FakePrinterLibrary& library,
+                                   const QByteArray& writeCommand = QByteArray("\x12\x63"))
     {
-        const QList<QByteArray> writes = esc.Writes();
-        const qsizetype command = writes.indexOf(QByteArray("\x12\x63"));
+        const QList<QByteArray> writes = library.Writes();
+        const qsizetype command = writes.indexOf(writeCommand);
         return command >= 0 && command + 1 < writes.size() ? writes[command + 1] : QByteArray();
     }
+    QByteArray WrittenBlock() const { return WrittenBlock(esc); }
 
     TempProgramDir dir;
     std::unique_ptr<ParameterForm> form;

@@ -1,30 +1,14 @@
 // The Plover form against the virtual printer over TCP, opened the way the main
 // window's parameter-setting button opens it.
-#include "FormContext.h"
-#include "FormMain_Mobile.h"
+#include "EndToEndFixture.h"
 #include "ParameterExchange.h"
 #include "ParameterFormFactory.h"
-#include "TempProgramDir.h"
-#include "VirtualPrinterProcess.h"
-#include "WindowContext.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QTreeWidget>
-#include <QtTest/QTest>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace ppu::test {
@@ -68,78 +52,13 @@ QByteArray SeededBlock()
     return WithChecksum(block);
 }
 
-QByteArray BlockOf(const QJsonObject& state)
-{
-    return QByteArray::fromHex(state.value(QLatin1String("block")).toString().toLatin1());
-}
-
-qint64 Counter(const QJsonObject& state, const char* name)
-{
-    return state.value(QLatin1String("counters")).toObject().value(QLatin1String(name)).toInteger(-1);
-}
-
-class PloverEndToEnd : public ::testing::Test, public WindowContext<PortLibraries> {
+class PloverEndToEnd : public ParasetEndToEnd {
 protected:
-    PloverEndToEnd()
-    {
-        // A program folder with the delivered language file, catalogue and icon.
-        CopyDeliveredData(program.ProgramDir());
-        env.ProgramDir = program.ProgramDir();
-    }
-
-    // The start-up the main window would run, for tests that press the button's action
-    // directly.
-    void StartUp()
-    {
-        texts.LanguageId = QStringLiteral("1033");
-        InitEnvironment(env, texts, env.ProgramDir, 1033);
-        texts.LoadFontSettings();
-        catalogue.LoadCatalogueLists();
-    }
-
-    // Starts a Plover virtual printer holding SeededBlock; its port string is vp.PortString().
+    // Starts a Plover virtual printer holding SeededBlock.
     bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {})
     {
-        const QString seed = program.FilesDir() + QStringLiteral("seed-%1.json").arg(++printers);
-        QFile file(seed);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const QJsonObject dump{{QStringLiteral("family"), QStringLiteral("Plover")},
-                               {QStringLiteral("printedDotLines"), 0},
-                               {QStringLiteral("block"), QString::fromLatin1(SeededBlock().toHex(' '))}};
-        file.write(QJsonDocument(dump).toJson());
-        file.close();
-        QStringList arguments = {QStringLiteral("--family"), QStringLiteral("Plover"),
-                                 QStringLiteral("--state-file"), seed};
-        for (const QString& fault : faults)
-            arguments << QStringLiteral("--fault") << fault;
-        return vp.Start(arguments);
+        return ParasetEndToEnd::StartPrinter(vp, QStringLiteral("Plover"), SeededBlock(), faults);
     }
-
-    // Runs `press`, which opens the parameter form modally; `act` runs while it is shown.
-    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act)
-    {
-        bool shown = false;
-        // The pending step reads this call's locals: it goes with them when no form
-        // came up to run it.
-        QObject scope;
-        QTimer::singleShot(0, &scope, [&] {
-            QWidget* form = QApplication::activeModalWidget();
-            if (form == nullptr)
-                return;
-            shown = true;
-            act(*form);
-            if (form->isVisible())
-                form->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
-        });
-        press();
-        EXPECT_TRUE(shown) << "no parameter form was shown";
-    }
-
-    QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
-
-    TempProgramDir program;
-    int printers = 0;
 };
 
 TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
@@ -147,27 +66,22 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
     // A Plover printer, and a printer in no parameter form list, which gets the same form.
     const char* names[] = {"Plover P58", "Unlisted U1"};
     VirtualPrinterProcess vps[2];
-    QByteArray list;
+    QList<QPair<QByteArray, QString>> entries;
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(StartPrinter(vps[i])) << vps[i].Log().toStdString();
-        list += QByteArray(names[i]) + "|NET|" + vps[i].PortString().toUtf8() + "\r\n";
+        entries.append({names[i], vps[i].PortString()});
     }
-    program.WriteFile(QStringLiteral("PrinterList.txt"), list);
-    T_frmMain_Mobile window(ctx, QStringList{QStringLiteral("-EN")});
-    window.show();
+    const MainWindow main = ShowMainWindow(entries);
     ASSERT_TRUE(messages.boxes.isEmpty());
-    auto* printerList = window.findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
-    auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
-    ASSERT_TRUE(printerList && button);
+    ASSERT_TRUE(main.printerList && main.parameterButton);
 
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(names[row]);
         messages.Clear();
-        QTest::mouseClick(printerList->viewport(), Qt::LeftButton, {},
-                          printerList->visualItemRect(printerList->topLevelItem(row)).center());
+        ClickRow(main.printerList, row);
         ASSERT_EQ(printer.ActivePrinter.PrinterName, QLatin1String(names[row]));
 
-        WithForm([&] { button->click(); },
+        WithForm([&] { main.parameterButton->click(); },
                  [&](QWidget& form) {
                      EXPECT_STREQ(form.metaObject()->className(), "ppu::T_frmParaSet_Plover");
                      auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtBTName"));
@@ -190,14 +104,7 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
                      form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
                      EXPECT_FALSE(form.isVisible());
                  });
-        ASSERT_EQ(messages.boxes.size(), 1);
-        EXPECT_EQ(messages.Last().kind, Kind::Information);
-        EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
-
-        const QJsonObject state =
-            vps[row].WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
-        EXPECT_EQ(Counter(state, "blockWrites"), 1);
-        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+        const QJsonObject state = ExpectOneBlockWritten(vps[row]);
 
         QByteArray expected = SeededBlock();
         expected.replace(10, 10, QStringLiteral("Shop-%1").arg(row).toLatin1().leftJustified(10, '\0'));

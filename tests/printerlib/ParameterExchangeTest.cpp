@@ -332,3 +332,48 @@ TEST_F(BlockExchange, ReadWithRetryNeverTakesMoreThanAskedAndWritesAtTheOffset)
 }
 
 } // namespace
+
+namespace {
+
+// A form that opened the port itself reads the block over that port: no open, no close.
+TEST_F(BlockExchange, ReadOnAnOpenPortLeavesThePortToTheCaller)
+{
+    for (LibraryKind kind : AllLibraries) {
+        SCOPED_TRACE(NameOf(kind));
+        Select(kind == LibraryKind::Tspl ? 1 : kind == LibraryKind::Cpcl ? 3 : 0);
+        Fake(kind).Answer(ValidBlock());
+        const ppu::BlockExchangeResult result = ppu::ReadParameterBlockOnOpenPort(link, kind);
+        EXPECT_TRUE(result.Ok()) << result.reason.toStdString();
+        EXPECT_EQ(result.block, ValidBlock());
+        EXPECT_EQ(Fake(kind).Functions(), (QStringList{"PrtWriteData", "PrtReadData"}));
+    }
+}
+
+TEST_F(BlockExchange, DrainingReadsUntilAReadBringsLessThanABlock)
+{
+    const struct {
+        QList<QByteArray> pending;
+        int maxReads;
+        int dropped;
+        int reads;
+        int left; // answers still queued
+    } rows[] = {
+        /* 1 */ {{}, 8, 0, 1, 0},
+        /* 2 */ {{QByteArray(40, 'x')}, 8, 40, 1, 0},
+        /* 3 */ {{QByteArray(300, 'x')}, 8, 300, 2, 0},
+        /* 4 */ {{QByteArray(512, 'x'), QByteArray()}, 8, 512, 3, 0},
+        /* 5 */ {{QByteArray(1024, 'x')}, 2, 512, 2, 1}, // the bound holds
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i + 1);
+        Select(1);
+        tspl.answers = row.pending;
+        EXPECT_EQ(ppu::DrainPendingInput(link, LibraryKind::Tspl, row.maxReads), row.dropped);
+        EXPECT_EQ(ReadSizes(LibraryKind::Tspl), QList<int>(row.reads, 256));
+        EXPECT_EQ(tspl.answers.size(), row.left);
+        EXPECT_TRUE(tspl.Writes().isEmpty());
+    }
+}
+
+} // namespace

@@ -155,16 +155,6 @@ QList<FormSetting> wrenForm(int paperTypes)
     };
 }
 
-// Feed after positioning and print distance of the first page: whole millimetres
-// from 0 to 10, stored in 1/24 mm.
-FormSetting Millimetres(int offset)
-{
-    QList<int> values;
-    for (int mm = 0; mm <= 10; ++mm)
-        values << mm * 24;
-    return {offset, 2, FormSetting::Kind::Number, 0, 0, values, 0, false};
-}
-
 // What every family's block holds where its parameter form looks, each setting in
 // the form's own terms: the engine's layout must name exactly these places, and a
 // printer fresh from the factory must show a real choice in every one of them.
@@ -189,13 +179,6 @@ const struct {
      {Number(4, 2, 1, 99), Number(6, 2, 10, 1000), Number(8, 2, 0, 4095), Number(10, 1, 0, 4),
       Number(12, 1, 0, 1), Number(14, 1, 0, 1), OneOf(38, codePages), Text(44, 16, 15), Text(66, 6, 4),
       OneOf(75, {0, 1}), IpDigits(77)}},
-    {"Crane",
-     {Text(10, 16, 16), Text(28, 6, 4), Word(34), Word(36), Number(42, 1, 0, 3), Number(64, 1, 0, 15),
-      Number(78, 1, 0, 5), Number(212, 1, 0, 100)}},
-    {"Egret",
-     {Text(10, 16, 16), Text(28, 6, 4), OneOf(34, {0, 10, 20, 30, 40, 50, 60}), Word(36),
-      OneOf(42, {2, 3, 4}), Number(78, 1, 0, 5), Millimetres(138), Millimetres(140), Number(161, 1, 0, 5),
-      OneOf(238, {0, 1})}},
 };
 
 TEST(BlockLayout, EveryFamilyKeepsItsSettingsWhereItsParameterFormLooks)
@@ -262,6 +245,10 @@ TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
                     EXPECT_GE(controls.Index(control.name), 0)
                         << qPrintable(control.name) << " shows no item";
                 }
+                if (control.kind == ppu::ControlKind::NumberBox) {
+                    EXPECT_NO_THROW(ppu::RequireWithinLimits(controls.Text(control.name), control.rule))
+                        << qPrintable(control.name) << " shows " << qPrintable(controls.Text(control.name));
+                }
             }
             QByteArray stored = factory;
             ppu::ReplacePrintSetting(spec->layout, controls, stored);
@@ -272,6 +259,36 @@ TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// Through the delivered catalogue, each virtual printer's name opens the form of the
+// layout it keeps and is driven in the language it speaks.
+TEST(BlockLayout, EveryVirtualPrinterOpensTheFormOfItsLayoutInItsLanguage)
+{
+    ppu::TextStore texts;
+    texts.SetFilesDir(ppu::test::BinDir() + QStringLiteral("/files/"));
+    ppu::ModelCatalogue catalogue(texts);
+    catalogue.LoadCatalogueLists();
+    const auto kindOf = [](Language language) {
+        switch (language) {
+        case Language::Tspl:
+            return ppu::ProtocolKind::Tspl;
+        case Language::Cpcl:
+            return ppu::ProtocolKind::Cpcl;
+        case Language::Zpl:
+            return ppu::ProtocolKind::Zpl;
+        case Language::Esc:
+            break;
+        }
+        return ppu::ProtocolKind::Esc;
+    };
+    const auto unlisted = static_cast<ppu::ProtocolKind>(-1);
+    for (const PrinterFamily& family : AllFamilies()) {
+        SCOPED_TRACE(qPrintable(family.printerName));
+        EXPECT_EQ(ppu::FormClassForPrinter(catalogue, family.printerName),
+                  QStringLiteral("T_frmParaSet_") + family.layout);
+        EXPECT_EQ(catalogue.ClassifyProtocol(family.printerName, unlisted), kindOf(family.language));
+    }
 }
 
 TEST(BlockLayout, AFactoryBlockShowsARealChoiceInEverySettingOfItsForm)
