@@ -74,12 +74,23 @@ const QStringList& BaudRateItems()
     return rates;
 }
 
+QStringList BaudRateItemsFrom9600()
+{
+    return BaudRateItems().mid(1);
+}
+
 QStringList NumberedItems(int count)
 {
     QStringList items;
     for (int i = 0; i < count; ++i)
         items.append(QString::number(i));
     return items;
+}
+
+void RemoveControl(FormSpec& spec, const QString& name)
+{
+    std::erase_if(spec.controls, [&](const ControlSpec& control) { return control.name == name; });
+    RemoveField(spec.layout, name);
 }
 
 std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting)

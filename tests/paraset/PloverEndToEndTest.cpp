@@ -1,44 +1,22 @@
 // The Plover form against the virtual printer over TCP, opened the way the main
 // window's parameter-setting button opens it.
-#include "FormContext.h"
+#include "EndToEndFixture.h"
 #include "FormMain_Mobile.h"
-#include "ParameterExchange.h"
 #include "ParameterFormFactory.h"
-#include "TempProgramDir.h"
-#include "VirtualPrinterProcess.h"
-#include "WindowContext.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <functional>
 #include <string>
 
 namespace ppu::test {
 namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
-
-QByteArray WithChecksum(QByteArray block)
-{
-    const quint16 sum = ByteSum16(block, 254);
-    block[254] = static_cast<char>(sum & 0xFF);
-    block[255] = static_cast<char>(sum >> 8);
-    return block;
-}
 
 // The printer's block: bytes the form does not edit carry values of their own, auto
 // connect is off and a device class name is stored.
@@ -65,78 +43,16 @@ QByteArray SeededBlock()
     block[58] = 1;
     block[59] = 0;
     block[60] = 0;
-    return WithChecksum(block);
+    return SealedBlock(block);
 }
 
-QByteArray BlockOf(const QJsonObject& state)
-{
-    return QByteArray::fromHex(state.value(QLatin1String("block")).toString().toLatin1());
-}
-
-qint64 Counter(const QJsonObject& state, const char* name)
-{
-    return state.value(QLatin1String("counters")).toObject().value(QLatin1String(name)).toInteger(-1);
-}
-
-class PloverEndToEnd : public ::testing::Test, public WindowContext<PortLibraries> {
+// The Plover form's tests, their printers holding SeededBlock.
+class PloverEndToEnd : public ParameterFormEndToEnd {
 protected:
-    PloverEndToEnd()
-    {
-        // A program folder with the delivered language file, catalogue and icon.
-        CopyDeliveredData(program.ProgramDir());
-        env.ProgramDir = program.ProgramDir();
-    }
-
-    // The start-up the main window would run, for tests that press the button's action
-    // directly.
-    void StartUp()
-    {
-        texts.LanguageId = QStringLiteral("1033");
-        InitEnvironment(env, texts, env.ProgramDir, 1033);
-        texts.LoadFontSettings();
-        catalogue.LoadCatalogueLists();
-    }
-
-    // Starts a Plover virtual printer holding SeededBlock; its port string is vp.PortString().
     bool StartPrinter(VirtualPrinterProcess& vp, const QStringList& faults = {})
     {
-        const QString seed = program.FilesDir() + QStringLiteral("seed-%1.json").arg(++printers);
-        QFile file(seed);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const QJsonObject dump{{QStringLiteral("family"), QStringLiteral("Plover")},
-                               {QStringLiteral("printedDotLines"), 0},
-                               {QStringLiteral("block"), QString::fromLatin1(SeededBlock().toHex(' '))}};
-        file.write(QJsonDocument(dump).toJson());
-        file.close();
-        QStringList arguments = {QStringLiteral("--family"), QStringLiteral("Plover"),
-                                 QStringLiteral("--state-file"), seed};
-        for (const QString& fault : faults)
-            arguments << QStringLiteral("--fault") << fault;
-        return vp.Start(arguments);
+        return ParameterFormEndToEnd::StartPrinter(vp, QStringLiteral("Plover"), SeededBlock(), faults);
     }
-
-    // Runs `press`, which opens the parameter form modally; `act` runs while it is shown.
-    void WithForm(const std::function<void()>& press, const std::function<void(QWidget& form)>& act)
-    {
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* form = QApplication::activeModalWidget();
-            if (form == nullptr)
-                return;
-            shown = true;
-            act(*form);
-            if (form->isVisible())
-                form->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
-        });
-        press();
-        EXPECT_TRUE(shown) << "no parameter form was shown";
-    }
-
-    QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
-
-    TempProgramDir program;
-    int printers = 0;
 };
 
 TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
@@ -199,7 +115,7 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
         QByteArray expected = SeededBlock();
         expected.replace(10, 10, QStringLiteral("Shop-%1").arg(row).toLatin1().leftJustified(10, '\0'));
         expected[34] = 8;
-        expected = WithChecksum(expected);
+        expected = SealedBlock(expected);
         EXPECT_EQ(BlockOf(state).toHex(' '), expected.toHex(' '));
         // The device class name the printer holds survived although auto connect was off.
         EXPECT_EQ(state.value(QLatin1String("settings"))

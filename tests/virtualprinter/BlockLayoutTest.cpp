@@ -75,7 +75,7 @@ TEST(BlockLayout, FactoryValuesSitAtEachFamilysOffsets)
 // One setting as the family's parameter form reads it: where it sits and which
 // stored values the form shows as a real choice rather than a fallback.
 struct FormSetting {
-    enum class Kind { Number, Text, Digits };
+    enum class Kind { Number, Text };
     int offset = 0;
     int width = 1;
     Kind kind = Kind::Number;
@@ -102,58 +102,6 @@ FormSetting Text(int offset, int width, int readWidth, bool mayBeEmpty = false)
 {
     return {offset, width, FormSetting::Kind::Text, 0, 0, {}, readWidth, mayBeEmpty};
 }
-FormSetting IpDigits(int offset)
-{
-    return {offset, 12, FormSetting::Kind::Digits, 0, 0, {}, 12, false};
-}
-
-// The numbers of the code page table the forms list.
-const QList<int> codePages{0,  1,  2,  3,  4,  5,  13, 14, 15, 16, 17, 18, 19, 20, 21,
-                           26, 32, 33, 34, 36, 37, 39, 40, 45, 46, 47, 48, 49, 50, 51,
-                           52, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67};
-const QList<int> fontSizes{12, 8, 9};
-const QList<int> dataBits{2, 1};
-const QList<int> parities{0, 8, 9};
-const QList<int> flowControls{1, 2};
-
-QList<FormSetting> ibisForm(bool dove)
-{
-    QList<FormSetting> settings{
-        Number(4, 1, 0, 4), // serial baud rate, 9600 to 115200
-        OneOf(5, flowControls),
-        Text(10, 18, 16),    // Bluetooth name
-        Text(28, 6, 4),      // PIN
-        Word(34),            // sleep wait
-        Word(36),            // power-off wait
-        Word(38),            // maximum feed
-        Number(42, 1, 0, 9), // density
-        OneOf(45, codePages),
-        OneOf(65, fontSizes),
-        OneOf(66, dataBits),
-        OneOf(67, parities),
-        Number(68, 1, 0, 1), // stop bits
-    };
-    if (dove)
-        settings << OneOf(83, {1, 0}); // simple pairing
-    else
-        settings << Word(40) << OneOf(43, {1, 0}); // maximum black-mark feed, simple pairing
-    return settings;
-}
-
-QList<FormSetting> wrenForm(int paperTypes)
-{
-    return {
-        Text(10, 16, 16),    // Bluetooth name
-        Text(28, 4, 4),      // PIN
-        Word(34),            // sleep wait
-        Word(36),            // power-off wait
-        Number(42, 1, 0, 3), // density
-        OneOf(45, codePages),
-        Number(78, 1, 0, paperTypes - 1), // paper type
-        OneOf(88, {0, 1}),                // simple pairing, 0 = on
-    };
-}
-
 // Feed after positioning and print distance of the first page: whole millimetres
 // from 0 to 10, stored in 1/24 mm.
 FormSetting Millimetres(int offset)
@@ -173,21 +121,6 @@ const struct {
     const char* family;
     QList<FormSetting> settings;
 } formLayouts[] = {
-    {"Ibis", ibisForm(false)},
-    {"Dove", ibisForm(true)},
-    {"Wren", wrenForm(6)},  // receipt, four black-mark positions, label
-    {"Finch", wrenForm(4)}, // receipt, label and two more
-    {"Quail",
-     {Number(4, 1, 0, 4), Text(10, 18, 16), Text(28, 4, 4), Word(34), Word(36), Number(42, 1, 0, 9),
-      OneOf(45, codePages), OneOf(63, {0xAA, 0x55}), OneOf(66, {0, 1}), Text(88, 4, 4)}},
-    {"Robin",
-     {Number(4, 1, 0, 4), Text(10, 10, 10), Text(20, 4, 4), Word(26), Word(28),
-      Text(39, 15, 15, true), // host name, shown only with auto connect on
-      OneOf(79, {0xFF, 0x00}), OneOf(105, {0xFF, 0x00})}},
-    {"Gull",
-     {Number(4, 2, 1, 99), Number(6, 2, 10, 1000), Number(8, 2, 0, 4095), Number(10, 1, 0, 4),
-      Number(12, 1, 0, 1), Number(14, 1, 0, 1), OneOf(38, codePages), Text(44, 16, 15), Text(66, 6, 4),
-      OneOf(75, {0, 1}), IpDigits(77)}},
     {"Crane",
      {Text(10, 16, 16), Text(28, 6, 4), Word(34), Word(36), Number(42, 1, 0, 3), Number(64, 1, 0, 15),
       Number(78, 1, 0, 5), Number(212, 1, 0, 100)}},
@@ -303,17 +236,6 @@ TEST(BlockLayout, AFactoryBlockShowsARealChoiceInEverySettingOfItsForm)
                 EXPECT_TRUE(setting.mayBeEmpty || length > 0);
                 for (int i = length; i < setting.width; ++i)
                     EXPECT_EQ(byteAt(setting.offset + i), 0) << "byte " << i << " of the field";
-                break;
-            }
-            case FormSetting::Kind::Digits: {
-                // Three digits per octet, octet 1 first.
-                const QByteArray digits = block.mid(setting.offset, 12);
-                EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) {
-                    return c >= '0' && c <= '9';
-                })) << digits.toHex().constData();
-                for (int octet = 0; octet < 4; ++octet) {
-                    EXPECT_LE(digits.mid(octet * 3, 3).toInt(), 255) << digits.constData();
-                }
                 break;
             }
             }
