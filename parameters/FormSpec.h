@@ -48,6 +48,13 @@ ControlSpec CheckControl(const char* name);
 const QStringList& BaudRateItems();
 // The same rates without 4800, for printers whose serial port starts at 9600.
 QStringList BaudRateItemsFrom9600();
+// The other serial port lists and the English font sizes, each in the order its coding
+// counts the items.
+const QStringList& FlowControlItems();
+const QStringList& DataBitsItems();
+const QStringList& StopBitsItems();
+const QStringList& ParityItems();
+const QStringList& FontSizeItems();
 // "0" to "count - 1".
 QStringList NumberedItems(int count);
 

@@ -88,6 +88,20 @@ protected:
         EXPECT_TRUE(shown) << "no parameter form was shown";
     }
 
+    // After Set: the form said the settings were written, and the printer took exactly one
+    // block, sealed. Its state after the write.
+    QJsonObject StateAfterOneWrite(VirtualPrinterProcess& vp)
+    {
+        EXPECT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, RecordingMessageBoxService::Kind::Information);
+        EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
+        const QJsonObject state =
+            vp.WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
+        EXPECT_EQ(Counter(state, "blockWrites"), 1);
+        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+        return state;
+    }
+
     QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
 
     TempProgramDir program;

@@ -18,8 +18,6 @@
 namespace ppu::test {
 namespace {
 
-using Kind = RecordingMessageBoxService::Kind;
-
 // A control's value as a test names it: a box's text, a list's selected text or "#n"
 // for its position, a check box's "1" or "0".
 QString ValueOf(const QWidget& control)
@@ -185,14 +183,7 @@ TEST_P(EscFormEndToEnd, ShowsThePrintersSettingsAndWritesBackOnlyTheChanges)
                  form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
                  EXPECT_FALSE(form.isVisible());
              });
-    ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().kind, Kind::Information);
-    EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
-
-    const QJsonObject state =
-        vp.WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
-    EXPECT_EQ(Counter(state, "blockWrites"), 1);
-    EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+    const QJsonObject state = StateAfterOneWrite(vp);
     QByteArray expected = seeded;
     for (const Bytes& b : c.written)
         expected.replace(b.offset, b.bytes.size(), b.bytes);

@@ -103,14 +103,7 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
                      form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
                      EXPECT_FALSE(form.isVisible());
                  });
-        ASSERT_EQ(messages.boxes.size(), 1);
-        EXPECT_EQ(messages.Last().kind, Kind::Information);
-        EXPECT_EQ(messages.Last().text, Global("_ParaSet_OK"));
-
-        const QJsonObject state =
-            vps[row].WaitForState([](const QJsonObject& s) { return Counter(s, "blockWrites") >= 1; });
-        EXPECT_EQ(Counter(state, "blockWrites"), 1);
-        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool());
+        const QJsonObject state = StateAfterOneWrite(vps[row]);
 
         QByteArray expected = SeededBlock();
         expected.replace(10, 10, QStringLiteral("Shop-%1").arg(row).toLatin1().leftJustified(10, '\0'));
