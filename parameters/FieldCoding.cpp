@@ -132,6 +132,17 @@ QString BaudRateText(int code)
     return QString::fromLatin1(rates[code]);
 }
 
+int FirstBadOctet(const QStringList& octets)
+{
+    for (qsizetype i = 0; i < octets.size(); ++i) {
+        bool isNumber = false;
+        const int octet = octets[i].trimmed().toInt(&isNumber, 10);
+        if (!isNumber || octet < 0 || octet > 255)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls)
 {
     const QString& control = firstControl(row);
@@ -255,14 +266,14 @@ void StoreField(const FieldRow& row, const FieldControls& controls, QByteArray& 
         break;
     case CodingKind::IpAddress: {
         // Exactly three digits per octet: a longer one would run into the next setting.
+        QStringList octets;
+        for (const QString& box : row.controls)
+            octets.append(controls.Text(box));
+        if (const int bad = FirstBadOctet(octets); bad >= 0)
+            throw ConversionError(QStringLiteral("_Err_NotOctet"), octets[bad]);
         QByteArray digits;
-        for (const QString& box : row.controls) {
-            const QString text = controls.Text(box);
-            const int octet = numberIn(text);
-            if (octet < 0 || octet > 255)
-                throw ConversionError(QStringLiteral("_Err_NotOctet"), text);
-            digits += QByteArray::number(octet).rightJustified(3, '0');
-        }
+        for (const QString& octet : octets)
+            digits += QByteArray::number(numberIn(octet)).rightJustified(3, '0');
         for (int i = 0; i < row.width; ++i)
             putByte(block, row.offset + i, i < digits.size() ? static_cast<unsigned char>(digits[i]) : 0);
         break;

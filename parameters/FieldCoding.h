@@ -94,6 +94,11 @@ int ItemIndexIgnoreCase(const QStringList& items, const QString& text);
 // The rate text a baud-rate byte stands for, empty for a byte with no rate.
 QString BaudRateText(int code);
 
+// The position of the first address part that is not a number from 0 to 255, -1 when
+// every part is one. Such a part is never stored: its digits would run into the setting
+// after the address.
+int FirstBadOctet(const QStringList& octets);
+
 // Shows the row's bytes of the block in its controls.
 void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls);
 

@@ -74,12 +74,54 @@ const QStringList& BaudRateItems()
     return rates;
 }
 
+QStringList BaudRateItemsFrom9600()
+{
+    return BaudRateItems().mid(1);
+}
+
+const QStringList& FlowControlItems()
+{
+    static const QStringList items = {QStringLiteral("HW Flow Control"), QStringLiteral("XON/XOFF")};
+    return items;
+}
+
+const QStringList& DataBitsItems()
+{
+    static const QStringList items = {QStringLiteral("7"), QStringLiteral("8")};
+    return items;
+}
+
+const QStringList& StopBitsItems()
+{
+    static const QStringList items = {QStringLiteral("1"), QStringLiteral("2")};
+    return items;
+}
+
+const QStringList& ParityItems()
+{
+    static const QStringList items = {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")};
+    return items;
+}
+
+const QStringList& FontSizeItems()
+{
+    static const QStringList items = {QStringLiteral("12x24"), QStringLiteral("8x16"),
+                                      QStringLiteral("9x24")};
+    return items;
+}
+
 QStringList NumberedItems(int count)
 {
     QStringList items;
     for (int i = 0; i < count; ++i)
         items.append(QString::number(i));
     return items;
+}
+
+void RemoveControl(FormSpec& spec, const QString& name)
+{
+    std::erase_if(spec.controls, [&](const ControlSpec& control) { return control.name == name; });
+    RemoveField(spec.layout, name);
 }
 
 std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting)

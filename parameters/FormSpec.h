@@ -46,6 +46,15 @@ ControlSpec CheckControl(const char* name);
 
 // The rates the serial and infrared lists offer, in list order.
 const QStringList& BaudRateItems();
+// The same rates without 4800, for printers whose serial port starts at 9600.
+QStringList BaudRateItemsFrom9600();
+// The other serial port lists and the English font sizes, each in the order its coding
+// counts the items.
+const QStringList& FlowControlItems();
+const QStringList& DataBitsItems();
+const QStringList& StopBitsItems();
+const QStringList& ParityItems();
+const QStringList& FontSizeItems();
 // "0" to "count - 1".
 QStringList NumberedItems(int count);
 
@@ -70,6 +79,10 @@ struct FormSpec {
 
     const ControlSpec* Control(const QString& name) const;
 };
+
+// Takes a control and the row that shows it out of a form: a family that lacks one
+// setting of a sister family's form. The later rows move up in the read and write orders.
+void RemoveControl(FormSpec& spec, const QString& name);
 
 // The controls of a form as they are offered for a printer: localized items resolved
 // in the current language, code-page lists filled, the form's own rules applied.

@@ -9,5 +9,11 @@ namespace ppu {
 const FormSpec& PloverFormSpec();
 const FormSpec& CraneFormSpec();
 const FormSpec& EgretFormSpec();
+const FormSpec& IbisFormSpec();
+const FormSpec& DoveFormSpec();
+const FormSpec& WrenFormSpec();
+const FormSpec& QuailFormSpec();
+const FormSpec& RobinFormSpec();
+const FormSpec& GullFormSpec();
 
 } // namespace ppu

@@ -8,19 +8,10 @@
 namespace ppu {
 namespace {
 
-const FormSpec* plover()
+// The row entry of a family's spec accessor.
+template <const FormSpec& (*accessor)()> const FormSpec* specOf()
 {
-    return &PloverFormSpec();
-}
-
-const FormSpec* crane()
-{
-    return &CraneFormSpec();
-}
-
-const FormSpec* egret()
-{
-    return &EgretFormSpec();
+    return &accessor();
 }
 
 } // namespace
@@ -29,16 +20,16 @@ const std::vector<ParameterFamily>& ParameterFamilies()
 {
     // clang-format off
     static const std::vector<ParameterFamily> families = {
-        {"Wren_ParameterSetting",   "T_frmParaSet_Wren",   nullptr},
-        {"Finch_ParameterSetting",  "T_frmParaSet_Wren",   nullptr},
-        {"Quail_ParameterSetting",  "T_frmParaSet_Quail",  nullptr},
-        {"Robin_ParameterSetting",  "T_frmParaSet_Robin",  nullptr},
-        {"Plover_ParameterSetting", "T_frmParaSet_Plover", plover},
-        {"Ibis_ParameterSetting",   "T_frmParaSet_Ibis",   nullptr},
-        {"Dove_ParameterSetting",   "T_frmParaSet_Dove",   nullptr},
-        {"Gull_ParameterSetting",   "T_frmParaSet_Gull",   nullptr},
-        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  crane},
-        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  egret},
+        {"Wren_ParameterSetting",   "T_frmParaSet_Wren",   specOf<WrenFormSpec>},
+        {"Finch_ParameterSetting",  "T_frmParaSet_Wren",   specOf<WrenFormSpec>},
+        {"Quail_ParameterSetting",  "T_frmParaSet_Quail",  specOf<QuailFormSpec>},
+        {"Robin_ParameterSetting",  "T_frmParaSet_Robin",  specOf<RobinFormSpec>},
+        {"Plover_ParameterSetting", "T_frmParaSet_Plover", specOf<PloverFormSpec>},
+        {"Ibis_ParameterSetting",   "T_frmParaSet_Ibis",   specOf<IbisFormSpec>},
+        {"Dove_ParameterSetting",   "T_frmParaSet_Dove",   specOf<DoveFormSpec>},
+        {"Gull_ParameterSetting",   "T_frmParaSet_Gull",   specOf<GullFormSpec>},
+        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  specOf<CraneFormSpec>},
+        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  specOf<EgretFormSpec>},
     };
     // clang-format on
     return families;

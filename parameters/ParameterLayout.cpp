@@ -95,6 +95,22 @@ void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& con
     }
 }
 
+void RemoveField(ParameterLayout& layout, const QString& control)
+{
+    const auto row = std::find_if(layout.begin(), layout.end(),
+                                  [&](const FieldRow& r) { return r.controls.contains(control); });
+    if (row == layout.end())
+        return;
+    const FieldRow removed = *row;
+    layout.erase(row);
+    for (FieldRow& r : layout) {
+        if (removed.readOrder != NotWritten && r.readOrder > removed.readOrder)
+            --r.readOrder;
+        if (removed.writeOrder != NotWritten && r.writeOrder > removed.writeOrder)
+            --r.writeOrder;
+    }
+}
+
 QStringList LayoutProblems(const ParameterLayout& layout)
 {
     QStringList problems;

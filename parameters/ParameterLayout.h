@@ -24,6 +24,10 @@ void SplitSetting(const ParameterLayout& layout, const QByteArray& block, FieldC
 // before it are already stored.
 void ReplacePrintSetting(const ParameterLayout& layout, const FieldControls& controls, QByteArray& block);
 
+// Takes out the row that shows the control, if any; the rows after it in read or in
+// write order move up one place, so both orders stay without gaps.
+void RemoveField(ParameterLayout& layout, const QString& control);
+
 // What is wrong with a layout: fields outside bytes 1-253, overlapping fields, widths
 // that do not suit their coding, a control bound twice, read or write orders that are
 // not 1..n without gaps, a gate that is not a check box shown earlier. Empty when sound.

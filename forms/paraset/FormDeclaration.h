@@ -21,6 +21,10 @@ struct FormLine {
     const char* hint = nullptr;     // object name of the hint label
     const char* hintKey = nullptr;  // its caption key, or
     const char* hintText = nullptr; // its fixed text
+    // Between side-by-side controls: labels with a fixed text (the dots of an address),
+    // named separatorName + "_1", "_2", ...
+    const char* separatorName = nullptr;
+    const char* separatorText = nullptr;
 };
 
 // A label, its control and, optionally, a hint with a caption key.
@@ -37,10 +41,12 @@ inline FormLine FieldWithUnit(const char* label, const char* captionKey, const c
     return {label, captionKey, {control}, hint, nullptr, unitText};
 }
 
-// A label and several controls side by side (the four boxes of an address).
-inline FormLine Fields(const char* label, const char* captionKey, std::vector<const char*> controls)
+// A label and several controls side by side (the four boxes of an address), optionally
+// with a fixed text between each two of them.
+inline FormLine Fields(const char* label, const char* captionKey, std::vector<const char*> controls,
+                       const char* separatorName = nullptr, const char* separatorText = nullptr)
 {
-    return {label, captionKey, std::move(controls), nullptr, nullptr, nullptr};
+    return {label, captionKey, std::move(controls), nullptr, nullptr, nullptr, separatorName, separatorText};
 }
 
 // A check box carrying its own caption.

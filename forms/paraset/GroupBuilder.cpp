@@ -35,6 +35,8 @@ void GroupBuilder::line(QLabel* label, const QList<QWidget*>& controls, QLabel* 
             control->setParent(group_);
             row->addWidget(control);
         }
+        // Controls side by side keep their widths; the rest of the line stays empty.
+        row->addStretch(1);
         grid_->addLayout(row, r, 1);
     }
     if (hint != nullptr)

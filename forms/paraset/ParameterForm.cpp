@@ -92,6 +92,13 @@ void ParameterForm::build(const FormDeclaration& declaration)
             for (const FormLine& line : group.lines) {
                 QList<QWidget*> widgets;
                 for (const char* name : line.controls) {
+                    if (!widgets.isEmpty() && line.separatorText != nullptr) {
+                        const QByteArray separator =
+                            QByteArray(line.separatorName) + '_' + QByteArray::number(widgets.size() / 2 + 1);
+                        QLabel* between = builder.label(separator.constData());
+                        between->setText(QString::fromUtf8(line.separatorText));
+                        widgets.append(between);
+                    }
                     const QString control = QString::fromLatin1(name);
                     const ControlSpec* spec = spec_.Control(control);
                     if (spec == nullptr)

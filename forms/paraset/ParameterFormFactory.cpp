@@ -2,8 +2,14 @@
 
 #include "FormContext.h"
 #include "FormParaSet_Crane.h"
+#include "FormParaSet_Dove.h"
 #include "FormParaSet_Egret.h"
+#include "FormParaSet_Gull.h"
+#include "FormParaSet_Ibis.h"
 #include "FormParaSet_Plover.h"
+#include "FormParaSet_Quail.h"
+#include "FormParaSet_Robin.h"
+#include "FormParaSet_Wren.h"
 #include "ParameterFamilies.h"
 
 #include <functional>
@@ -20,6 +26,12 @@ std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormCon
         {"T_frmParaSet_Plover", [](FormContext& c) { return std::make_unique<T_frmParaSet_Plover>(c); }},
         {"T_frmParaSet_Crane", [](FormContext& c) { return std::make_unique<T_frmParaSet_Crane>(c); }},
         {"T_frmParaSet_Egret", [](FormContext& c) { return std::make_unique<T_frmParaSet_Egret>(c); }},
+        {"T_frmParaSet_Ibis", [](FormContext& c) { return std::make_unique<T_frmParaSet_Ibis>(c); }},
+        {"T_frmParaSet_Dove", [](FormContext& c) { return std::make_unique<T_frmParaSet_Dove>(c); }},
+        {"T_frmParaSet_Wren", [](FormContext& c) { return std::make_unique<T_frmParaSet_Wren>(c); }},
+        {"T_frmParaSet_Quail", [](FormContext& c) { return std::make_unique<T_frmParaSet_Quail>(c); }},
+        {"T_frmParaSet_Robin", [](FormContext& c) { return std::make_unique<T_frmParaSet_Robin>(c); }},
+        {"T_frmParaSet_Gull", [](FormContext& c) { return std::make_unique<T_frmParaSet_Gull>(c); }},
     };
     for (const auto& form : forms) {
         if (spec.formClass == QLatin1String(form.formClass))

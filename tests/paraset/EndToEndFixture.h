@@ -5,6 +5,7 @@
 #include "Environment.h"
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
+#include "ParameterExchange.h"
 #include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
 #include "WindowContext.h"
@@ -142,10 +143,14 @@ protected:
         return state;
     }
 
+    QJsonObject StateAfterOneWrite(VirtualPrinterProcess& vp) { return ExpectOneBlockWritten(vp); }
+
     QString Global(const char* key) const { return texts.Global(QString::fromLatin1(key)); }
 
     TempProgramDir program;
     int printers = 0;
 };
+
+using ParameterFormEndToEnd = ParasetEndToEnd;
 
 } // namespace ppu::test

@@ -293,6 +293,21 @@ TEST(FieldCoding, IpAddressTakesThreeDigitsPerOctet)
     }
 }
 
+TEST(FieldCoding, FirstBadOctetNamesThePartThatIsNoNumberFrom0To255)
+{
+    const struct {
+        QStringList octets;
+        int bad;
+    } cases[] = {
+        {{"192", "168", "1", "5"}, -1}, {{"0", "255", "007", "10"}, -1}, {{"1", "256", "300", "1"}, 1},
+        {{"1", "2", "3", ""}, 3},       {{"-1", "2", "3", "4"}, 0},      {{"1", "2", "1000", "4"}, 2},
+        {{"1", "2", "3", "4a"}, 3},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(FirstBadOctet(cases[i].octets), cases[i].bad)
+            << "row " << i << " " << cases[i].octets.join(u'.').toStdString();
+}
+
 TEST(FieldCoding, ItemIndexIgnoreCaseFoldsOnlyAsciiLetters)
 {
     const QStringList list = items({"Default", "PC437", "\xC3\x84rger"}); // "Ärger"

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QScreen>
 
 namespace ppu::test {
@@ -75,15 +76,27 @@ TEST_P(FormLooks, EveryCaptionIsSetAndFitsItsControl)
                     << controls[j]->objectName().toStdString();
     }
 
-    // The lists and boxes of a group fill their column, so their left and right edges align.
+    // The lists and boxes of a group fill their column, so their right edges align. Boxes
+    // side by side on one line (an address) keep their own widths within the column.
     for (QGroupBox* group : form->findChildren<QGroupBox*>()) {
-        int right = -1;
+        QMap<int, QList<QWidget*>> lines; // by the line's vertical centre
         for (QWidget* w : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QLineEdit*>(w))
-                continue;
-            if (right < 0)
-                right = w->geometry().right();
-            EXPECT_EQ(w->geometry().right(), right) << w->objectName().toStdString();
+            if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w))
+                lines[w->geometry().center().y()].append(w);
+        }
+        int right = -1;
+        for (const QList<QWidget*>& line : std::as_const(lines)) {
+            if (line.size() == 1 && right < 0)
+                right = line.front()->geometry().right();
+        }
+        for (const QList<QWidget*>& line : std::as_const(lines)) {
+            for (const QWidget* w : line) {
+                if (line.size() == 1) {
+                    EXPECT_EQ(w->geometry().right(), right) << w->objectName().toStdString();
+                } else {
+                    EXPECT_LE(w->geometry().right(), right) << w->objectName().toStdString();
+                }
+            }
         }
     }
 

@@ -118,6 +118,24 @@ TEST(ParameterLayout, NotWrittenRowIsShownButLeftAlone)
     EXPECT_TRUE(OwnedOffsets(layout).empty());
 }
 
+TEST(ParameterLayout, RemovingAFieldKeepsBothOrdersWithoutGaps)
+{
+    ParameterLayout layout = {
+        {10, 2, NumberCoding(), {name("txtA")}, 1, 3},
+        {12, 2, NumberCoding(), {name("txtB")}, 2, 1},
+        {14, 2, NumberCoding(), {name("txtC")}, 3, 2},
+    };
+    RemoveField(layout, name("txtB"));
+    ASSERT_EQ(layout.size(), 2u);
+    EXPECT_EQ(layout[0].readOrder, 1);
+    EXPECT_EQ(layout[0].writeOrder, 2);
+    EXPECT_EQ(layout[1].readOrder, 2);
+    EXPECT_EQ(layout[1].writeOrder, 1);
+    EXPECT_TRUE(LayoutProblems(layout).isEmpty()) << LayoutProblems(layout).join(u'\n').toStdString();
+    RemoveField(layout, name("txtNone"));
+    EXPECT_EQ(layout.size(), 2u);
+}
+
 TEST(ParameterLayout, ProblemsOfABrokenLayoutAreNamed)
 {
     EXPECT_TRUE(LayoutProblems(gatedLayout()).isEmpty())

@@ -16,14 +16,6 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-QByteArray WithChecksum(QByteArray block)
-{
-    const quint16 sum = ByteSum16(block, 254);
-    block[254] = static_cast<char>(sum & 0xFF);
-    block[255] = static_cast<char>(sum >> 8);
-    return block;
-}
-
 // The printer's block: bytes the form does not edit carry values of their own, auto
 // connect is off and a device class name is stored.
 QByteArray SeededBlock()
@@ -49,7 +41,7 @@ QByteArray SeededBlock()
     block[58] = 1;
     block[59] = 0;
     block[60] = 0;
-    return WithChecksum(block);
+    return SealedBlock(block);
 }
 
 class PloverEndToEnd : public ParasetEndToEnd {
@@ -109,7 +101,7 @@ TEST_F(PloverEndToEnd, ParameterButtonEditsThePrintersSettings)
         QByteArray expected = SeededBlock();
         expected.replace(10, 10, QStringLiteral("Shop-%1").arg(row).toLatin1().leftJustified(10, '\0'));
         expected[34] = 8;
-        expected = WithChecksum(expected);
+        expected = SealedBlock(expected);
         EXPECT_EQ(BlockOf(state).toHex(' '), expected.toHex(' '));
         // The device class name the printer holds survived although auto connect was off.
         EXPECT_EQ(state.value(QLatin1String("settings"))

@@ -258,12 +258,14 @@ TEST_F(PloverForm, CaptionsComeFromTheLanguageFile)
     EXPECT_EQ(Child<QLabel>("lblStandByUnit")->text(), u"(0-65535)S");
 }
 
-TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt)
+TEST_F(PloverForm, ParameterButtonOpensThePrintersFormModallyAndFreesIt)
 {
     const struct {
         const char* printer;
-        bool opens;
-    } cases[] = {{"Plover P58", true}, {"Not Listed", true}, {"Wren W58", false}};
+        const char* form;
+    } cases[] = {{"Plover P58", "ppu::T_frmParaSet_Plover"},
+                 {"Not Listed", "ppu::T_frmParaSet_Plover"},
+                 {"Wren W58", "ppu::T_frmParaSet_Wren"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
         printer.ActivatePrinter(QString::fromLatin1(c.printer), QStringLiteral("USB"));
@@ -285,16 +287,11 @@ TEST_F(PloverForm, ParameterButtonOpensThePloverFormModallyAndFreesIt)
             shown->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
         });
         OpenParameterForm(ctx);
-        QApplication::processEvents(); // runs the timer when no form did
-        EXPECT_EQ(saw, c.opens);
-        if (c.opens) {
-            EXPECT_EQ(className, u"ppu::T_frmParaSet_Plover");
-            EXPECT_TRUE(modal);
-            EXPECT_TRUE(opened.isNull()) << "the form outlived its closing";
-            EXPECT_EQ(esc.Writes().value(0), QByteArray("\x12\x62"));
-        } else {
-            EXPECT_TRUE(esc.calls.empty());
-        }
+        EXPECT_TRUE(saw);
+        EXPECT_EQ(className, QLatin1String(c.form));
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(opened.isNull()) << "the form outlived its closing";
+        EXPECT_EQ(esc.Writes().value(0), QByteArray("\x12\x62"));
     }
 }
 
