@@ -3,6 +3,7 @@
 // same codings and checks as the form.
 #include "CliSession.h"
 #include "Commands.h"
+#include "FormBlock.h"
 #include "ParameterExchange.h"
 #include "ParameterFamilies.h"
 #include "ParameterLayout.h"
@@ -36,9 +37,9 @@ Form formOf(CliSession& session)
 
 QByteArray readBlock(CliSession& session, const Form& form)
 {
-    const BlockExchangeResult read = ReadParameterBlock(session.link, form.spec.library);
-    if (read.reason == u"_Err_OpenPort")
-        session.FailLibrary("_Err_OpenPort", read.code, form.spec.library);
+    const FormBlockRead read = ReadFormBlock(session.link, form.spec);
+    if (read.reason == u"_Err_OpenPort" || read.reason == u"_Err_CreatePrinter")
+        session.FailLibrary(read.reason.toLatin1().constData(), read.code, form.spec.library);
     if (!read.Ok())
         session.Fail(PrinterFailed, session.texts.Global(read.reason));
     return read.block;

@@ -14,6 +14,7 @@ const FormSpec& CraneFormSpec()
         s.family = QStringLiteral("Crane");
         s.formClass = QStringLiteral("T_frmParaSet_Crane");
         s.library = LibraryKind::Cpcl;
+        s.blockRead = BlockRead::OwnPort;
         s.controls = {
             TextControl("txtBTName"),
             TextControl("txtBTPWD"),

@@ -16,6 +16,7 @@ const FormSpec& EgretFormSpec()
         s.family = QStringLiteral("Egret");
         s.formClass = QStringLiteral("T_frmParaSet_Egret");
         s.library = LibraryKind::Tspl;
+        s.blockRead = BlockRead::OwnPortDrained;
         s.controls = {
             TextControl("txtBTName"),
             TextControl("txtBTPWD"),

@@ -65,6 +65,12 @@ struct FormSetting {
     const TextStore& texts;
 };
 
+// How a form reads its block. Most let the exchange open and close the port; the label
+// printers' forms first make a fresh printer handle of their library and open the port
+// themselves (the block then comes over that connection), and the TSPL one also drops
+// what the printer still had to send before it asks for the block.
+enum class BlockRead { Exchange, OwnPort, OwnPortDrained };
+
 // A parameter form without its widgets: which library exchanges the block, the block
 // layout, and the controls with their items and limits. The form builds its widgets from
 // it, and the command-line tool reads and writes settings by control name through it.
@@ -72,6 +78,7 @@ struct FormSpec {
     QString family;    // "Plover"; also the middle of the form's language keys
     QString formClass; // "T_frmParaSet_Plover"
     LibraryKind library = LibraryKind::Esc;
+    ppu::BlockRead blockRead = ppu::BlockRead::Exchange;
     ParameterLayout layout;
     std::vector<ControlSpec> controls;
     // Rules that change the offered items for a printer (lists built from its name).

@@ -44,9 +44,4 @@ T_frmParaSet_Crane::T_frmParaSet_Crane(FormContext& ctx) : ParameterForm(ctx, Cr
     Control<QLineEdit>(QStringLiteral("txtLabelPWM"))->setEnabled(false);
 }
 
-bool T_frmParaSet_Crane::BeforeRead()
-{
-    return CreatePrinterAndOpenPort();
-}
-
 } // namespace ppu

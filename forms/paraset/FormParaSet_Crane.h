@@ -10,9 +10,6 @@ class T_frmParaSet_Crane : public ParameterForm {
     Q_OBJECT
 public:
     explicit T_frmParaSet_Crane(FormContext& ctx);
-
-protected:
-    bool BeforeRead() override;
 };
 
 } // namespace ppu

@@ -43,14 +43,4 @@ T_frmParaSet_Egret::T_frmParaSet_Egret(FormContext& ctx) : ParameterForm(ctx, Eg
 {
 }
 
-bool T_frmParaSet_Egret::BeforeRead()
-{
-    if (!CreatePrinterAndOpenPort())
-        return false;
-    // An answer the printer still held (from an earlier command) would otherwise be
-    // taken for the start of the block.
-    DrainPendingInput(ctx_.printer, LibraryKind::Tspl);
-    return true;
-}
-
 } // namespace ppu

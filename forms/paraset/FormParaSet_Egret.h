@@ -11,9 +11,6 @@ class T_frmParaSet_Egret : public ParameterForm {
     Q_OBJECT
 public:
     explicit T_frmParaSet_Egret(FormContext& ctx);
-
-protected:
-    bool BeforeRead() override;
 };
 
 } // namespace ppu

@@ -2,6 +2,7 @@
 
 #include "ComboSelection.h"
 #include "FontSettings.h"
+#include "FormBlock.h"
 #include "GroupBuilder.h"
 #include "NumericBox.h"
 #include "ParameterExchange.h"
@@ -189,20 +190,20 @@ void ParameterForm::FormShow()
     }
     fillLists();
     centreOnScreen();
-    if (!BeforeRead()) {
-        // Nothing was read, so no list claims a setting of the printer.
+    block_ = QByteArray(ParameterBlockSize, '\0');
+    const FormBlockRead read = ReadFormBlock(ctx_.printer, spec_);
+    blockRead_ = read.Ok();
+    if (read.ownPortStep) {
+        // The form's own steps before the read failed: nothing was read, so no list
+        // claims a setting of the printer.
+        readFailure_ = LibraryErrorText(ctx_.texts, read.reason, read.code);
+        ctx_.ShowLibraryError(read.reason.toLatin1().constData(), read.code, spec_.library);
         for (const ControlSpec& control : spec_.controls) {
             if (control.kind == ControlKind::List)
                 Control<QComboBox>(control.name)->setCurrentIndex(-1);
         }
         return;
     }
-
-    block_ = QByteArray(ParameterBlockSize, '\0');
-    const BlockExchangeResult read = port_ ? ReadParameterBlockOnOpenPort(ctx_.printer, spec_.library)
-                                           : ReadParameterBlock(ctx_.printer, spec_.library);
-    port_.reset();
-    blockRead_ = read.Ok();
     if (blockRead_) {
         block_ = read.block;
     } else {
@@ -212,26 +213,15 @@ void ParameterForm::FormShow()
         ctx_.messages.Error(Global("_MSG_Title_Error"), readFailure_, details);
     }
     SplitSetting();
-}
-
-bool ParameterForm::CreatePrinterAndOpenPort()
-{
-    PrinterLink& link = ctx_.printer;
-    const auto fail = [&](const char* key, int code) {
-        readFailure_ = LibraryErrorText(ctx_.texts, QString::fromLatin1(key), code);
-        ctx_.ShowLibraryError(key, code, spec_.library);
-        return false;
-    };
-    link.ActivePrinter.LastResult = link.CreatePrinter(spec_.library, link.ActivePrinter.LibraryModel);
-    if (link.ActivePrinter.LastResult != 0)
-        return fail("_Err_CreatePrinter", link.ActivePrinter.LastResult);
-    port_.emplace(link, spec_.library, PortSession::OpenRule::ZeroOnly);
-    link.ActivePrinter.LastResult = port_->OpenResult();
-    if (!port_->IsOpen()) {
-        port_.reset();
-        return fail("_Err_OpenPort", link.ActivePrinter.LastResult);
+    // The form opens on its first setting, not on Set: a stray Enter or Space must not
+    // write the printer's settings.
+    for (const ControlSpec& control : spec_.controls) {
+        QWidget* widget = controls_.Widget(control.name);
+        if (widget != nullptr && widget->isEnabled()) {
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
     }
-    return true;
 }
 
 void ParameterForm::InitLanguage()

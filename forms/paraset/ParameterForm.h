@@ -64,21 +64,11 @@ protected:
     // Sets every bound caption from the language file. A form with captions no
     // declaration covers overrides it and calls this first.
     virtual void InitLanguage();
-    // Steps a form runs after its captions and lists and before the read; returning
-    // false ends the show handler there, leaving the block unread.
-    virtual bool BeforeRead() { return true; }
     // Rules a form applies after the block was shown (beyond its layout).
     virtual void AfterSplit() {}
     // Checks a form makes before its controls are stored; returning false keeps the form
     // open and writes nothing (the form has said why).
     virtual bool BeforeReplace() { return true; }
-
-    // The first show steps of the forms that make their own printer handle: a new handle
-    // of the form's library for the printer's model, then its port opened, each result
-    // kept in LastResult. A failure is reported with the step's message and code, and
-    // the form then holds no block. The block is read on this open port, which closes
-    // after the read. False when a step failed.
-    bool CreatePrinterAndOpenPort();
 
     QString Global(const char* key) const;
 
@@ -99,7 +89,6 @@ private:
     QByteArray block_;
     bool blockRead_ = false;
     QString readFailure_;
-    std::optional<PortSession> port_; // opened by the form's own show steps, until the read
     bool shown_ = false;
 };
 

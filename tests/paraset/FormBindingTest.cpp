@@ -18,6 +18,11 @@ TEST_P(FormBinding, InputControlsAreTheSpecsControlsAndEveryCaptionKeyIsDelivere
     EXPECT_TRUE(FormSpecProblems(spec).isEmpty()) << FormSpecProblems(spec).join(u'\n').toStdString();
 
     Open(spec, SealedBlock(QByteArray(1, '\x78')));
+    // The form opens on its first setting; Set never holds the focus, so a stray Enter
+    // or Space cannot write.
+    ASSERT_NE(form->focusWidget(), nullptr);
+    EXPECT_EQ(form->focusWidget()->objectName(), spec.controls.front().name);
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("btnSet"))->isDefault());
     QStringList inputs;
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if ((qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w)) &&
