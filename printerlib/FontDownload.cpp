@@ -125,13 +125,14 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
     sentOffset_ = 0;
     packetTotal_ = 0;
 
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         start.fault = fault_ = FontFault::FileMissing;
         return start;
     }
     // A file that cannot be read is reported before anything goes to the printer.
+    // Unbuffered: each packet is read from the file as it is now.
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         start.fault = fault_ = FontFault::FileUnreadable;
         start.fileError = fileError_ = file->errorString();
         return start;

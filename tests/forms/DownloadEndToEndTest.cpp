@@ -9,6 +9,7 @@
 #include "VirtualPrinterProcess.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,11 +1,14 @@
 // The download windows and the template manager on the offscreen platform, over
 // scripted printer libraries.
+#include "ByteText.h"
+#include "DownloadCommon.h"
 #include "DownloadFixture.h"
 #include "FontDownload.h"
 #include "FormDownloadFile_TSPL.h"
 #include "FormDownloadFont.h"
 #include "FormDownloadImages.h"
 #include "FormTempletManage.h"
+#include "ParameterExchange.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -183,7 +186,7 @@ TEST_F(FontWindowTest, ClosingInAnyWayStopsTheTransferClosesThePortAndSaysItWasC
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(dialog.Sending());
         EXPECT_FALSE(dialog.Runner().Timer().isActive());
-        EXPECT_EQ(OnlyBox(), Error(Global("_DownloadCutShort")));
+        EXPECT_EQ(OnlyBox(), Error(Text("_DownloadCutShort")));
         EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
         EXPECT_EQ(esc.Writes().size(), how == TitleBarDuringFlashWait ? 2 : 3) << "no packet after the close";
         QTest::qWait(30);
@@ -241,16 +244,16 @@ TEST_F(ImagesWindowTest, TheListPreviewsPicturesButNotGifsAndPrintsOnlyASingleIm
     EXPECT_LE(Child<QLabel>(&window, "imgImage")->pixmap().width(), 225) << "large pictures shrink to fit";
     EXPECT_TRUE(messages.boxes.isEmpty());
 
-    const qint64 shown = Preview();
     auto* list = Child<QListWidget>(&window, "lstImagesList");
     for (int left = 3; left >= 0; --left) {
         list->setCurrentRow(0);
+        const qint64 shown = Preview();
         Button(&window, "btnDel")->click();
         EXPECT_EQ(list->count(), left);
         EXPECT_EQ(PrintAfter()->isChecked(), left <= 1) << left;
         EXPECT_EQ(PrintAfter()->isEnabled(), left <= 1) << left;
+        EXPECT_EQ(Preview(), shown) << "deleting leaves the preview";
     }
-    EXPECT_EQ(Preview(), shown) << "deleting leaves the preview";
 
     // A picture that cannot be read says which and why.
     Add(WriteFile(QStringLiteral("broken.png"), "not a picture"));
@@ -354,7 +357,7 @@ TEST_F(ImagesWindowTest, StopEmptyListFailedDefineAndClosingEachEndAsTheUserExpe
     window.close();
     EXPECT_FALSE(window.Progress().Running());
     EXPECT_FALSE(window.Progress().Timer().isActive());
-    EXPECT_EQ(OnlyBox(), Error(Global("_DownloadCutShort")));
+    EXPECT_EQ(OnlyBox(), Error(Text("_DownloadCutShort")));
     EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
 }
 
@@ -534,7 +537,7 @@ TEST_F(TemplatesWindowTest, ClosingTheDownloadDialogMidwayStopsItAndClosesThePor
     EXPECT_FALSE(dialog.Sending());
     EXPECT_EQ(tspl.Writes().size(), 2);
     EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose"));
-    EXPECT_EQ(OnlyBox(), Error(Global("_DownloadCutShort")));
+    EXPECT_EQ(OnlyBox(), Error(Text("_DownloadCutShort")));
 }
 
 } // namespace

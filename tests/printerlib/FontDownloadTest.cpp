@@ -1,5 +1,6 @@
 #include "FontDownload.h"
 #include "LinkFixture.h"
+#include "ParameterExchange.h"
 #include "TransferRunner.h"
 
 #include <QDir>
@@ -270,8 +271,9 @@ TEST_F(FontDownloadTest, AStartThatFailsSendsNoPacketAndLeavesThePortClosed)
             EXPECT_EQ(start.createResult, 7);
             EXPECT_EQ(start.code, ppu::NoPrinterHandle);
         }
-        if (c.fault == FontFault::FileUnreadable)
+        if (c.fault == FontFault::FileUnreadable) {
             EXPECT_FALSE(start.fileError.isEmpty());
+        }
     }
 }
 

@@ -87,8 +87,9 @@ TEST(TsplFileAnswers, SpaceFiguresComeFromTheMemorysGroup)
         const auto& c = cases[row];
         const auto space = ppu::ParseSpaceAnswer(c.answer, c.memory);
         ASSERT_EQ(space.has_value(), !c.text.isEmpty()) << "row " << row;
-        if (space)
+        if (space) {
             EXPECT_EQ(ppu::SpaceText(shown, *space), c.text) << "row " << row;
+        }
     }
 }
 
