@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QToolButton>
 
 namespace ppu {
 
@@ -36,7 +37,9 @@ void T_frmDownloadFont::buildControls()
     lblSelectFile->setGeometry(16, 14, 416, 20);
     txtFileName = Named(new QLineEdit(this), "txtFileName");
     txtFileName->setGeometry(16, 38, 368, 26);
-    Button2 = Named(new QPushButton(QStringLiteral("..."), this), "Button2");
+    // A narrow button beside the field: a tool button has no minimum push-button width.
+    Button2 = Named(new QToolButton(this), "Button2");
+    Button2->setText(QStringLiteral("..."));
     Button2->setGeometry(392, 37, 40, 28);
     chkPrintAfterDL = Named(new QCheckBox(QStringLiteral("下载完成后打印测试文本"), this), "chkPrintAfterDL");
     chkPrintAfterDL->setGeometry(16, 72, 416, 22);
@@ -56,7 +59,7 @@ void T_frmDownloadFont::buildControls()
     btnClose->setGeometry(328, 184, 104, 30);
     btnDownload->setDefault(true);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button2, &QToolButton::clicked, this, [this] { Button2Click(); });
     connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace ppu {
 
@@ -68,7 +69,7 @@ private:
 
     QLabel* lblSelectFile = nullptr;
     QLineEdit* txtFileName = nullptr;
-    QPushButton* Button2 = nullptr;
+    QToolButton* Button2 = nullptr;
     QCheckBox* chkPrintAfterDL = nullptr;
     QProgressBar* proDLFont = nullptr;
     QLabel* lblProgressInfo = nullptr;

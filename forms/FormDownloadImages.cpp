@@ -67,39 +67,39 @@ void T_frmDownloadImages::buildControls()
 {
     setWindowTitle(QStringLiteral("图片下载"));
     lblImagesList = Named(new QLabel(QStringLiteral("图片列表："), this), "lblImagesList");
-    lblImagesList->setGeometry(8, 6, 224, 20);
+    lblImagesList->setGeometry(8, 6, 248, 20);
     lstImagesList = Named(new QListWidget(this), "lstImagesList");
-    lstImagesList->setGeometry(8, 28, 224, 122);
+    lstImagesList->setGeometry(8, 28, 248, 122);
     btnAdd = Named(new QPushButton(QStringLiteral("添加"), this), "btnAdd");
-    btnAdd->setGeometry(8, 156, 108, 28);
+    btnAdd->setGeometry(8, 156, 120, 28);
     btnDel = Named(new QPushButton(QStringLiteral("删除"), this), "btnDel");
-    btnDel->setGeometry(124, 156, 108, 28);
+    btnDel->setGeometry(136, 156, 120, 28);
 
     imgImage = Named(new QLabel(this), "imgImage");
-    imgImage->setGeometry(240, 28, 225, 122);
+    imgImage->setGeometry(264, 28, 248, 122);
     imgImage->setFrameShape(QFrame::StyledPanel);
     imgImage->setAlignment(Qt::AlignCenter);
     imgImage->setPixmap(PlaceholderPicture(imgImage->contentsRect().size()));
 
     chkPrintAfterDL = Named(new QCheckBox(QStringLiteral("下载完成后打印"), this), "chkPrintAfterDL");
-    chkPrintAfterDL->setGeometry(240, 158, 130, 24);
+    chkPrintAfterDL->setGeometry(264, 158, 150, 24);
     chkPrintAfterDL->setChecked(true);
     cmbAlign = Named(new QComboBox(this), "cmbAlign");
-    cmbAlign->setGeometry(372, 157, 93, 26);
+    cmbAlign->setGeometry(420, 157, 92, 26);
 
     btnDownload = Named(new QPushButton(QStringLiteral("下载"), this), "btnDownload");
-    btnDownload->setGeometry(249, 190, 104, 28);
+    btnDownload->setGeometry(296, 190, 104, 28);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
-    btnClose->setGeometry(361, 190, 104, 28);
+    btnClose->setGeometry(408, 190, 104, 28);
 
     // Below the compact height: shown while a download runs.
     proImages = Named(new QProgressBar(this), "proImages");
-    proImages->setGeometry(8, 226, 300, 20);
+    proImages->setGeometry(8, 226, 340, 20);
     proImages->setTextVisible(false);
     proImages->setRange(0, 1);
     proImages->setValue(0);
     lblImagesInfo = Named(new QLabel(this), "lblImagesInfo");
-    lblImagesInfo->setGeometry(316, 226, 149, 20);
+    lblImagesInfo->setGeometry(356, 226, 156, 20);
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
@@ -140,6 +140,20 @@ void T_frmDownloadImages::InitLanguage()
     PrintInfoTemplate = t.TextOf(QStringLiteral("FormDownloadImages_PrintImageInfo"));
     btnDownload->setText(buttonStops_ ? StopCaption : StartCaption);
     btnClose->setText(ctx_.Global("_Close"));
+    arrangePrintRow();
+}
+
+void T_frmDownloadImages::arrangePrintRow()
+{
+    // The check box takes what its caption needs; the alignment list the rest of the row.
+    constexpr int RowRight = 512;
+    constexpr int Gap = 6;
+    constexpr int MinimumListWidth = 84;
+    const int wanted = chkPrintAfterDL->sizeHint().width();
+    const int width = std::min(wanted, RowRight - MinimumListWidth - Gap - chkPrintAfterDL->x());
+    chkPrintAfterDL->resize(width, chkPrintAfterDL->height());
+    const int listLeft = chkPrintAfterDL->x() + width + Gap;
+    cmbAlign->setGeometry(listLeft, cmbAlign->y(), RowRight - listLeft, cmbAlign->height());
 }
 
 void T_frmDownloadImages::updatePrintAfterDownload()

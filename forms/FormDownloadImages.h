@@ -21,7 +21,7 @@ namespace ppu {
 class T_frmDownloadImages : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int ClientWidth = 473;
+    static constexpr int ClientWidth = 520;
     // Outer heights: the progress row shows only while a download runs.
     static constexpr int CompactHeight = 253;
     static constexpr int DownloadHeight = 283;
@@ -65,6 +65,7 @@ private:
     void stop();
     void showStopping(bool stops);
     void updatePrintAfterDownload();
+    void arrangePrintRow();
     TransferStep progressTick();
     void ended(TransferRunner::End end);
     bool downloading() const { return timSend_.isActive() || progress_.Running(); }

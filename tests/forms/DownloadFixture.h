@@ -39,12 +39,13 @@ public:
 
 // The download windows' world: the delivered language file and catalogue in English,
 // recording services, and the given printer libraries.
-template <typename Libraries> class DownloadFixture : public ::testing::Test, public Libraries {
+template <typename Libraries>
+class DownloadFixture : public ::testing::Test, public WindowContext<Libraries, ActingPause> {
 protected:
     DownloadFixture()
     {
         CopyDeliveredData(ProgramDir());
-        StartShell(env, texts, catalogue, {QStringLiteral("-EN")}, ProgramDir());
+        StartShell(this->env, this->texts, this->catalogue, {QStringLiteral("-EN")}, ProgramDir());
     }
 
     QString ProgramDir() const { return dir.path() + QLatin1Char('/'); }
@@ -112,16 +113,10 @@ protected:
     QString Error(const QString& text) const { return QStringLiteral("Error: ") + text; }
     QString Information(const QString& text) const { return QStringLiteral("Information: ") + text; }
 
+    using WindowContext<Libraries, ActingPause>::texts;
+    using WindowContext<Libraries, ActingPause>::messages;
+
     QTemporaryDir dir;
-    Environment env;
-    TextStore texts;
-    ModelCatalogue catalogue{texts};
-    RecordingMessageBoxService messages;
-    ActingPause pause;
-    RecordingProcessLauncher launcher;
-    RecordingFileChooser files;
-    PrinterLink printer{this->tspl, this->cpcl, this->esc, catalogue, pause};
-    FormContext ctx{env, texts, catalogue, messages, pause, launcher, files, printer};
 };
 
 } // namespace ppu::test

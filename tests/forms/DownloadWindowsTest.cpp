@@ -241,7 +241,9 @@ TEST_F(ImagesWindowTest, TheListPreviewsPicturesButNotGifsAndPrintsOnlyASingleIm
     Add(WritePicture(QStringLiteral("c.GIF"), 30, 30)); // other letters: the reader tries it
     EXPECT_NE(Preview(), first);
     Add(WritePicture(QStringLiteral("d.bmp"), 600, 600));
-    EXPECT_LE(Child<QLabel>(&window, "imgImage")->pixmap().width(), 225) << "large pictures shrink to fit";
+    EXPECT_LE(Child<QLabel>(&window, "imgImage")->pixmap().width(),
+              Child<QLabel>(&window, "imgImage")->contentsRect().width())
+        << "large pictures shrink to fit";
     EXPECT_TRUE(messages.boxes.isEmpty());
 
     auto* list = Child<QListWidget>(&window, "lstImagesList");

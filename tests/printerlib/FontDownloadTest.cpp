@@ -11,17 +11,10 @@ using ppu::FontFault;
 using ppu::LibraryKind;
 using ppu::TransferRunner;
 using ppu::TransferStep;
+using ppu::test::Bytes;
 namespace FontProtocol = ppu::FontProtocol;
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
 quint32 LittleEndian(const QByteArray& bytes, int at, int width)
 {

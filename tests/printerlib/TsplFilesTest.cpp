@@ -8,17 +8,10 @@ using ppu::LibraryKind;
 using ppu::TransferRunner;
 using ppu::TsplFileSender;
 using ppu::TsplMemory;
+using ppu::test::Bytes;
 namespace Commands = ppu::TsplFileCommands;
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
 TEST(TsplFileCommands, NameTheMemoryAndQuoteTheName)
 {
