@@ -193,7 +193,7 @@ void T_frmDownloadFont::showFault(FontFault fault, int code)
         ctx_.ShowError(ctx_.Global("_Err_CheckSum"));
         return;
     case FontFault::FileUnreadable:
-        ShowFileUnreadable(ctx_, txtFileName->text(), download_.FileError());
+        ShowFileUnreadable(ctx_, download_.Path(), download_.FileError());
         return;
     default:
         // A port failure says what went wrong; an answer that was wrong needs no more.

@@ -118,6 +118,8 @@ void T_frmDownloadImages::showEvent(QShowEvent* event)
 void T_frmDownloadImages::FormShow()
 {
     PrepareDownloadWindow(this, ctx_, false);
+    // The frame is known once the window is shown; the heights count it.
+    SetOuterHeight(this, buttonStops_ ? DownloadHeight : CompactHeight);
     cmbAlign->clear();
     cmbAlign->addItem(ctx_.Global("_AlignLeft"));
     cmbAlign->addItem(ctx_.Global("_Center"));

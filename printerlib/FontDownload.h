@@ -110,6 +110,7 @@ public:
     FontFault LastFault() const { return fault_; }
     int LastCode() const { return code_; }
     const QString& FileError() const { return fileError_; }
+    const QString& Path() const { return path_; }
 
     qint64 FileSize() const { return fileSize_; }
     int PacketSize() const { return packetSize_; }

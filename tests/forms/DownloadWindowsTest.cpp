@@ -189,7 +189,7 @@ TEST_F(FontWindowTest, ClosingInAnyWayStopsTheTransferClosesThePortAndSaysItWasC
         EXPECT_EQ(OnlyBox(), Error(Text("_DownloadCutShort")));
         EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
         EXPECT_EQ(esc.Writes().size(), how == TitleBarDuringFlashWait ? 2 : 3) << "no packet after the close";
-        QTest::qWait(30);
+        QCoreApplication::processEvents(); // a pending tick would send the next packet now
         EXPECT_EQ(esc.Writes().size(), how == TitleBarDuringFlashWait ? 2 : 3);
     }
     pause.during = nullptr;
