@@ -87,4 +87,12 @@ QString HexDisplay(const QByteArray& bytes)
     return text;
 }
 
+QString ReplaceFirst(QString text, const QString& placeholder, const QString& value)
+{
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0)
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
 } // namespace ppu

@@ -29,4 +29,8 @@ QStringList LoadUtf8Lines(const QString& path);
 // Two upper-case hexadecimal digits and a blank per byte.
 QString HexDisplay(const QByteArray& bytes);
 
+// The message template with the first occurrence of the placeholder ("{1}") replaced
+// by the value; a template without it is returned unchanged.
+QString ReplaceFirst(QString text, const QString& placeholder, const QString& value);
+
 } // namespace ppu

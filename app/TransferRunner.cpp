@@ -6,12 +6,15 @@ namespace ppu {
 
 TransferRunner::TransferRunner(QObject* parent) : QObject(parent)
 {
+    timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &TransferRunner::Tick);
 }
 
 void TransferRunner::Start(Step step, int intervalMs)
 {
     step_ = std::move(step);
+    intervalMs_ = intervalMs;
+    timed_ = true;
     running_ = true;
     cancelRequested_ = false;
     timer_.start(intervalMs);
@@ -20,13 +23,15 @@ void TransferRunner::Start(Step step, int intervalMs)
 TransferRunner::End TransferRunner::RunToEnd(Step step, int intervalMs, PauseService& pause)
 {
     step_ = std::move(step);
+    intervalMs_ = intervalMs;
+    timed_ = false;
+    timer_.stop();
     running_ = true;
     cancelRequested_ = false;
-    bool first = true;
+    paced_ = true; // nothing to wait for before the first step
     while (running_) {
-        if (!first && intervalMs > 0)
+        if (!paced_ && intervalMs > 0)
             pause.Sleep(intervalMs);
-        first = false;
         if (cancelRequested_) {
             finish(End::Cancelled);
             break;
@@ -56,24 +61,31 @@ void TransferRunner::Tick()
         finish(End::Cancelled);
         return;
     }
+    timer_.stop(); // a tick by hand replaces the one pending
     inStep_ = true;
     const TransferStep result = step_();
     inStep_ = false;
     if (!running_)
         return;
+    paced_ = result.paced;
     emit progress(result.done, result.total);
-    switch (result.state) {
-    case TransferStep::State::Going:
-        if (cancelRequested_)
-            finish(End::Cancelled);
+    if (!running_) // a progress handler cancelled
         return;
-    case TransferStep::State::Finished:
+    if (result.state == TransferStep::State::Finished) {
         finish(End::Finished);
         return;
-    case TransferStep::State::Failed:
+    }
+    // Stopped during the step: whatever went wrong after the stop is its consequence.
+    if (cancelRequested_) {
+        finish(End::Cancelled);
+        return;
+    }
+    if (result.state == TransferStep::State::Failed) {
         finish(End::Failed);
         return;
     }
+    if (timed_)
+        timer_.start(paced_ ? 0 : intervalMs_);
 }
 
 void TransferRunner::finish(End end)

@@ -17,8 +17,15 @@ struct TransferStep {
     State state = State::Going;
     qint64 done = 0;  // units done so far (bytes, packets, ticks)
     qint64 total = 0; // units in all, 0 when not known
+    // The step itself waited for the printer at least as long as the pace asks (a font
+    // packet waits for its acknowledgement), so the next step follows at once.
+    bool paced = false;
 
     static TransferStep Going(qint64 done, qint64 total) { return {State::Going, done, total}; }
+    static TransferStep GoingAfterWait(qint64 done, qint64 total)
+    {
+        return {State::Going, done, total, true};
+    }
     static TransferStep Finished(qint64 total) { return {State::Finished, total, total}; }
     static TransferStep Failed(qint64 done, qint64 total) { return {State::Failed, done, total}; }
 };
@@ -35,16 +42,22 @@ public:
 
     explicit TransferRunner(QObject* parent = nullptr);
 
-    // Starts stepping on a timer of `intervalMs`; returns at once. The first step runs on
-    // the first tick.
+    // Starts stepping on a timer: the first step runs intervalMs later, each further one
+    // intervalMs after the step before it ended (at once after a paced step); returns at
+    // once. The timer does not run while a step does, so a step that waits in a local
+    // event loop is never overtaken by the next.
     void Start(Step step, int intervalMs);
-    // Runs every step in the calling thread, pausing intervalMs between steps, until the
-    // transfer ends or Cancel is called from a progress handler.
+    // Runs every step in the calling thread, pausing intervalMs between steps (not after
+    // a paced step), until the transfer ends or Cancel is called from a progress handler.
     End RunToEnd(Step step, int intervalMs, PauseService& pause);
 
     // Stops before the next step; `ended(Cancelled)` follows. Nothing when not running.
+    // Called while a step runs (from a local event loop inside it), the step completes
+    // and the transfer ends Cancelled, whatever the step answered.
     void Cancel();
     bool Running() const { return running_; }
+    // True while a step runs.
+    bool InStep() const { return inStep_; }
 
     // Runs one step now (the timer's tick; tests may tick by hand).
     void Tick();
@@ -61,9 +74,12 @@ private:
 
     QTimer timer_;
     Step step_;
+    int intervalMs_ = 0;
+    bool timed_ = false; // paced by the timer (Start), not straight through (RunToEnd)
     bool running_ = false;
     bool inStep_ = false;
     bool cancelRequested_ = false;
+    bool paced_ = false; // the last step waited in itself
     End lastEnd_ = End::Cancelled;
 };
 

@@ -3,7 +3,10 @@
 #include "ConnectionTest.h"
 
 #include "FontSettings.h"
+#include "FormDownloadFont.h"
+#include "FormDownloadImages.h"
 #include "FormPrinterManage.h"
+#include "FormTempletManage.h"
 #include "ParameterFormFactory.h"
 #include "PrinterActions.h"
 #include "PrinterListStore.h"
@@ -105,6 +108,9 @@ void T_frmMain_Mobile::buildControls()
     connect(btnPrintConfigInfo, &QPushButton::clicked, this, [this] { btnPrintConfigInfoClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnParameterSetting, &QPushButton::clicked, this, [this] { btnParameterSettingClick(); });
+    connect(btnDownloadFont, &QPushButton::clicked, this, [this] { btnDownloadFontClick(); });
+    connect(btnDownloadImages, &QPushButton::clicked, this, [this] { btnDownloadImagesClick(); });
+    connect(btnTempletManage, &QPushButton::clicked, this, [this] { btnTempletManageClick(); });
     connect(btnDFU, &QPushButton::clicked, this, [this] { btnDFUClick(); });
     connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
@@ -379,6 +385,21 @@ void T_frmMain_Mobile::btnDFUClick()
 void T_frmMain_Mobile::btnParameterSettingClick()
 {
     OpenParameterForm(ctx_);
+}
+
+void T_frmMain_Mobile::btnDownloadFontClick()
+{
+    T_frmDownloadFont(ctx_, this).exec();
+}
+
+void T_frmMain_Mobile::btnDownloadImagesClick()
+{
+    T_frmDownloadImages(ctx_, this).exec();
+}
+
+void T_frmMain_Mobile::btnTempletManageClick()
+{
+    T_frmTempletManage(ctx_, this).exec();
 }
 
 void T_frmMain_Mobile::btnQuitClick()

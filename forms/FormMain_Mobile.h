@@ -55,6 +55,9 @@ public:
     void Button1Click();
     void btnDFUClick();
     void btnParameterSettingClick();
+    void btnDownloadFontClick();
+    void btnDownloadImagesClick();
+    void btnTempletManageClick();
     void btnQuitClick();
 
     int SelectedIndex = 0;

@@ -97,6 +97,74 @@ TEST(TransferRunner, OnItsTimerItStepsOncePerTickAndStopsTheTimerWhenItEnds)
     EXPECT_FALSE(runner.Timer().isActive());
 }
 
+// A step that waited for the printer in itself (a font packet and its acknowledgement)
+// is followed at once; the pace applies only after the other steps.
+TEST(TransferRunner, APacedStepIsFollowedAtOnceOnTheTimerAndStraightThrough)
+{
+    int steps = 0;
+    const auto alternate = [&] {
+        ++steps;
+        if (steps == 4)
+            return TransferStep::Finished(4);
+        return steps % 2 == 1 ? TransferStep::GoingAfterWait(steps, 4) : TransferStep::Going(steps, 4);
+    };
+    TransferRunner runner;
+    test::NonSleepingPause pause;
+    EXPECT_EQ(runner.RunToEnd(alternate, 10, pause), TransferRunner::End::Finished);
+    EXPECT_EQ(pause.waits, QList<int>{10}) << "only after the second step, the one that did not wait";
+
+    steps = 0;
+    QList<int> intervalsDuringSteps;
+    QList<bool> timerActiveDuringSteps;
+    runner.Start(
+        [&] {
+            timerActiveDuringSteps << runner.Timer().isActive();
+            return alternate();
+        },
+        500);
+    EXPECT_EQ(runner.Timer().interval(), 500);
+    QList<int> nextIntervals;
+    for (int i = 0; i < 3; ++i) {
+        runner.Tick();
+        nextIntervals << runner.Timer().interval();
+    }
+    EXPECT_EQ(nextIntervals, (QList<int>{0, 500, 0}));
+    EXPECT_EQ(timerActiveDuringSteps, (QList<bool>{false, false, false})) << "no tick can overtake a step";
+    runner.Tick();
+    EXPECT_FALSE(runner.Running());
+    EXPECT_FALSE(runner.Timer().isActive());
+}
+
+// Stopped from inside a step (a window closed while the step waits in a local event
+// loop): the step completes, and the transfer ends cancelled even when the step failed.
+TEST(TransferRunner, ACancelDuringAStepEndsCancelledUnlessTheStepFinishedTheTransfer)
+{
+    const struct {
+        TransferStep result;
+        TransferRunner::End end;
+    } cases[] = {
+        {TransferStep::Going(1, 3), TransferRunner::End::Cancelled},
+        {TransferStep::Failed(1, 3), TransferRunner::End::Cancelled},
+        {TransferStep::Finished(3), TransferRunner::End::Finished},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        TransferRunner runner;
+        QList<TransferRunner::End> ends;
+        QObject::connect(&runner, &TransferRunner::ended, [&](TransferRunner::End e) { ends << e; });
+        runner.Start(
+            [&] {
+                EXPECT_TRUE(runner.InStep());
+                runner.Cancel();
+                EXPECT_TRUE(ends.isEmpty()) << "row " << row << ": the end waits for the step";
+                return cases[row].result;
+            },
+            1000);
+        runner.Tick();
+        EXPECT_EQ(ends, QList<TransferRunner::End>{cases[row].end}) << "row " << row;
+        EXPECT_FALSE(runner.Timer().isActive()) << "row " << row;
+    }
+}
+
 } // namespace
 } // namespace ppu
 

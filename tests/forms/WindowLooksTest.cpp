@@ -1,8 +1,15 @@
-// The main window and the printer editor with the delivered language file: in every
+// The main window, the printer editor and the download windows with the delivered
+// language file: in every
 // language each caption is set, fits its control, and no two controls overlap.
+#include "FontDownload.h"
 #include "FormContext.h"
+#include "FormDownloadFile_TSPL.h"
+#include "FormDownloadFont.h"
+#include "FormDownloadImages.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
+#include "FormTempletManage.h"
+#include "ImageDownload.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
 #include "WindowContext.h"
@@ -40,7 +47,7 @@ void ExpectTidy(QWidget* top)
             EXPECT_FALSE(b->text().isEmpty()) << name;
             EXPECT_LE(b->sizeHint().width(), b->width()) << name << ": " << b->text().toStdString();
             EXPECT_LE(fm.height(), b->height()) << name;
-        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        } else if (auto* l = qobject_cast<QLabel*>(w); l && l->pixmap().isNull()) {
             EXPECT_FALSE(l->text().isEmpty()) << name;
             if (l->wordWrap())
                 EXPECT_LE(l->heightForWidth(l->width()), l->height()) << name;
@@ -114,6 +121,34 @@ TEST_P(WindowLooks, PrinterEditorWithEachPortPanel)
         ExpectTidy(editor);
     }
     editor->reject();
+}
+
+// Each progress and space text at its longest.
+TEST_P(WindowLooks, DownloadWindowsAndTheTemplateManager)
+{
+    T_frmDownloadFont font(ctx, window.get());
+    font.show();
+    font.findChild<QLabel*>(QStringLiteral("lblProgressInfo"))
+        ->setText(FontProtocol::ProgressText(font.ProgressTemplate, 65536, 65536));
+    font.findChild<QLabel*>(QStringLiteral("lblWaitInfo"))->setText(font.FlashWaitText);
+    ExpectTidy(&font);
+
+    T_frmDownloadImages images(ctx, window.get());
+    images.show();
+    images.findChild<QLabel*>(QStringLiteral("lblImagesInfo"))
+        ->setText(ImagesInfoText(images.ImagesInfoTemplate, 255, 255));
+    ExpectTidy(&images);
+
+    T_frmTempletManage templates(ctx, window.get());
+    templates.show();
+    templates.findChild<QLabel*>(QStringLiteral("lblSpaceInfo"))
+        ->setText(SpaceText(templates.SpaceInfoTemplate, {4 * 1024 * 1024, 4 * 1024 * 1024}));
+    ExpectTidy(&templates);
+    templates.reject();
+
+    T_frmDownloadFile_TSPL files(ctx, window.get());
+    files.show();
+    ExpectTidy(&files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("-CN", "-EN", "-TW", "-JP"));

@@ -55,6 +55,14 @@ protected:
     PrinterLink link{tspl, cpcl, esc, catalogue, pause};
 };
 
+inline QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(static_cast<char>(v));
+    return b;
+}
+
 inline const char* NameOf(LibraryKind kind)
 {
     return kind == LibraryKind::Tspl ? "TSPL" : kind == LibraryKind::Cpcl ? "CPCL" : "ESC";

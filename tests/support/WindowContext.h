@@ -22,12 +22,12 @@ struct PortLibraries {
 
 // Everything a window receives, wired to recording services and the given libraries.
 // Test fixtures derive from it and hand `ctx` to the windows they create.
-template <typename Libraries> struct WindowContext : Libraries {
+template <typename Libraries, typename Pause = NonSleepingPause> struct WindowContext : Libraries {
     Environment env;
     TextStore texts;
     ModelCatalogue catalogue{texts};
     RecordingMessageBoxService messages;
-    NonSleepingPause pause;
+    Pause pause;
     RecordingProcessLauncher launcher;
     RecordingFileChooser files;
     PrinterLink printer{this->tspl, this->cpcl, this->esc, catalogue, pause};

@@ -1,0 +1,232 @@
+#include "FontDownload.h"
+
+#include "ByteText.h"
+#include "ParameterExchange.h"
+#include "Services.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace ppu {
+
+namespace FontProtocol {
+
+namespace {
+
+constexpr unsigned char Magic[4] = {0xDD, 0xCC, 0xBB, 0xAA};
+constexpr int EchoBytes = 8; // magic and index
+constexpr int AckStatusAt = 8;
+constexpr int AckSumAt = 10;
+
+void PutLittleEndian(QByteArray& bytes, int at, quint32 value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+unsigned char ByteAt(QByteArrayView bytes, int index)
+{
+    return static_cast<unsigned char>(bytes[index]);
+}
+
+} // namespace
+
+QByteArray StartRequest()
+{
+    return QByteArrayLiteral("\x12\x46");
+}
+
+QByteArray StartAnswer()
+{
+    return QByteArrayLiteral("OK");
+}
+
+int PacketSizeFor(const ModelCatalogue& catalogue, const QString& libraryModel)
+{
+    return catalogue.UsesFontPacket1024B(libraryModel) ? SmallPacket : LargePacket;
+}
+
+int PacketTotal(qint64 fileSize, int packetSize)
+{
+    if (fileSize <= 0 || packetSize <= 0)
+        return 0;
+    return static_cast<int>(fileSize / packetSize + 1);
+}
+
+int TotalKB(qint64 fileSize)
+{
+    return static_cast<int>((fileSize + 1023) / 1024);
+}
+
+QByteArray Packet(quint32 index, QByteArrayView payload, int packetSize)
+{
+    const int length = static_cast<int>(std::min<qsizetype>(payload.size(), packetSize));
+    QByteArray packet(HeaderBytes + packetSize + TrailerBytes, '\xFF');
+    std::copy(std::begin(Magic), std::end(Magic), packet.begin());
+    PutLittleEndian(packet, 4, index, 4);
+    PutLittleEndian(packet, 8, static_cast<quint32>(length), 2);
+    std::copy_n(payload.data(), length, packet.data() + HeaderBytes);
+    // The printer checks the sum of the first two bytes only, which never changes.
+    const quint16 sum = ByteSum16(packet, 2);
+    PutLittleEndian(packet, HeaderBytes + packetSize, sum, 2);
+    return packet;
+}
+
+AckVerdict CheckAck(QByteArrayView packet, QByteArrayView ack, int received, int readResult)
+{
+    if (received != AckBytes || ack.size() < AckBytes || packet.size() < EchoBytes)
+        return AckVerdict::Bad;
+    if (ack.first(EchoBytes) != packet.first(EchoBytes))
+        return AckVerdict::Bad;
+    if (readResult != 0)
+        return AckVerdict::Good;
+    if (ByteAt(ack, AckStatusAt) != 0 || ByteAt(ack, AckStatusAt + 1) != 0)
+        return AckVerdict::Bad;
+    const quint16 sum = ByteSum16(ack.first(AckSumAt).toByteArray(), AckSumAt);
+    const quint16 stated = static_cast<quint16>(ByteAt(ack, AckSumAt) | (ByteAt(ack, AckSumAt + 1) << 8));
+    return sum == stated ? AckVerdict::Good : AckVerdict::BadSum;
+}
+
+QString ProgressText(const QString& textTemplate, int totalKB, int sentKB)
+{
+    const QString first = ReplaceFirst(textTemplate, QStringLiteral("{1}"), QString::number(totalKB));
+    return ReplaceFirst(first, QStringLiteral("{2}"), QString::number(sentKB));
+}
+
+} // namespace FontProtocol
+
+FontDownload::FontDownload(PrinterLink& link) : link_(link) {}
+
+FontDownload::~FontDownload() = default;
+
+int FontDownload::keep(int result)
+{
+    link_.ActivePrinter.LastResult = result;
+    return result;
+}
+
+TransferStep FontDownload::fail(FontFault fault, int code)
+{
+    fault_ = fault;
+    code_ = code;
+    return TransferStep::Failed(packetsSent_, packetTotal_);
+}
+
+FontDownload::StartResult FontDownload::Start(const QString& path)
+{
+    StartResult start;
+    fault_ = FontFault::None;
+    code_ = 0;
+    fileError_.clear();
+    file_.reset();
+    path_ = path;
+    packetsSent_ = 0;
+    sentOffset_ = 0;
+    packetTotal_ = 0;
+
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        start.fault = fault_ = FontFault::FileMissing;
+        return start;
+    }
+    // A file that cannot be read is reported before anything goes to the printer.
+    // Unbuffered: each packet is read from the file as it is now.
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        start.fault = fault_ = FontFault::FileUnreadable;
+        start.fileError = fileError_ = file->errorString();
+        return start;
+    }
+
+    start.createResult = keep(link_.CreatePrinter(LibraryKind::Esc, link_.ActivePrinter.LibraryModel));
+    const int opened = keep(link_.OpenPort(LibraryKind::Esc, link_.ActivePrinter.PortString));
+    if (opened != 0) {
+        start.fault = fault_ = FontFault::OpenPort;
+        start.code = code_ = opened;
+        return start;
+    }
+
+    const auto failStart = [&](int code) {
+        start.fault = fault_ = FontFault::Io;
+        start.code = code_ = code;
+        keep(link_.ClosePort(LibraryKind::Esc));
+        return start;
+    };
+    const int written = keep(link_.WriteData(LibraryKind::Esc, FontProtocol::StartRequest()));
+    if (written != 0)
+        return failStart(written);
+    link_.Pause().Sleep(FontProtocol::StartAnswerWaitMs);
+    QByteArray answer;
+    const ReadOutcome read = ReadWithRetry(link_, LibraryKind::Esc, answer, 2, 100, 2);
+    keep(read.result);
+    if (read.received != 2 || answer != FontProtocol::StartAnswer())
+        return failStart(read.result);
+
+    file_ = std::move(file);
+    fileSize_ = file_->size();
+    packetSize_ = FontProtocol::PacketSizeFor(link_.Catalogue(), link_.ActivePrinter.LibraryModel);
+    packetTotal_ = FontProtocol::PacketTotal(fileSize_, packetSize_);
+    return start;
+}
+
+TransferStep FontDownload::SendPacket()
+{
+    if (!file_)
+        return fail(FontFault::Io);
+    const qint64 length = std::clamp<qint64>(fileSize_ - sentOffset_, 0, packetSize_);
+    QByteArray payload;
+    if (length > 0) {
+        if (!file_->seek(sentOffset_)) {
+            fileError_ = file_->errorString();
+            return fail(FontFault::FileUnreadable);
+        }
+        payload = file_->read(length);
+        if (payload.size() != length) {
+            fileError_ = file_->error() != QFileDevice::NoError
+                             ? file_->errorString()
+                             : QStringLiteral("the file became shorter while it was sent");
+            return fail(FontFault::FileUnreadable);
+        }
+    }
+    const QByteArray packet = FontProtocol::Packet(static_cast<quint32>(packetsSent_), payload, packetSize_);
+    const int written = keep(link_.WriteData(LibraryKind::Esc, packet));
+    if (written != 0)
+        return fail(FontFault::Io, written);
+
+    sentOffset_ += packetSize_;
+    ++packetsSent_;
+    const int waitMs = packetsSent_ == 1 ? FontProtocol::FirstPacketWaitMs : FontProtocol::PacketWaitMs;
+    if (PacketWritten)
+        PacketWritten(packetsSent_, waitMs);
+    link_.Pause().Sleep(waitMs);
+
+    QByteArray ack;
+    const ReadOutcome read = ReadWithRetry(link_, LibraryKind::Esc, ack, FontProtocol::AckBytes, 150, 5);
+    keep(read.result);
+    switch (FontProtocol::CheckAck(packet, ack, read.received, read.result)) {
+    case FontProtocol::AckVerdict::Bad:
+        return fail(FontFault::Io, read.result);
+    case FontProtocol::AckVerdict::BadSum:
+        return fail(FontFault::CheckSum);
+    case FontProtocol::AckVerdict::Good:
+        break;
+    }
+    if (packetsSent_ < packetTotal_)
+        return TransferStep::GoingAfterWait(packetsSent_, packetTotal_);
+    return TransferStep::Finished(packetTotal_);
+}
+
+void FontDownload::Complete(bool printTestLine)
+{
+    if (printTestLine)
+        keep(link_.PrintTextSA(QString::fromLatin1(TestLine)));
+    Stop();
+}
+
+void FontDownload::Stop()
+{
+    file_.reset();
+    keep(link_.ClosePort(LibraryKind::Esc));
+}
+
+} // namespace ppu

@@ -1,0 +1,33 @@
+#include "ImageDownload.h"
+
+#include "AnsiCodePage.h"
+#include "ByteText.h"
+
+namespace ppu {
+
+QString ImagesInfoText(const QString& textTemplate, int imagesDone, int imageTotal)
+{
+    const QString first = ReplaceFirst(textTemplate, QStringLiteral("{1}"), QString::number(imagesDone));
+    return ReplaceFirst(first, QStringLiteral("{2}"), QString::number(imageTotal));
+}
+
+int DefineNVImages(PrinterLink& link, const QStringList& paths)
+{
+    link.ActivePrinter.LastResult = link.DefineNVImage(paths);
+    return link.ActivePrinter.LastResult;
+}
+
+void PrintStoredImages(PrinterLink& link, int alignment, int imageTotal, int captionNumber,
+                       const QString& captionTemplate)
+{
+    link.SetAlign(alignment);
+    const QString caption =
+        ReplaceFirst(captionTemplate, QStringLiteral("{1}"), QString::number(captionNumber));
+    for (int image = 1; image <= imageTotal; ++image) {
+        link.ActivePrinter.LastResult =
+            link.WriteData(LibraryKind::Esc, AnsiCodePage::Encode(caption) + '\n');
+        link.PrintNVImage(image);
+    }
+}
+
+} // namespace ppu

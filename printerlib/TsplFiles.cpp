@@ -1,0 +1,223 @@
+#include "TsplFiles.h"
+
+#include "ByteText.h"
+#include "ParameterExchange.h"
+#include "Services.h"
+
+#include <QFileInfo>
+
+namespace ppu {
+
+namespace {
+
+// The printer answers the file queries after this long.
+constexpr int AnswerWaitMs = 300;
+
+QByteArray Quoted(const QString& name)
+{
+    return '"' + TextToBytes(name) + '"';
+}
+
+QByteArray MemoryDesignator(TsplMemory memory)
+{
+    return memory == TsplMemory::Flash ? QByteArrayLiteral("F,") : QByteArray();
+}
+
+qint32 Int32At(const QByteArray& bytes, int at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<qint32>(value);
+}
+
+} // namespace
+
+namespace TsplFileCommands {
+
+QByteArray ListQuery(TsplMemory memory)
+{
+    return memory == TsplMemory::Flash ? QByteArrayLiteral("ZZZFILES F\r\n")
+                                       : QByteArrayLiteral("ZZZFILES N\r\n");
+}
+
+QByteArray DeleteFile(TsplMemory memory, const QString& name)
+{
+    return "KILL " + MemoryDesignator(memory) + Quoted(name) + "\r\n";
+}
+
+QByteArray DeleteMemory(TsplMemory memory)
+{
+    return "KILL " + MemoryDesignator(memory) + "\"*\"\r\n";
+}
+
+QByteArray DeleteEverything()
+{
+    return DeleteMemory(TsplMemory::Dram) + DeleteMemory(TsplMemory::Flash);
+}
+
+QByteArray RunFile(const QString& name)
+{
+    return "RUN " + Quoted(name) + "\r\n";
+}
+
+QByteArray SpaceQuery()
+{
+    return QByteArrayLiteral("ZZZFILESSIZE\r\n");
+}
+
+QByteArray DownloadPrefix(TsplMemory memory)
+{
+    return "DOWNLOAD " + MemoryDesignator(memory);
+}
+
+} // namespace TsplFileCommands
+
+QStringList ParseFileList(const QByteArray& answer)
+{
+    if (answer.size() <= 1)
+        return {};
+    return SplitText(BytesToText(answer), QLatin1Char(','));
+}
+
+std::optional<MemorySpace> ParseSpaceAnswer(const QByteArray& answer, TsplMemory memory)
+{
+    if (answer.size() != SpaceAnswerBytes)
+        return std::nullopt;
+    const int group = memory == TsplMemory::Flash ? 0 : 8;
+    return MemorySpace{Int32At(answer, group), Int32At(answer, group + 4)};
+}
+
+QString SpaceText(const QString& textTemplate, const MemorySpace& space)
+{
+    const QString first =
+        ReplaceFirst(textTemplate, QStringLiteral("{0}"), QString::number(space.totalBytes / 1024));
+    return ReplaceFirst(first, QStringLiteral("{1}"), QString::number(space.freeBytes / 1024));
+}
+
+bool IsTsplPortOpen(int openResult)
+{
+    return openResult == 0 || openResult == PortAlreadyOpen;
+}
+
+int OpenTsplPort(PrinterLink& link)
+{
+    link.ActivePrinter.LastResult = link.OpenPort(LibraryKind::Tspl, link.ActivePrinter.PortString);
+    return link.ActivePrinter.LastResult;
+}
+
+int SendTsplCommand(PrinterLink& link, const QByteArray& command)
+{
+    link.ActivePrinter.LastResult = link.WriteData(LibraryKind::Tspl, command);
+    return link.ActivePrinter.LastResult;
+}
+
+TemplateListing ReadTemplates(PrinterLink& link, TsplMemory memory)
+{
+    TemplateListing listing;
+    listing.openResult = OpenTsplPort(link);
+
+    SendTsplCommand(link, TsplFileCommands::ListQuery(memory));
+    link.Pause().Sleep(AnswerWaitMs);
+    QByteArray answer;
+    link.ActivePrinter.LastResult = link.ReadDataEOF(answer);
+    listing.names = ParseFileList(answer);
+
+    SendTsplCommand(link, TsplFileCommands::SpaceQuery());
+    link.Pause().Sleep(AnswerWaitMs);
+    QByteArray space;
+    const ReadOutcome read = ReadWithRetry(link, LibraryKind::Tspl, space, SpaceAnswerBytes, 100, 2);
+    link.ActivePrinter.LastResult = read.result;
+    listing.spaceReceived = read.received;
+    if (read.received == SpaceAnswerBytes)
+        listing.space = ParseSpaceAnswer(space.left(SpaceAnswerBytes), memory);
+    return listing;
+}
+
+TsplFileSender::TsplFileSender(PrinterLink& link, TsplMemory memory, const QStringList& paths)
+    : link_(link), memory_(memory), paths_(paths)
+{
+}
+
+TsplFileSender::~TsplFileSender() = default;
+
+TransferStep TsplFileSender::going() const
+{
+    return TransferStep::Going(bytesSent_, totalBytes_);
+}
+
+TransferStep TsplFileSender::fail(Fault fault, int code)
+{
+    fault_ = fault;
+    code_ = code;
+    file_.reset();
+    return TransferStep::Failed(bytesSent_, totalBytes_);
+}
+
+TransferStep TsplFileSender::failFile(const QString& path, const QString& why)
+{
+    failedPath_ = path;
+    fileError_ = why;
+    return fail(Fault::FileUnreadable);
+}
+
+bool TsplFileSender::Open()
+{
+    fault_ = Fault::None;
+    index_ = 0;
+    bytesSent_ = 0;
+    totalBytes_ = 0;
+    file_.reset();
+    const int opened = OpenTsplPort(link_);
+    if (!IsTsplPortOpen(opened)) {
+        fail(Fault::OpenPort, opened);
+        return false;
+    }
+    for (const QString& path : paths_) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            failFile(path, file.errorString());
+            return false;
+        }
+        totalBytes_ += file.size();
+    }
+    return true;
+}
+
+TransferStep TsplFileSender::SendNext()
+{
+    if (!file_) {
+        if (index_ >= paths_.size())
+            return TransferStep::Finished(totalBytes_);
+        const QString& path = paths_[index_];
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return failFile(path, file->errorString());
+        fileLeft_ = file->size();
+        file_ = std::move(file);
+        const int written = SendTsplCommand(link_, TsplFileCommands::DownloadPrefix(memory_));
+        if (written != 0)
+            return fail(Fault::Write, written);
+    } else {
+        const QByteArray piece = file_->read(std::min<qint64>(fileLeft_, PieceBytes));
+        if (piece.isEmpty() || file_->error() != QFileDevice::NoError)
+            return failFile(paths_[index_],
+                            file_->error() != QFileDevice::NoError
+                                ? file_->errorString()
+                                : QStringLiteral("the file became shorter while it was sent"));
+        const int written = SendTsplCommand(link_, piece);
+        if (written != 0)
+            return fail(Fault::Write, written);
+        fileLeft_ -= piece.size();
+        bytesSent_ += piece.size();
+    }
+    if (fileLeft_ == 0) {
+        file_.reset();
+        ++index_;
+        if (index_ >= paths_.size())
+            return TransferStep::Finished(totalBytes_);
+    }
+    return going();
+}
+
+} // namespace ppu

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "PrinterLink.h"
+#include "TransferRunner.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace ppu {
+
+// The two memories of a TSPL printer that hold files (label templates, programs), in
+// the order of the template manager's position list.
+enum class TsplMemory { Flash = 0, Dram = 1 };
+
+// The file commands, as bytes. File names are the printer's own bytes (each character
+// of a name read from the printer stands for the byte of the same code), so a name goes
+// back exactly as the printer sent it.
+namespace TsplFileCommands {
+QByteArray ListQuery(TsplMemory memory); // ZZZFILES F / ZZZFILES N
+QByteArray DeleteFile(TsplMemory memory, const QString& name);
+QByteArray DeleteMemory(TsplMemory memory);
+QByteArray DeleteEverything(); // DRAM first, then flash, in one write
+QByteArray RunFile(const QString& name);
+QByteArray SpaceQuery(); // ZZZFILESSIZE
+// What goes before a file's bytes: the file itself carries the rest of the download
+// command (the quoted name, and the size or the program lines).
+QByteArray DownloadPrefix(TsplMemory memory);
+} // namespace TsplFileCommands
+
+// The names in a file list answer: its text up to the first byte of 0x20 or below,
+// split at every comma (a trailing comma gives a last, empty name). An answer of one
+// byte or none is an empty list.
+QStringList ParseFileList(const QByteArray& answer);
+
+// One memory's space figures from the 16-byte space answer: two 32-bit counts per
+// memory (flash bytes 0-7, DRAM bytes 8-15), the free bytes first, then the total.
+struct MemorySpace {
+    qint32 freeBytes = 0;  // the first count of the group
+    qint32 totalBytes = 0; // the second count of the group
+};
+constexpr int SpaceAnswerBytes = 16;
+// Nothing unless the answer holds exactly 16 bytes.
+std::optional<MemorySpace> ParseSpaceAnswer(const QByteArray& answer, TsplMemory memory);
+// The space text: "{0}" becomes the total in KB, then "{1}" the free KB.
+QString SpaceText(const QString& textTemplate, const MemorySpace& space);
+
+// The TSPL port for the file functions: a port already open counts as open.
+bool IsTsplPortOpen(int openResult);
+int OpenTsplPort(PrinterLink& link);
+// One command in one write; the result also goes into LastResult.
+int SendTsplCommand(PrinterLink& link, const QByteArray& command);
+
+// What a memory holds, as the template manager shows it after each action.
+struct TemplateListing {
+    int openResult = 0;
+    QStringList names;
+    int spaceReceived = 0;            // bytes of the space answer that arrived
+    std::optional<MemorySpace> space; // nothing when the answer was not 16 bytes
+};
+// Opens the port (left open for the manager's next action), asks for the memory's file
+// list and then for the space figures, each after the printer's 300 ms to answer.
+TemplateListing ReadTemplates(PrinterLink& link, TsplMemory memory);
+
+// Sends prepared files to a memory of the selected TSPL printer: for each file the
+// download prefix and then the file's bytes in pieces of 1024, one write per step so
+// that a window stays alive between pieces. Files are read a piece at a time: a file of
+// any size costs one piece of memory.
+class TsplFileSender {
+public:
+    static constexpr int PieceBytes = 1024;
+
+    enum class Fault {
+        None,
+        OpenPort,       // code: the open result
+        FileUnreadable, // path and fileError say which file and why
+        Write,          // code: the library result of the write that failed
+    };
+
+    TsplFileSender(PrinterLink& link, TsplMemory memory, const QStringList& paths);
+    ~TsplFileSender();
+    TsplFileSender(const TsplFileSender&) = delete;
+    TsplFileSender& operator=(const TsplFileSender&) = delete;
+
+    // Opens the port and checks that every file can be read, before anything is sent.
+    bool Open();
+    // Sends the next prefix or piece: Going, Finished after the last piece of the last
+    // file, or Failed (LastFault says why; nothing more of the list is sent).
+    TransferStep SendNext();
+
+    Fault LastFault() const { return fault_; }
+    int Code() const { return code_; }
+    const QString& FailedPath() const { return failedPath_; }
+    const QString& FileError() const { return fileError_; }
+    qint64 TotalBytes() const { return totalBytes_; }
+    qint64 BytesSent() const { return bytesSent_; }
+
+private:
+    TransferStep fail(Fault fault, int code = 0);
+    TransferStep failFile(const QString& path, const QString& why);
+    TransferStep going() const;
+
+    PrinterLink& link_;
+    TsplMemory memory_;
+    QStringList paths_;
+    int index_ = 0;
+    std::unique_ptr<QFile> file_;
+    qint64 fileLeft_ = 0;
+    qint64 totalBytes_ = 0;
+    qint64 bytesSent_ = 0;
+    Fault fault_ = Fault::None;
+    int code_ = 0;
+    QString failedPath_;
+    QString fileError_;
+};
+
+} // namespace ppu
