@@ -22,13 +22,19 @@ QImage FromColumns(QByteArrayView data, int widthDots, int heightBytes)
     QImage image = Blank(widthDots, heightBytes * 8);
     if (image.isNull())
         return image;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int x = 0; x < widthDots; ++x) {
+        const uchar mask = static_cast<uchar>(0x80 >> (x & 7));
+        uchar* column = bits + (x >> 3);
         for (int row = 0; row < heightBytes; ++row) {
             const qsizetype at = static_cast<qsizetype>(x) * heightBytes + row;
             const unsigned char byte = at < data.size() ? static_cast<unsigned char>(data[at]) : 0;
+            if (byte == 0)
+                continue;
             for (int bit = 0; bit < 8; ++bit) {
                 if (byte & (0x80 >> bit))
-                    image.scanLine(row * 8 + bit)[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+                    column[(row * 8 + bit) * stride] |= mask;
             }
         }
     }

@@ -618,13 +618,15 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
         const QImage picture = graphicsPicture(body, 11, 6);
         if (picture.isNull())
             break;
-        if (fn == 67) {
-            const qint64 size = static_cast<qint64>((picture.width() + 7) / 8) * picture.height();
-            if (state.ImageBytes() + size <= PrinterState::ImageMemory)
-                state.graphics.insert(key, picture);
-        } else {
-            state.downloadGraphics.insert(key, picture);
+        // Both memories hold as much as the NV memory: a definition beyond it is refused.
+        QMap<QByteArray, QImage>& store = fn == 67 ? state.graphics : state.downloadGraphics;
+        qint64 used = 0;
+        for (auto it = store.constBegin(); it != store.constEnd(); ++it) {
+            if (it.key() != key)
+                used += static_cast<qint64>((it->width() + 7) / 8) * it->height();
         }
+        if (used + static_cast<qint64>((picture.width() + 7) / 8) * picture.height() <= PrinterState::ImageMemory)
+            store.insert(key, picture);
         break;
     }
     case 69:   // print NV graphics: m fn kc1 kc2 x y

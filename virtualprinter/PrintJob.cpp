@@ -137,8 +137,19 @@ QStringList PrintJob::Lines() const
     return lines;
 }
 
-QJsonObject PrintJob::ToJson() const
+QJsonObject PrintJob::ToJson(bool detail) const
 {
+    if (!detail) {
+        return QJsonObject{{"index", index},
+                           {"kind", KindName(kind)},
+                           {"language", LanguageName(language)},
+                           {"widthDots", widthDots},
+                           {"heightDots", heightDots},
+                           {"copies", copies},
+                           {"open", open},
+                           {"elements", ElementCount() + flattenedElements},
+                           {"png", png}};
+    }
     QJsonArray textArray;
     for (const JobText& text : texts) {
         textArray.append(QJsonObject{{"x", text.x},

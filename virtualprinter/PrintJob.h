@@ -98,7 +98,8 @@ struct PrintJob {
     static QString KindName(Kind kind);
     // Every text of the job in printing order, one per line.
     QStringList Lines() const;
-    QJsonObject ToJson() const;
+    // With detail false, without the texts, images and boxes.
+    QJsonObject ToJson(bool detail = true) const;
 
 private:
     void flattenWhenFull();

@@ -2,6 +2,9 @@
 
 #include "JobRenderer.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace vprinter {
 
 RenderWorker::RenderWorker(Done done, int keep) : done_(std::move(done)), keep_(std::max(1, keep))
@@ -39,6 +42,10 @@ void RenderWorker::Drain()
 
 void RenderWorker::run()
 {
+    // Drawing waits for the processor time that taking bytes leaves over: a printer
+    // that draws late loses nothing, one that reads late makes its clients wait.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
     for (;;) {
         Task task;
         {

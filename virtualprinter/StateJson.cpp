@@ -119,8 +119,11 @@ QJsonObject StateToJson(const VirtualPrinter& printer)
         graphics.append(entry);
     }
     QJsonArray jobs;
-    for (const PrintJob& job : state.jobs)
-        jobs.append(job.ToJson());
+    // The newest jobs in full; older ones by their size and kind, so that the dump of
+    // a long stream stays small.
+    const qsizetype detailedFrom = state.jobs.size() - std::max(1, printer.Limits().keepPictures);
+    for (qsizetype i = 0; i < state.jobs.size(); ++i)
+        jobs.append(state.jobs[i].ToJson(i >= detailedFrom));
     qint64 openIndex = state.jobsPrinted;
     for (const PrintJob* open : printer.OpenReceipts()) {
         QJsonObject shown = open->ToJson();
