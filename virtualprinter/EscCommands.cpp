@@ -84,7 +84,7 @@ public:
         remaining_ -= take;
         if (remaining_ == 0) {
             if (fits_)
-                images_ << Bitmaps::FromColumns(data_, widthUnits_ * 8, heightUnits_ * 8);
+                images_ << Bitmaps::FromColumns(data_, widthUnits_ * 8, heightUnits_);
             data_.clear();
             if (--left_ == 0 && fits_)
                 context.Printer().DefineImages(images_);
