@@ -52,6 +52,14 @@ int fixed(QByteArrayView in, int length)
 // logo reduced to the print width may well be taller than it is wide.
 constexpr int MaxImageUnits = 1023;
 
+qint64 imageBytes(const QList<QImage>& images)
+{
+    qint64 bytes = 0;
+    for (const QImage& image : images)
+        bytes += static_cast<qint64>((image.width() + 7) / 8) * image.height();
+    return bytes;
+}
+
 // FS q n [xL xH yL yH d1...dk]1 ... [...]n: the pictures arrive one after the other
 // and are taken as they come. A set that does not fit the NV memory is refused whole.
 class NvDefinition final : public Continuation {
@@ -74,7 +82,10 @@ public:
             }
             remaining_ = static_cast<qint64>(widthUnits_) * heightUnits_ * 8;
             total_ += remaining_;
-            fits_ = fits_ && total_ <= PrinterState::ImageMemory;
+            // The new set replaces the old pictures and shares the memory with NV graphics.
+            const PrinterState& state = context.Printer().State();
+            const qint64 graphics = state.ImageBytes() - imageBytes(state.images);
+            fits_ = fits_ && total_ + graphics <= PrinterState::ImageMemory;
             data_.clear();
             return 4;
         }
@@ -618,9 +629,10 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
         const QImage picture = graphicsPicture(body, 11, 6);
         if (picture.isNull())
             break;
-        // Both memories hold as much as the NV memory: a definition beyond it is refused.
+        // NV graphics share the NV memory with the FS q pictures; download graphics have
+        // as much memory of their own. A definition beyond it is refused.
         QMap<QByteArray, QImage>& store = fn == 67 ? state.graphics : state.downloadGraphics;
-        qint64 used = 0;
+        qint64 used = fn == 67 ? imageBytes(state.images) : 0;
         for (auto it = store.constBegin(); it != store.constEnd(); ++it) {
             if (it.key() != key)
                 used += static_cast<qint64>((it->width() + 7) / 8) * it->height();
