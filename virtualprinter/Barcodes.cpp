@@ -63,7 +63,7 @@ QImage blankMono(int width, int height)
 // out) or with it (it must be right).
 QByteArray withoutCheckDigit(Symbology symbology, const QByteArray& data)
 {
-    const int digits = symbology == Symbology::Ean13 ? 12
+    const int digits = symbology == Symbology::Ean13  ? 12
                        : symbology == Symbology::Ean8 ? 7
                        : symbology == Symbology::UpcA ? 11
                                                       : 7; // UPC-E: number system 0 and six digits
@@ -115,7 +115,8 @@ Symbol Linear(Symbology symbology, const QByteArray& source, int narrow, double 
     if (ean) {
         data = withoutCheckDigit(symbology, source);
         const int digits = symbology == Symbology::Ean13 ? 12 : (symbology == Symbology::UpcA ? 11 : 7);
-        if (data.size() != digits || !std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (data.size() != digits ||
+            !std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             result.error = QStringLiteral("%1 takes %2 digits").arg(Name(symbology)).arg(digits);
             return result;
         }

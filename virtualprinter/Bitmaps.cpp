@@ -60,8 +60,8 @@ QImage FromRows(QByteArrayView data, int widthBytes, int height, bool zeroPrints
     return image;
 }
 
-RowCollector::RowCollector(int widthBytes, qint64 rows, int keepWidthBytes, int keepRows, int partRows, Part part,
-                           bool zeroPrints)
+RowCollector::RowCollector(int widthBytes, qint64 rows, int keepWidthBytes, int keepRows, int partRows,
+                           Part part, bool zeroPrints)
     : widthBytes_(std::max(0, widthBytes)), rows_(std::max<qint64>(0, rows)),
       keepWidthBytes_(std::clamp(keepWidthBytes, 0, std::max(0, widthBytes))),
       keepRows_(static_cast<int>(std::clamp<qint64>(keepRows, 0, rows_))), partRows_(std::max(1, partRows)),

@@ -116,8 +116,8 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     const QCommandLineOption keepPictures(QStringLiteral("keep-pictures"), {}, QStringLiteral("N"));
     const QCommandLineOption http(QStringLiteral("http"), {}, QStringLiteral("ADDR:PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions({family, language, name, listen, pty, fault, fontPause, packetSize, outputDir, stateFile,
-                       paperLength, keepJobs, keepPictures, http, help});
+    parser.addOptions({family, language, name, listen, pty, fault, fontPause, packetSize, outputDir,
+                       stateFile, paperLength, keepJobs, keepPictures, http, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;

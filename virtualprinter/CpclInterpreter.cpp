@@ -23,9 +23,9 @@ int fontHeight(int font)
 const QSet<QByteArray>& settingCommands()
 {
     static const QSet<QByteArray> names{
-        "FORM",     "SETBOLD",   "SETSP",     "UNDERLINE",  "CONTRAST", "TONE",    "SPEED",   "JOURNAL",
-        "LABEL", "GAP-SENSE", "BAR-SENSE", "SETFF", "POSTFEED", "PREFEED", "ENCODING", "BT",
-        "PACE",  "NO-PACE",   "WAIT",      "TIMEOUT", "BEEP", "PRESENT-AT", "ON-FEED"};
+        "FORM",  "SETBOLD",   "SETSP",     "UNDERLINE", "CONTRAST", "TONE",       "SPEED",    "JOURNAL",
+        "LABEL", "GAP-SENSE", "BAR-SENSE", "SETFF",     "POSTFEED", "PREFEED",    "ENCODING", "BT",
+        "PACE",  "NO-PACE",   "WAIT",      "TIMEOUT",   "BEEP",     "PRESENT-AT", "ON-FEED"};
     return names;
 }
 
@@ -44,11 +44,11 @@ struct CpclBarcodeKind {
 };
 
 constexpr CpclBarcodeKind barcodeKinds[] = {
-    {"128", Barcodes::Symbology::Code128},   {"UPCA", Barcodes::Symbology::UpcA},
-    {"UPCE", Barcodes::Symbology::UpcE},     {"EAN13", Barcodes::Symbology::Ean13},
-    {"EAN8", Barcodes::Symbology::Ean8},     {"39", Barcodes::Symbology::Code39},
-    {"39C", Barcodes::Symbology::Code39},    {"F39", Barcodes::Symbology::Code39},
-    {"93", Barcodes::Symbology::Code93},     {"I2OF5", Barcodes::Symbology::Itf},
+    {"128", Barcodes::Symbology::Code128},     {"UPCA", Barcodes::Symbology::UpcA},
+    {"UPCE", Barcodes::Symbology::UpcE},       {"EAN13", Barcodes::Symbology::Ean13},
+    {"EAN8", Barcodes::Symbology::Ean8},       {"39", Barcodes::Symbology::Code39},
+    {"39C", Barcodes::Symbology::Code39},      {"F39", Barcodes::Symbology::Code39},
+    {"93", Barcodes::Symbology::Code93},       {"I2OF5", Barcodes::Symbology::Itf},
     {"CODABAR", Barcodes::Symbology::Codabar},
 };
 
@@ -134,14 +134,14 @@ void CpclInterpreter::addGraphics(const QList<int>& n, SessionContext& context, 
         return;
     const int keepWidth = std::min(widthBytes, MaxLabelWidth / 8);
     const int keepRows = std::min(height, std::max(8, label_.heightDots));
-    auto rows = std::make_shared<Bitmaps::RowCollector>(
-        widthBytes, height, keepWidth, keepRows, keepRows, [this, x, y](const QImage& part, int firstRow) {
-            JobImage image;
-            image.bitmap = part;
-            image.x = x;
-            image.y = y + firstRow;
-            label_.Add(image);
-        });
+    auto rows = std::make_shared<Bitmaps::RowCollector>(widthBytes, height, keepWidth, keepRows, keepRows,
+                                                        [this, x, y](const QImage& part, int firstRow) {
+                                                            JobImage image;
+                                                            image.bitmap = part;
+                                                            image.x = x;
+                                                            image.y = y + firstRow;
+                                                            label_.Add(image);
+                                                        });
     if (!hex.isNull()) {
         rows->Take(QByteArray::fromHex(hex));
         rows->Finish();
@@ -164,7 +164,8 @@ bool CpclInterpreter::barcode(const QByteArray& arguments, bool vertical)
             continue;
         const int narrow = std::clamp(Number(w[1]), 1, 32);
         const QByteArray data = w.mid(6).join(' ');
-        const Barcodes::Symbol symbol = Barcodes::Linear(kind.symbology, data, narrow, wideRatio(Number(w[2])));
+        const Barcodes::Symbol symbol =
+            Barcodes::Linear(kind.symbology, data, narrow, wideRatio(Number(w[2])));
         if (!symbol.IsValid())
             return true;
         JobImage bars;
@@ -216,7 +217,8 @@ void CpclInterpreter::symbolLine(const QByteArray& line)
         Barcodes::Symbol symbol;
         JobImage image;
         if (symbol_.pdf) {
-            symbol = Barcodes::Matrix(Barcodes::Symbology::Pdf417, symbol_.data, symbol_.level, symbol_.columns);
+            symbol =
+                Barcodes::Matrix(Barcodes::Symbology::Pdf417, symbol_.data, symbol_.level, symbol_.columns);
             image.scaleX = symbol_.unit;
             image.scaleY = symbol_.rowHeight;
             image.symbology = Barcodes::Name(Barcodes::Symbology::Pdf417);
@@ -412,7 +414,8 @@ bool CpclInterpreter::text(const QByteArray& arguments, int rotation, VirtualPri
     run.text = printer.Decode(rest);
     if (justification_ != 0 && rotation == 0) {
         const qint64 width = static_cast<qint64>(TextColumns(run.text)) * run.charWidth;
-        run.x = Dots::Coordinate(justification_ == 1 ? (label_.widthDots - width) / 2 : label_.widthDots - width);
+        run.x =
+            Dots::Coordinate(justification_ == 1 ? (label_.widthDots - width) / 2 : label_.widthDots - width);
     }
     label_.Add(run);
     return true;

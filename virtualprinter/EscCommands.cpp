@@ -148,15 +148,17 @@ int rasterImage(QByteArrayView in, SessionContext& context)
     const int mode = at(in, 3) & 0x03;
     const int scaleX = (mode & 1) ? 2 : 1;
     const int scaleY = (mode & 2) ? 2 : 1;
-    auto rows = std::make_shared<Bitmaps::RowCollector>(
-        widthBytes, height, std::min(widthBytes, MaxRowBytes), height, RasterPartRows,
-        [&receipt, scaleX, scaleY](const QImage& part, int) {
-            JobImage image;
-            image.bitmap = part;
-            image.scaleX = scaleX;
-            image.scaleY = scaleY;
-            receipt.PrintBlock(image);
-        });
+    // Rows are cut at the paper's edge.
+    const int paperBytes = (context.Printer().Family().printWidthDots + 7) / 8;
+    auto rows = std::make_shared<Bitmaps::RowCollector>(widthBytes, height, std::min(widthBytes, paperBytes),
+                                                        height, RasterPartRows,
+                                                        [&receipt, scaleX, scaleY](const QImage& part, int) {
+                                                            JobImage image;
+                                                            image.bitmap = part;
+                                                            image.scaleX = scaleX;
+                                                            image.scaleY = scaleY;
+                                                            receipt.PrintBlock(image);
+                                                        });
     context.ReceiveData(
         static_cast<qint64>(widthBytes) * height, [rows](QByteArrayView piece) { rows->Take(piece); },
         [rows] { rows->Finish(); });
@@ -454,7 +456,8 @@ int barcode(QByteArrayView in, SessionContext& context)
         return NeedMore;
     const int m = at(in, 2);
     using S = Barcodes::Symbology;
-    static const S kinds[] = {S::UpcA, S::UpcE, S::Ean13, S::Ean8, S::Code39, S::Itf, S::Codabar, S::Code93, S::Code128};
+    static const S kinds[] = {S::UpcA, S::UpcE,    S::Ean13,  S::Ean8,   S::Code39,
+                              S::Itf,  S::Codabar, S::Code93, S::Code128};
     QByteArray data;
     int used = 0;
     S symbology;
@@ -487,8 +490,7 @@ int barcode(QByteArrayView in, SessionContext& context)
             encoded.chop(1);
     }
     ReceiptComposer& receipt = context.Receipt();
-    const Barcodes::Symbol symbol =
-        Barcodes::Linear(symbology, encoded, receipt.symbols.barcodeWidth, 3.0);
+    const Barcodes::Symbol symbol = Barcodes::Linear(symbology, encoded, receipt.symbols.barcodeWidth, 3.0);
     // Data the symbology cannot carry prints nothing, as on the printer.
     if (symbol.IsValid())
         printBarcode(receipt, symbology, encoded, symbol);
@@ -585,8 +587,12 @@ QImage graphicsPicture(QByteArrayView body, qsizetype headerSize, qsizetype widt
     const int widthBytes = (width + 7) / 8;
     if (width < 1 || height < 1 || widthBytes > MaxRowBytes)
         return {};
-    QImage picture = Bitmaps::FromRows(body.sliced(headerSize), widthBytes, height);
-    return picture.copy(0, 0, width, height);
+    // Rows the command does not carry are not there to print.
+    const int rows = static_cast<int>(std::min<qint64>(height, (body.size() - headerSize) / widthBytes));
+    if (rows < 1)
+        return {};
+    QImage picture = Bitmaps::FromRows(body.sliced(headerSize), widthBytes, rows);
+    return picture.copy(0, 0, width, rows);
 }
 
 void graphicsFunction(QByteArrayView body, SessionContext& context)
@@ -637,7 +643,8 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
             if (it.key() != key)
                 used += static_cast<qint64>((it->width() + 7) / 8) * it->height();
         }
-        if (used + static_cast<qint64>((picture.width() + 7) / 8) * picture.height() <= PrinterState::ImageMemory)
+        if (used + static_cast<qint64>((picture.width() + 7) / 8) * picture.height() <=
+            PrinterState::ImageMemory)
             store.insert(key, picture);
         break;
     }
@@ -668,10 +675,9 @@ int graphics(QByteArrayView in, SessionContext& context, bool longForm)
     const int header = longForm ? 7 : 5;
     if (in.size() < header)
         return NeedMore;
-    const qint64 length =
-        longForm ? (static_cast<qint64>(at(in, 3)) | (at(in, 4) << 8) | (at(in, 5) << 16) |
-                    (static_cast<qint64>(at(in, 6)) << 24))
-                 : le16(in, 3);
+    const qint64 length = longForm ? (static_cast<qint64>(at(in, 3)) | (at(in, 4) << 8) | (at(in, 5) << 16) |
+                                      (static_cast<qint64>(at(in, 6)) << 24))
+                                   : le16(in, 3);
     if (length > MaxGraphicsCommand) { // more than any picture the printer can hold
         context.SkipData(length);
         return header;
@@ -741,7 +747,8 @@ int gs(QByteArrayView in, SessionContext& context)
             return NeedMore;
         const int mode = at(in, 2);
         // Forms 65/66 and 97/98 feed n dots first; 103/104 cut at a later position.
-        const bool withFeed = mode == 65 || mode == 66 || mode == 97 || mode == 98 || mode == 103 || mode == 104;
+        const bool withFeed =
+            mode == 65 || mode == 66 || mode == 97 || mode == 98 || mode == 103 || mode == 104;
         const int length = withFeed ? 4 : 3;
         if (in.size() < length)
             return NeedMore;

@@ -50,13 +50,14 @@ CellFont cellFont(int cellWidth, int cellHeight, bool bold)
     const int height = std::clamp(cellHeight, 1, Dots::MaxCell);
     font.setPixelSize(height);
     const QFontMetricsF natural(font);
-    const double scaled = natural.height() > 0 ? static_cast<double>(height) * height / natural.height() : height;
+    const double scaled =
+        natural.height() > 0 ? static_cast<double>(height) * height / natural.height() : height;
     font.setPixelSize(std::max(1, static_cast<int>(std::min(scaled, static_cast<double>(Dots::MaxCell)))));
     const QFontMetricsF sized(font);
     const double advance = sized.horizontalAdvance(QLatin1Char('M'));
     if (advance > 0)
-        font.setStretch(std::clamp(static_cast<int>(100.0 * std::clamp(cellWidth, 1, Dots::MaxCell) / advance), 1,
-                                   4000));
+        font.setStretch(
+            std::clamp(static_cast<int>(100.0 * std::clamp(cellWidth, 1, Dots::MaxCell) / advance), 1, 4000));
     CellFont made{font, QFontMetricsF(font).ascent()};
     if (cache.size() > 256)
         cache.clear();

@@ -26,11 +26,16 @@ QJsonObject jobJson(const PrintJob& job, bool picture)
         if (!image.symbology.isEmpty())
             codes.append(QStringLiteral("%1: %2").arg(image.symbology, image.data.left(80)));
     }
-    return QJsonObject{{"index", job.index},       {"kind", PrintJob::KindName(job.kind)},
-                       {"widthDots", job.widthDots}, {"heightDots", job.heightDots},
-                       {"copies", job.copies},     {"open", job.open},
-                       {"continued", job.continued}, {"picture", picture},
-                       {"lines", lines},           {"codes", codes}};
+    return QJsonObject{{"index", job.index},
+                       {"kind", PrintJob::KindName(job.kind)},
+                       {"widthDots", job.widthDots},
+                       {"heightDots", job.heightDots},
+                       {"copies", job.copies},
+                       {"open", job.open},
+                       {"continued", job.continued},
+                       {"picture", picture},
+                       {"lines", lines},
+                       {"codes", codes}};
 }
 
 } // namespace
@@ -38,9 +43,8 @@ QJsonObject jobJson(const PrintJob& job, bool picture)
 LiveView::LiveView(QList<PrinterInstance*> printers, QObject* parent)
     : QObject(parent), printers_(std::move(printers)), server_(std::make_unique<QHttpServer>())
 {
-    server_->route(QStringLiteral("/"), [] {
-        return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"), Page());
-    });
+    server_->route(QStringLiteral("/"),
+                   [] { return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"), Page()); });
     server_->route(QStringLiteral("/api/printers"), [this] {
         return QHttpServerResponse(QByteArrayLiteral("application/json"),
                                    QJsonDocument(PrintersJson()).toJson(QJsonDocument::Compact));

@@ -80,6 +80,7 @@ void PrintJob::Add(JobImage image)
     image.x = Dots::Coordinate(image.x);
     image.y = Dots::Coordinate(image.y);
     image.order = nextOrder++;
+    bitmapBytes += image.bitmap.sizeInBytes();
     images.append(std::move(image));
     flattenWhenFull();
 }
@@ -96,13 +97,14 @@ void PrintJob::Add(JobBox box)
 
 void PrintJob::flattenWhenFull()
 {
-    if (ElementCount() <= MaxElements)
+    if (ElementCount() <= MaxElements && bitmapBytes <= MaxBitmapBytes)
         return;
     base = RenderJob(*this);
     flattenedElements += ElementCount();
     texts.clear();
     images.clear();
     boxes.clear();
+    bitmapBytes = 0;
 }
 
 void PrintJob::ReleaseBitmaps()
@@ -114,6 +116,7 @@ void PrintJob::ReleaseBitmaps()
         }
     }
     base = QImage();
+    bitmapBytes = 0;
 }
 
 QString PrintJob::KindName(Kind kind)

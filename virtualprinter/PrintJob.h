@@ -52,7 +52,7 @@ struct JobImage {
     QString symbology; // the barcode kind ("CODE128", "QR"...), empty for pictures
     int order = 0;
 
-    int Width() const;  // on the paper, scale and rotation included
+    int Width() const; // on the paper, scale and rotation included
     int Height() const;
 };
 
@@ -70,6 +70,8 @@ struct PrintJob {
     // Elements beyond this many are drawn into the job's base picture, so that a
     // label of a million commands costs its picture, not a million records.
     static constexpr int MaxElements = 4096;
+    // Likewise when its pictures hold more than this many bytes of bitmaps.
+    static constexpr qint64 MaxBitmapBytes = 8 * 1024 * 1024;
 
     int index = 0; // from 1, in printing order
     Kind kind = Kind::Receipt;
@@ -82,6 +84,7 @@ struct PrintJob {
     QList<JobBox> boxes;
     QImage base; // what was drawn before the elements (Format_Mono), or null
     int flattenedElements = 0;
+    qint64 bitmapBytes = 0; // of the images' bitmaps
     int nextOrder = 0;
     bool open = false;      // a receipt still being printed
     bool continued = false; // a receipt piece after a cut at the paper length

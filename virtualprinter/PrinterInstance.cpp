@@ -73,7 +73,8 @@ bool PrinterInstance::restoreState(QString& error)
     const QString aside = statePath_ + QStringLiteral(".refused");
     QFile::remove(aside);
     if (!QFile::rename(statePath_, aside)) {
-        error = QStringLiteral("%1 holds no usable state (%2) and cannot be moved aside").arg(statePath_, reason);
+        error =
+            QStringLiteral("%1 holds no usable state (%2) and cannot be moved aside").arg(statePath_, reason);
         return false;
     }
     std::fprintf(stderr,
@@ -92,7 +93,8 @@ bool PrinterInstance::Start(QString& error)
     if (!restoreState(error))
         return false;
     say_(QStringLiteral("virtual-printer: %1 (%2 family, %3)")
-             .arg(printer_.State().printerName, printer_.Family().name, LanguageName(printer_.State().language)));
+             .arg(printer_.State().printerName, printer_.Family().name,
+                  LanguageName(printer_.State().language)));
     if (options_.listen) {
         if (!server_.Listen(options_.address, options_.port, error))
             return false;

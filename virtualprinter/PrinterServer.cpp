@@ -51,7 +51,8 @@ void PrinterServer::accept()
             },
             socket);
         connect(connection, &Connection::Changed, this, &PrinterServer::Changed);
-        connect(connection, &Connection::MustClose, socket, [socket, connection] { drop(socket, connection); });
+        connect(connection, &Connection::MustClose, socket,
+                [socket, connection] { drop(socket, connection); });
         connect(socket, &QTcpSocket::readyRead, connection, [socket, connection] {
             if (!connection->Receive(socket->read(ReadChunk)))
                 drop(socket, connection);

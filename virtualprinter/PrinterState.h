@@ -78,8 +78,8 @@ struct Counters {
 struct PrinterState {
     static constexpr int FlashCapacity = 4 * 1024 * 1024;
     static constexpr int DramCapacity = 512 * 1024;
-    static constexpr qsizetype RawKeep = 1024 * 1024; // raw bytes kept for the dump
-    static constexpr qsizetype RecentKeep = 256;      // the latest bytes received, for people to look at
+    static constexpr qsizetype RawKeep = 64 * 1024; // raw bytes kept for the dump
+    static constexpr qsizetype RecentKeep = 256;    // the latest bytes received, for people to look at
     // What NV memory holds for pictures (FS q, GS ( L): a definition that does not fit is refused.
     static constexpr qsizetype ImageMemory = 2 * 1024 * 1024;
 
@@ -95,7 +95,7 @@ struct PrinterState {
     qint64 printedDotLines = 0;
 
     QList<StoredFont> fonts;
-    QList<QImage> images; // NV images, number = position + 1
+    QList<QImage> images;                      // NV images, number = position + 1
     QMap<QByteArray, QImage> graphics;         // NV graphics (GS ( L), by their two key bytes
     QMap<QByteArray, QImage> downloadGraphics; // download graphics, lost at power-off
     QImage downloadedImage;                    // GS *, lost at power-off

@@ -94,8 +94,8 @@ QByteArray ZplHostStatus(const VirtualPrinter& printer)
     const auto line = [](const QByteArray& body) { return "\x02" + body + "\x03\r\n"; };
     // 1: communication settings, paper out, pause, label length, formats in the buffer,
     // buffer full, diagnostic mode, partial format, unused, corrupt RAM, under and over temperature.
-    const QByteArray first = QByteArray("030,") + flag(s.paperOut) + ',' + flag(s.StopsPrinting()) + ",1245,000," +
-                             flag(s.bufferFull) + ",0,0,000,0,0," + flag(s.headHot);
+    const QByteArray first = QByteArray("030,") + flag(s.paperOut) + ',' + flag(s.StopsPrinting()) +
+                             ",1245,000," + flag(s.bufferFull) + ",0,0,000,0,0," + flag(s.headHot);
     // 2: function settings, unused, head up, ribbon out, thermal transfer, print mode, width
     // mode, label waiting, labels remaining, format while printing, graphics stored.
     const QByteArray second = QByteArray("001,0,") + flag(s.coverOpen) + ",0,0,2,6,0,00000000,1," +

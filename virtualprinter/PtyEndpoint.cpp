@@ -85,8 +85,8 @@ void PtyEndpoint::readable()
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count > 0) {
         if (!connection_) {
-            connection_ =
-                std::make_unique<Connection>(printer_, [this](const QByteArray& bytes) { return write(bytes); });
+            connection_ = std::make_unique<Connection>(
+                printer_, [this](const QByteArray& bytes) { return write(bytes); });
             connect(connection_.get(), &Connection::Changed, this, &PtyEndpoint::Changed);
             connect(connection_.get(), &Connection::MustClose, this, &PtyEndpoint::endSession,
                     Qt::QueuedConnection);

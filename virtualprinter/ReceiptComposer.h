@@ -21,8 +21,8 @@ struct SymbolSettings {
     int qrModule = 3;        // GS ( k: dots per module
     int qrLevel = 1;         // 1 L, 2 M, 3 Q, 4 H
     QByteArray qrData;
-    int pdfColumns = 0; // 0: automatic
-    int pdfModule = 3;  // dots per module across
+    int pdfColumns = 0;   // 0: automatic
+    int pdfModule = 3;    // dots per module across
     int pdfRowHeight = 3; // rows are this many module widths high
     int pdfLevel = -1;    // -1: automatic
     QByteArray pdfData;

@@ -45,7 +45,8 @@ public:
     virtual void Continue(std::unique_ptr<Continuation> continuation) = 0;
     // The next count bytes are data, handed over in pieces as they arrive; done runs
     // after the last piece (at once when count is 0).
-    void ReceiveData(qint64 count, std::function<void(QByteArrayView)> piece, std::function<void()> done = {});
+    void ReceiveData(qint64 count, std::function<void(QByteArrayView)> piece,
+                     std::function<void()> done = {});
     // The next count bytes are data nobody needs.
     void SkipData(qint64 count) { ReceiveData(count, {}); }
     // Automatic status back (ESC/POS GS a): the status groups asked for, 0 for none.

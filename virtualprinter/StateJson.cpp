@@ -49,9 +49,8 @@ QImage unpackBits(const QByteArray& bits, int width, int height)
 
 QJsonObject pictureJson(const QImage& image)
 {
-    return QJsonObject{{"widthDots", image.width()},
-                       {"heightDots", image.height()},
-                       {"bits", base64(packedBits(image))}};
+    return QJsonObject{
+        {"widthDots", image.width()}, {"heightDots", image.height()}, {"bits", base64(packedBits(image))}};
 }
 
 // A stored picture of a dump, or why it cannot be one: a printer of the family
@@ -186,8 +185,8 @@ bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* err
         QImage image;
         if (!pictureOf(value.toObject(), &image, &reason))
             return refuse(reason);
-        graphics.insert(QByteArray::fromHex(value.toObject().value(QLatin1String("key")).toString().toLatin1()),
-                        image);
+        graphics.insert(
+            QByteArray::fromHex(value.toObject().value(QLatin1String("key")).toString().toLatin1()), image);
     }
     qint64 imageBytes = 0;
     for (const QImage& image : std::as_const(images))

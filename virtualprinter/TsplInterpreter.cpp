@@ -31,10 +31,9 @@ constexpr TsplFont fonts[] = {
 const QSet<QByteArray>& settingCommands()
 {
     static const QSet<QByteArray> names{
-        "GAP",    "BLINE",     "OFFSET", "SPEED", "DENSITY",        "DIRECTION", "REFERENCE",
-        "SHIFT",  "SET",       "HOME",   "FEED",  "BACKFEED",       "BACKUP",    "FORMFEED",
-        "SOUND",  "LIMITFEED", "CUT",    "EOJ",   "INITIALPRINTER", "DELAY",     "ERASE",
-        "CLEAR"};
+        "GAP", "BLINE", "OFFSET",         "SPEED",    "DENSITY", "DIRECTION", "REFERENCE", "SHIFT",
+        "SET", "HOME",  "FEED",           "BACKFEED", "BACKUP",  "FORMFEED",  "SOUND",     "LIMITFEED",
+        "CUT", "EOJ",   "INITIALPRINTER", "DELAY",    "ERASE",   "CLEAR"};
     return names;
 }
 
@@ -84,13 +83,13 @@ struct TsplBarcodeKind {
 };
 
 constexpr TsplBarcodeKind barcodeKinds[] = {
-    {"128", Barcodes::Symbology::Code128},   {"128M", Barcodes::Symbology::Code128},
+    {"128", Barcodes::Symbology::Code128},    {"128M", Barcodes::Symbology::Code128},
     {"EAN128", Barcodes::Symbology::Code128}, {"39", Barcodes::Symbology::Code39},
-    {"39C", Barcodes::Symbology::Code39},    {"39S", Barcodes::Symbology::Code39},
-    {"93", Barcodes::Symbology::Code93},     {"EAN13", Barcodes::Symbology::Ean13},
-    {"EAN8", Barcodes::Symbology::Ean8},     {"UPCA", Barcodes::Symbology::UpcA},
-    {"UPCE", Barcodes::Symbology::UpcE},     {"25", Barcodes::Symbology::Itf},
-    {"25C", Barcodes::Symbology::Itf},       {"ITF14", Barcodes::Symbology::Itf},
+    {"39C", Barcodes::Symbology::Code39},     {"39S", Barcodes::Symbology::Code39},
+    {"93", Barcodes::Symbology::Code93},      {"EAN13", Barcodes::Symbology::Ean13},
+    {"EAN8", Barcodes::Symbology::Ean8},      {"UPCA", Barcodes::Symbology::UpcA},
+    {"UPCE", Barcodes::Symbology::UpcE},      {"25", Barcodes::Symbology::Itf},
+    {"25C", Barcodes::Symbology::Itf},        {"ITF14", Barcodes::Symbology::Itf},
     {"CODA", Barcodes::Symbology::Codabar},
 };
 
@@ -290,7 +289,8 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
         ensureLabel(printer);
         widthDots_ = std::clamp(LengthInDots(parts[0]), 8, MaxLabelWidth);
         if (parts.size() > 1)
-            heightDots_ = std::clamp(LengthInDots(parts[1]), 8, std::max(8, printer.Limits().paperLengthDots));
+            heightDots_ =
+                std::clamp(LengthInDots(parts[1]), 8, std::max(8, printer.Limits().paperLengthDots));
     } else if (keyword == "CLS") {
         ensureLabel(printer);
         const PrintJob cleared;
@@ -394,7 +394,8 @@ bool TsplInterpreter::text(const QByteArray& arguments, VirtualPrinter& printer)
 
 // The character cell of a font name and its multipliers: bitmap fonts 1 to 10
 // times their cell, the scalable font ("0" and others) in points.
-JobText TsplInterpreter::textCell(const QByteArray& fontName, const QByteArray& xText, const QByteArray& yText)
+JobText TsplInterpreter::textCell(const QByteArray& fontName, const QByteArray& xText,
+                                  const QByteArray& yText)
 {
     const QByteArray font = Unquoted(fontName).toUpper();
     const double xMul = std::clamp(xText.toDouble(), 1.0, 1e6);
@@ -452,7 +453,8 @@ bool TsplInterpreter::barcode(const QByteArray& arguments, VirtualPrinter& print
         digits.text = printer.Decode(data) == QString::fromLatin1(data) ? symbol.text : printer.Decode(data);
         const int barsLength = symbol.bitmap.width();
         const int textLength = digits.Bounds().width();
-        const int along = readable == 1 ? 0 : (readable == 2 ? (barsLength - textLength) / 2 : barsLength - textLength);
+        const int along =
+            readable == 1 ? 0 : (readable == 2 ? (barsLength - textLength) / 2 : barsLength - textLength);
         const int across = bars.scaleY + 2;
         digits.rotation = bars.rotation;
         switch (bars.rotation) {

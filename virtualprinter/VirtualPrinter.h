@@ -24,9 +24,9 @@ struct Reply {
 
 // How much the printer keeps, so that its memory stays flat whatever arrives.
 struct EngineLimits {
-    int paperLengthDots = 16000; // a receipt longer than this (2 m) goes on in a new picture
-    int keepJobs = 100;          // jobs in the history, the newest
-    int keepPictures = 10;       // of those, the newest that keep their pictures' bitmaps
+    int paperLengthDots = 16000;           // a receipt longer than this (2 m) goes on in a new picture
+    int keepJobs = 100;                    // jobs in the history, the newest
+    int keepPictures = 10;                 // of those, the newest that keep their pictures' bitmaps
     qsizetype answerBacklog = 1024 * 1024; // answers a client may leave unread before it is dropped
 };
 

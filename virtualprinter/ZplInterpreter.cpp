@@ -351,14 +351,17 @@ void ZplInterpreter::command(const QByteArray& name, const QByteArray& parameter
         if (fontHeight_ <= 0)
             fontHeight_ = base;
         const int width = dots(sizes.value(2).trimmed(), 0, 0, Dots::MaxCell);
-        fontWidth_ = width > 0 ? width : Dots::Cell(font ? font->width * fontHeight_ / double(base) : fontHeight_ * 0.6);
+        fontWidth_ = width > 0
+                         ? width
+                         : Dots::Cell(font ? font->width * fontHeight_ / double(base) : fontHeight_ * 0.6);
         kind_ = FieldKind::Text;
     } else if (name == "CF") {
         const ZplFont* font =
             findFont(static_cast<char>(std::toupper(parameters.isEmpty() ? '0' : parameters[0])));
         defaultHeight_ = number(1, font ? font->height : 15, 1, Dots::MaxCell);
-        defaultWidth_ = number(2, Dots::Cell(font ? font->width * defaultHeight_ / double(font->height) : defaultHeight_ * 0.6),
-                               1, Dots::MaxCell);
+        defaultWidth_ = number(
+            2, Dots::Cell(font ? font->width * defaultHeight_ / double(font->height) : defaultHeight_ * 0.6),
+            1, Dots::MaxCell);
     } else if (name == "FW") {
         defaultRotation_ = orientation(value(0), defaultRotation_);
     } else if (name == "FD") {
@@ -488,7 +491,7 @@ void ZplInterpreter::addText(const QString& text, VirtualPrinter&)
         JobText run = cell;
         run.text = lines[i];
         const int used = TextColumns(run.text) * cell.charWidth;
-        const int x = blockWidth_ > 0 && blockJustify_ == 'C' ? (width - used) / 2
+        const int x = blockWidth_ > 0 && blockJustify_ == 'C'   ? (width - used) / 2
                       : blockWidth_ > 0 && blockJustify_ == 'R' ? width - used
                                                                 : 0;
         // Upright in the field, then turned with it about the field origin.
@@ -550,7 +553,8 @@ void ZplInterpreter::addBarcode(const QByteArray& rawData, VirtualPrinter& print
             symbolImage.symbology = Barcodes::Name(S::Qr);
         } else if (type == '7') {
             // ^B7o,h,s,c: row height, security level, columns; module width from ^BY.
-            symbol = Barcodes::Matrix(S::Pdf417, data, dots(parameter(2), -1, 0, 8), dots(parameter(3), 0, 0, 30));
+            symbol =
+                Barcodes::Matrix(S::Pdf417, data, dots(parameter(2), -1, 0, 8), dots(parameter(3), 0, 0, 30));
             symbolImage.scaleX = moduleWidth_;
             symbolImage.scaleY = dots(parameter(1), moduleWidth_ * 3, 1, 255);
             symbolImage.symbology = Barcodes::Name(S::Pdf417);
@@ -640,8 +644,9 @@ void ZplInterpreter::addBarcode(const QByteArray& rawData, VirtualPrinter& print
     symbolImage.data = QString::fromLatin1(data);
     symbolImage.invert = reverse_;
     const QPoint at = origin(rotation == 0 ? symbolImage.Height() : 0);
-    const QRect placed = turned(QRect(symbolImage.x, symbolImage.y, symbolImage.Width(), symbolImage.Height()),
-                                width, height, rotation);
+    const QRect placed =
+        turned(QRect(symbolImage.x, symbolImage.y, symbolImage.Width(), symbolImage.Height()), width, height,
+               rotation);
     symbolImage.rotation = rotation;
     symbolImage.x = at.x() + placed.x();
     symbolImage.y = at.y() + placed.y();

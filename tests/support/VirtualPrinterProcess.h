@@ -158,8 +158,9 @@ public:
         const bool reported = stderr_.contains("Sanitizer") || stderr_.contains("runtime error:");
         if (crashed || failed || reported)
             ADD_FAILURE() << "virtual-printer ended badly (" << (crashed ? "crashed" : "exit code ")
-                          << (crashed ? "" : std::to_string(process_.exitCode())) << (reported ? ", sanitizer report" : "")
-                          << "):\n" << qPrintable(Log());
+                          << (crashed ? "" : std::to_string(process_.exitCode()))
+                          << (reported ? ", sanitizer report" : "") << "):\n"
+                          << qPrintable(Log());
     }
 
     // Another program in the printer's place (for testing this harness).

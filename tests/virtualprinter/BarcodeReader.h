@@ -13,8 +13,8 @@ namespace vprinter::test {
 // The barcode or 2D code a reader finds on a printed picture, as "FORMAT:text"; empty
 // when it finds none. The picture is put on white paper first: the printer leaves
 // the quiet zone blank, but a code printed at the paper's edge has none of its own.
-// Only the formats given are looked for. Each picture is read upright and turned a quarter, one symbol at a time (the
-// reader's own search for several turned symbols trips over its own checks).
+// Only the formats given are looked for. Each picture is read upright and turned a quarter, one symbol at a
+// time (the reader's own search for several turned symbols trips over its own checks).
 inline QString ReadCode(const QImage& picture, ZXing::BarcodeFormats formats = ZXing::BarcodeFormat::Any)
 {
     ZXing::DecodeHints hints;

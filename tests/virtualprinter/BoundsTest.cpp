@@ -71,7 +71,8 @@ const NumberCase numberCases[] = {
          ASSERT_EQ(s.jobs.size(), 1);
          EXPECT_EQ(s.jobs.first().texts.first().charHeight, Dots::MaxCell);
      }},
-    {"a TSPL multiplier of 1e300", "Egret", "SIZE 50 mm,50 mm\r\nCLS\r\nTEXT 0,0,\"3\",0,1e300,1e300,\"T\"\r\nPRINT 1\r\n",
+    {"a TSPL multiplier of 1e300", "Egret",
+     "SIZE 50 mm,50 mm\r\nCLS\r\nTEXT 0,0,\"3\",0,1e300,1e300,\"T\"\r\nPRINT 1\r\n",
      [](const PrinterState& s) {
          ASSERT_EQ(s.jobs.size(), 1);
          EXPECT_EQ(s.jobs.first().texts.first().charHeight, 240);
@@ -88,7 +89,8 @@ const NumberCase numberCases[] = {
          for (const PrintJob& job : s.jobs)
              EXPECT_EQ(job.widthDots, 384);
      }},
-    {"TSPL DOWNLOAD larger than the memory", "Egret", "DOWNLOAD F,\"BIG.DAT\",99999999," + QByteArray(4096, 'x'),
+    {"TSPL DOWNLOAD larger than the memory", "Egret",
+     "DOWNLOAD F,\"BIG.DAT\",99999999," + QByteArray(4096, 'x'),
      [](const PrinterState& s) { EXPECT_TRUE(s.files.isEmpty()); }},
 };
 
@@ -178,7 +180,9 @@ TEST(Bounds, AHostileStreamLeavesHistoryRawBytesAndStoresWithinTheirLimits)
     const struct {
         const char* family;
         Language language;
-    } languages[] = {{"Plover", Language::Esc}, {"Egret", Language::Tspl}, {"Crane", Language::Cpcl},
+    } languages[] = {{"Plover", Language::Esc},
+                     {"Egret", Language::Tspl},
+                     {"Crane", Language::Cpcl},
                      {"Kite", Language::Zpl}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.family);

@@ -127,7 +127,8 @@ const PictureCase pictureCases[] = {
     {"ESC * 8-dot double density", "Plover", {Hex("1b2a01") + le16(W) + columns(1) + "\n"}, {0, 30 - 8}},
     {"ESC GS ( L raster stored and printed",
      "Plover",
-     {Hex("1d284c") + le16(10 + 16) + Hex("307030010131") + le16(W) + le16(H) + rows(), Hex("1d284c02003032")},
+     {Hex("1d284c") + le16(10 + 16) + Hex("307030010131") + le16(W) + le16(H) + rows(),
+      Hex("1d284c02003032")},
      {0, 0}},
     {"ESC GS 8 L with a 32-bit length",
      "Plover",
@@ -135,8 +136,14 @@ const PictureCase pictureCases[] = {
       Hex("1d284c02003032")},
      {0, 0}},
     {"ESC GS * defined, GS / printed", "Plover", {Hex("1d2a0201") + columns(1), Hex("1d2f00")}, {0, 0}},
-    {"ESC FS q stored, FS p printed", "Plover", {Hex("1c710102000100") + columns(1), Hex("1c700100")}, {0, 0}},
-    {"ESC centred raster", "Plover", {Hex("1b6101") + Hex("1d763000") + le16(2) + le16(H) + rows()}, {184, 0}},
+    {"ESC FS q stored, FS p printed",
+     "Plover",
+     {Hex("1c710102000100") + columns(1), Hex("1c700100")},
+     {0, 0}},
+    {"ESC centred raster",
+     "Plover",
+     {Hex("1b6101") + Hex("1d763000") + le16(2) + le16(H) + rows()},
+     {184, 0}},
     {"TSPL BITMAP, 0 prints",
      "Egret",
      {"SIZE 30 mm,20 mm\r\nCLS\r\nBITMAP 10,20,2,8,0,", rows(true) + "\r\nPRINT 1\r\n"},
@@ -147,7 +154,10 @@ const PictureCase pictureCases[] = {
      {"! 0 200 200 100 1\r\nCG 2 8 10 20 " + rows() + "\r\nPRINT\r\n"},
      {10, 20}},
     {"ZPL ^GFA hexadecimal", "Kite", {"^XA^FO10,20^GFA,16,16,2," + rows().toHex() + "^FS^XZ"}, {10, 20}},
-    {"ZPL ^GFA compressed", "Kite", {"^XA^FO10,20^GFA,16,16,2," + zplCompressed(rows()) + "^FS^XZ"}, {10, 20}},
+    {"ZPL ^GFA compressed",
+     "Kite",
+     {"^XA^FO10,20^GFA,16,16,2," + zplCompressed(rows()) + "^FS^XZ"},
+     {10, 20}},
     {"ZPL ^GFA :B64:", "Kite", {"^XA^FO10,20^GFA,16,16,2," + zplEncoded(false) + "^FS^XZ"}, {10, 20}},
     {"ZPL ^GFA :Z64:", "Kite", {"^XA^FO10,20^GFA,16,16,2," + zplEncoded(true) + "^FS^XZ"}, {10, 20}},
     {"ZPL ^GFB binary with carets in it",
@@ -204,10 +214,11 @@ TEST(Pictures, ReversedFieldsAndInverseLinesFlipWhatLiesBelow)
     } cases[] = {
         // A 40 x 20 black bar, then a reversed 20 x 20 over its right half.
         {"ZPL ^FR", "Kite", "^XA^FO0,0^GB40,20,20^FS^FO20,0^FR^GB20,20,20^FS^LL40^XZ", QRect(0, 0, 20, 20)},
-        {"TSPL REVERSE", "Egret", "SIZE 10 mm,5 mm\r\nCLS\r\nBAR 0,0,40,20\r\nREVERSE 20,0,20,20\r\nPRINT 1\r\n",
-         QRect(0, 0, 20, 20)},
+        {"TSPL REVERSE", "Egret",
+         "SIZE 10 mm,5 mm\r\nCLS\r\nBAR 0,0,40,20\r\nREVERSE 20,0,20,20\r\nPRINT 1\r\n", QRect(0, 0, 20, 20)},
         {"CPCL INVERSE-LINE", "Crane",
-         "! 0 200 200 40 1\r\nLINE 0 0 39 0 20\r\nINVERSE-LINE 20 0 39 0 20\r\nPRINT\r\n", QRect(0, 0, 20, 20)},
+         "! 0 200 200 40 1\r\nLINE 0 0 39 0 20\r\nINVERSE-LINE 20 0 39 0 20\r\nPRINT\r\n",
+         QRect(0, 0, 20, 20)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +258,8 @@ TEST(ReceiptLayout, ModesAndPositionsPlaceEachRunWhereThePrinterWould)
         const QList<JobText>& texts = engine.State().jobs.first().texts;
         ASSERT_EQ(texts.size(), c.at.size());
         for (int i = 0; i < texts.size(); ++i) {
-            EXPECT_EQ(QPoint(texts[i].x, texts[i].y), c.at[i]) << "run " << i << " " << texts[i].text.toStdString();
+            EXPECT_EQ(QPoint(texts[i].x, texts[i].y), c.at[i])
+                << "run " << i << " " << texts[i].text.toStdString();
             EXPECT_EQ(texts[i].rotation, c.rotation);
         }
     }
@@ -271,7 +283,7 @@ TEST(ReceiptLayout, EscAtResetsModesAndTheCodePageToThePowerOnTable)
         const char* family;
         QString text;
     } cases[] = {
-        {"Robin", QString::fromUtf8("cafΘ")}, // no code page setting: back to table 0
+        {"Robin", QString::fromUtf8("cafΘ")},  // no code page setting: back to table 0
         {"Plover", QString::fromUtf8("café")}, // ESC t is kept as the power-on setting
     };
     for (const auto& c : cases) {
@@ -321,7 +333,11 @@ TEST(ZplFields, TextsAreScaledTurnedWrappedAndEscaped)
          {"one", "two", "three"},
          QRect(10, 20, 30, 20),
          0},
-        {"^FH hexadecimal escapes", "^FO10,20^A0N,20,10^FH^FDa_41_5Fz^FS", {"aA_z"}, QRect(10, 20, 40, 20), 0},
+        {"^FH hexadecimal escapes",
+         "^FO10,20^A0N,20,10^FH^FDa_41_5Fz^FS",
+         {"aA_z"},
+         QRect(10, 20, 40, 20),
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

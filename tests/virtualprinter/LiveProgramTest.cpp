@@ -158,7 +158,8 @@ TEST(LiveProgram, AStateFileWithAbsurdSizesIsKeptAsideAndThePrinterStartsFromThe
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), absurd);
     printer.Stop();
-    EXPECT_TRUE(printer.Log().contains(QStringLiteral("2147483647 x 2147483647"))) << qPrintable(printer.Log());
+    EXPECT_TRUE(printer.Log().contains(QStringLiteral("2147483647 x 2147483647")))
+        << qPrintable(printer.Log());
     EXPECT_TRUE(printer.Log().contains(QStringLiteral("kept as"))) << qPrintable(printer.Log());
 }
 
@@ -166,9 +167,9 @@ TEST(LiveProgram, TheWebPageShowsEveryPrintersJobsNewestFirstWithTheirPicturesAn
 {
     QTemporaryDir dir;
     VirtualPrinterProcess program;
-    ASSERT_TRUE(program.Start({"--family", "Plover", "--listen", "127.0.0.1:0", "--pty", "--http", "127.0.0.1:0",
-                               "--output-dir", dir.filePath("plover"), "--and", "--family", "Egret", "--listen",
-                               "127.0.0.1:0", "--output-dir", dir.filePath("egret")}))
+    ASSERT_TRUE(program.Start({"--family", "Plover", "--listen", "127.0.0.1:0", "--pty", "--http",
+                               "127.0.0.1:0", "--output-dir", dir.filePath("plover"), "--and", "--family",
+                               "Egret", "--listen", "127.0.0.1:0", "--output-dir", dir.filePath("egret")}))
         << qPrintable(program.Log());
     const QString log = program.Log();
     const QRegularExpressionMatch http = QRegularExpression(QStringLiteral("http (http://\\S+/)")).match(log);
@@ -183,8 +184,8 @@ TEST(LiveProgram, TheWebPageShowsEveryPrintersJobsNewestFirstWithTheirPicturesAn
 
     // The receipt of a common ESC/POS client, once over TCP and once over the pty.
     const QString script = QStringLiteral(PPU_TEST_SOURCE_DIR "/scripts/escpos-demo-receipt.py");
-    for (const QStringList& arguments : {QStringList{script, "tcp", tcp.captured(1)},
-                                         QStringList{script, "serial", program.PtyPath()}}) {
+    for (const QStringList& arguments :
+         {QStringList{script, "tcp", tcp.captured(1)}, QStringList{script, "serial", program.PtyPath()}}) {
         QProcess client;
         client.start(QStringLiteral("python3"), arguments);
         ASSERT_TRUE(client.waitForFinished(20000));
@@ -230,7 +231,8 @@ TEST(LiveProgram, TheWebPageShowsEveryPrintersJobsNewestFirstWithTheirPicturesAn
     EXPECT_TRUE(stopped.value("stopped").toBool());
     EXPECT_TRUE(stopped.value("states").toObject().value("paper-out").toBool());
     QTcpSocket status;
-    status.connectToHost(QStringLiteral("127.0.0.1"), tcp.captured(1).section(QLatin1Char(':'), -1).toUShort());
+    status.connectToHost(QStringLiteral("127.0.0.1"),
+                         tcp.captured(1).section(QLatin1Char(':'), -1).toUShort());
     ASSERT_TRUE(status.waitForConnected(5000));
     status.write("\x10\x04\x04");
     ASSERT_TRUE(status.waitForReadyRead(5000));

@@ -15,8 +15,9 @@ FaultSet inState(const char* state)
 {
     FaultSet faults;
     QString error;
-    if (*state)
+    if (*state) {
         EXPECT_TRUE(faults.Add(QString::fromLatin1(state), error)) << qPrintable(error);
+    }
     return faults;
 }
 
