@@ -1,5 +1,7 @@
 #include "Barcodes.h"
 
+#include "Bitmaps.h"
+
 #include <QList>
 #include <algorithm>
 #include <cstring>
@@ -47,16 +49,6 @@ int zintSymbology(Symbology symbology)
 bool module(const zint_symbol& symbol, int row, int column)
 {
     return (symbol.encoded_data[row][column >> 3] >> (column & 7)) & 1;
-}
-
-QImage blankMono(int width, int height)
-{
-    QImage image(std::max(1, width), std::max(1, height), QImage::Format_Mono);
-    if (image.isNull())
-        return image;
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    image.fill(0);
-    return image;
 }
 
 // EAN and UPC data as the printers take it: without the check digit (it is worked
@@ -149,7 +141,7 @@ Symbol Linear(Symbology symbology, const QByteArray& source, int narrow, double 
     int width = 0;
     for (const auto& element : elements)
         width += element.second;
-    result.bitmap = blankMono(width, 1);
+    result.bitmap = Bitmaps::Blank(width, 1);
     if (result.bitmap.isNull()) {
         result.error = QStringLiteral("too wide");
         return result;
@@ -188,7 +180,7 @@ Symbol Matrix(Symbology symbology, const QByteArray& data, int level, int column
     ZintSymbol symbol = encode(symbology, data, option1, option2, &result.error);
     if (!symbol)
         return result;
-    result.bitmap = blankMono(symbol->width, symbol->rows);
+    result.bitmap = Bitmaps::Blank(symbol->width, symbol->rows);
     if (result.bitmap.isNull()) {
         result.error = QStringLiteral("too large");
         return result;

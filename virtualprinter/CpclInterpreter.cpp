@@ -308,7 +308,8 @@ void CpclInterpreter::execute(const QByteArray& original, SessionContext& contex
         if (keyword.endsWith("180"))
             rotation = 180;
         understood = text(arguments, rotation, printer);
-    } else if (keyword == "BOX" || keyword == "LINE" || keyword == "L") {
+    } else if (keyword == "BOX" || keyword == "LINE" || keyword == "L" || keyword == "INVERSE-LINE" ||
+               keyword == "IL") {
         const QList<QByteArray> n = words(arguments);
         understood = n.size() >= 5;
         if (understood) {
@@ -319,27 +320,17 @@ void CpclInterpreter::execute(const QByteArray& original, SessionContext& contex
             if (keyword == "BOX") {
                 box.rect = QRect(from, to);
                 box.thickness = width;
-            } else { // horizontal or vertical lines as thin bars
+            } else {
+                // Horizontal or vertical lines as thin bars; an inverse line flips every
+                // dot of the band such a line would cover.
                 box.rect = QRect(from, to).normalized();
                 if (box.rect.height() < width)
                     box.rect.setHeight(width);
-                if (box.rect.width() < width)
+                if (box.rect.width() < width && !keyword.startsWith('I'))
                     box.rect.setWidth(width);
+                box.invert = keyword.startsWith('I');
             }
             label_.Add(box);
-        }
-    } else if (keyword == "INVERSE-LINE" || keyword == "IL") {
-        // Flips every dot of the band a line of this width would cover.
-        const QList<QByteArray> n = words(arguments);
-        understood = n.size() >= 5;
-        if (understood) {
-            const QPoint from(Number(n[0]), Number(n[1]));
-            const QPoint to(Number(n[2]), Number(n[3]));
-            const int width = std::clamp(Number(n[4]), 1, Dots::MaxCoordinate);
-            QRect band = QRect(from, to).normalized();
-            if (band.height() < width)
-                band.setHeight(width);
-            label_.Add(JobBox{band, 0, true});
         }
     } else if (keyword == "BARCODE" || keyword == "B" || keyword == "VBARCODE" || keyword == "VB") {
         const QByteArray kind = words(arguments).value(0).toUpper();

@@ -1,5 +1,7 @@
 #include "JobRenderer.h"
 
+#include "Bitmaps.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
@@ -151,23 +153,13 @@ struct Placed {
     Element element;
 };
 
-QImage blankMono(int width, int height)
-{
-    QImage image(width, height, QImage::Format_Mono);
-    if (image.isNull())
-        return image;
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    image.fill(0);
-    return image;
-}
-
 } // namespace
 
 QImage RenderJob(const PrintJob& job)
 {
     const int width = std::clamp(job.widthDots, 1, Dots::MaxCoordinate);
     const int height = std::clamp(job.heightDots, 1, Dots::MaxCoordinate);
-    QImage paper = blankMono(width, height);
+    QImage paper = Bitmaps::Blank(width, height);
     if (paper.isNull())
         return paper;
 

@@ -142,16 +142,21 @@ QStringList PrintJob::Lines() const
 
 QJsonObject PrintJob::ToJson(bool detail) const
 {
+    QJsonObject json{{"index", index},
+                     {"kind", KindName(kind)},
+                     {"language", LanguageName(language)},
+                     {"widthDots", widthDots},
+                     {"heightDots", heightDots},
+                     {"copies", copies},
+                     {"open", open},
+                     {"png", png}};
+    if (continued)
+        json.insert("continued", true);
+    if (flattenedElements > 0)
+        json.insert("flattenedElements", flattenedElements);
     if (!detail) {
-        return QJsonObject{{"index", index},
-                           {"kind", KindName(kind)},
-                           {"language", LanguageName(language)},
-                           {"widthDots", widthDots},
-                           {"heightDots", heightDots},
-                           {"copies", copies},
-                           {"open", open},
-                           {"elements", ElementCount() + flattenedElements},
-                           {"png", png}};
+        json.insert("elements", ElementCount() + flattenedElements);
+        return json;
     }
     QJsonArray textArray;
     for (const JobText& text : texts) {
@@ -183,21 +188,9 @@ QJsonObject PrintJob::ToJson(bool detail) const
                                     {"height", box.rect.height()},
                                     {"thickness", box.thickness}});
     }
-    QJsonObject json{{"index", index},
-                     {"kind", KindName(kind)},
-                     {"language", LanguageName(language)},
-                     {"widthDots", widthDots},
-                     {"heightDots", heightDots},
-                     {"copies", copies},
-                     {"open", open},
-                     {"texts", textArray},
-                     {"images", imageArray},
-                     {"boxes", boxArray},
-                     {"png", png}};
-    if (continued)
-        json.insert("continued", true);
-    if (flattenedElements > 0)
-        json.insert("flattenedElements", flattenedElements);
+    json.insert("texts", textArray);
+    json.insert("images", imageArray);
+    json.insert("boxes", boxArray);
     return json;
 }
 

@@ -14,6 +14,30 @@ int TextColumns(const QString& text)
     return probe.Bounds().width();
 }
 
+QStringList WrapWords(const QString& text, int columns, const QString& lineBreak)
+{
+    columns = std::max(1, columns);
+    QStringList lines;
+    for (const QString& paragraph : text.split(lineBreak)) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (TextColumns(candidate) > columns && !line.isEmpty()) {
+                lines << line;
+                line = word;
+            } else {
+                line = candidate;
+            }
+            while (TextColumns(line) > columns) {
+                lines << line.left(columns);
+                line = line.mid(columns);
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
 ReceiptComposer::ReceiptComposer(VirtualPrinter& printer)
     : printer_(printer), paperWidth_(printer.Family().printWidthDots)
 {

@@ -140,5 +140,8 @@ private:
 
 // Columns a text takes on the print head: wide (East Asian) characters take two.
 int TextColumns(const QString& text);
+// A text block's lines: paragraphs split at the break mark, words wrapped at the
+// number of columns, a word longer than a line cut to it.
+QStringList WrapWords(const QString& text, int columns, const QString& lineBreak);
 
 } // namespace vprinter

@@ -519,25 +519,7 @@ bool TsplInterpreter::block(const QByteArray& arguments, VirtualPrinter& printer
     const int height = std::max(1, Number(f[3]));
     const int alignment = f.size() >= 11 ? Number(f[9]) : 0; // 1 left, 2 centre, 3 right
     const QString text = printer.Decode(Unquoted(f.last()));
-    const int columns = std::max(1, width / std::max(1, cell.charWidth));
-    QStringList lines;
-    for (const QString& paragraph : text.split(QStringLiteral("\\[L]"))) {
-        QString line;
-        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (TextColumns(candidate) > columns && !line.isEmpty()) {
-                lines << line;
-                line = word;
-            } else {
-                line = candidate;
-            }
-            while (TextColumns(line) > columns) {
-                lines << line.left(columns);
-                line = line.mid(columns);
-            }
-        }
-        lines << line;
-    }
+    const QStringList lines = WrapWords(text, width / std::max(1, cell.charWidth), QStringLiteral("\\[L]"));
     int top = y;
     for (const QString& line : lines) {
         if (top + cell.charHeight > y + height)

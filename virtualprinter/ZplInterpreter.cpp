@@ -461,20 +461,7 @@ void ZplInterpreter::addText(const QString& text, VirtualPrinter&)
     int width = 0;
     if (blockWidth_ > 0) {
         // ^FB: words wrapped at the block's width, at most its number of lines; \& breaks a line.
-        const int columns = std::max(1, blockWidth_ / std::max(1, cell.charWidth));
-        for (const QString& paragraph : text.split(QStringLiteral("\\&"))) {
-            QString line;
-            for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-                const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-                if (TextColumns(candidate) > columns && !line.isEmpty()) {
-                    lines << line;
-                    line = word;
-                } else {
-                    line = candidate;
-                }
-            }
-            lines << line;
-        }
+        lines = WrapWords(text, blockWidth_ / std::max(1, cell.charWidth), QStringLiteral("\\&"));
         while (lines.size() > blockLines_)
             lines.removeLast();
         width = blockWidth_;
