@@ -74,6 +74,8 @@ QString UsageText()
                "                           close-after=N  refuse  silent  delay=MS\n"
                "                           bad-checksum  bad-marker  short-block[=N]\n"
                "                           reject-font[=INDEX]  bad-font-sum\n"
+               "                         and the states that stop printing (also set from the live view):\n"
+               "                           paper-out  cover-open  head-hot  buffer-full\n"
                "  --font-pause MS        pause before acknowledging the first font packet (default 50;\n"
                "                         a real printer takes 14000)\n"
                "  --font-packet-size N   1024 or 2048 (default: the family's)\n"

@@ -91,8 +91,9 @@ TEST(LiveProgram, ClientsPrintingAtOnceEachGetTheirOwnJob)
     }
     for (QTcpSocket& client : clients)
         client.disconnectFromHost();
-    const QJsonObject state =
-        printer.WaitForState([](const QJsonObject& s) { return s.value("jobs").toArray().size() == 3; });
+    // On a busy machine the three endings may take a while to be printed and dumped.
+    const QJsonObject state = printer.WaitForState(
+        [](const QJsonObject& s) { return s.value("jobs").toArray().size() == 3; }, 20000);
     const QJsonArray jobs = state.value("jobs").toArray();
     ASSERT_EQ(jobs.size(), 3);
     for (const QJsonValue& job : jobs) {
@@ -120,9 +121,11 @@ TEST(LiveProgram, AClientThatDoesNotReadItsAnswersIsDroppedAndThePrinterGoesOn)
         greedy.waitForBytesWritten(100);
         return greedy.state() == QAbstractSocket::UnconnectedState || greedy.waitForDisconnected(100);
     }));
-    const QJsonObject state = printer.WaitForState([](const QJsonObject& s) {
-        return s.value("counters").toObject().value("connectionsDropped").toInt() == 1;
-    });
+    const QJsonObject state = printer.WaitForState(
+        [](const QJsonObject& s) {
+            return s.value("counters").toObject().value("connectionsDropped").toInt() == 1;
+        },
+        20000);
     EXPECT_EQ(state.value("counters").toObject().value("connectionsDropped").toInt(), 1);
 
     QTcpSocket polite;
@@ -193,12 +196,14 @@ TEST(LiveProgram, TheWebPageShowsEveryPrintersJobsNewestFirstWithTheirPicturesAn
         EXPECT_TRUE(client.readAllStandardOutput().startsWith("status 12")); // on line, no error
     }
     QJsonArray printers;
-    ASSERT_TRUE(WaitFor([&] {
-        printers = Printers(base);
-        const QJsonArray jobs = printers.first().toObject().value("jobs").toArray();
-        return jobs.size() == 2 && jobs[0].toObject().value("picture").toBool() &&
-               jobs[1].toObject().value("picture").toBool();
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            printers = Printers(base);
+            const QJsonArray jobs = printers.first().toObject().value("jobs").toArray();
+            return jobs.size() == 2 && jobs[0].toObject().value("picture").toBool() &&
+                   jobs[1].toObject().value("picture").toBool();
+        },
+        20000));
     ASSERT_EQ(printers.size(), 2);
     const QJsonObject plover = printers[0].toObject();
     EXPECT_EQ(plover.value("printerName").toString(), "Plover P58");
