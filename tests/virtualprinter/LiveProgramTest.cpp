@@ -91,9 +91,16 @@ TEST(LiveProgram, ClientsPrintingAtOnceEachGetTheirOwnJob)
     }
     for (QTcpSocket& client : clients)
         client.disconnectFromHost();
-    // On a busy machine the three endings may take a while to be printed and dumped.
-    const QJsonObject state = printer.WaitForState(
-        [](const QJsonObject& s) { return s.value("jobs").toArray().size() == 3; }, 20000);
+    // On a busy machine the three endings may take a while to be printed and dumped; a
+    // receipt still being printed shows in the dump as open.
+    const auto finished = [](const QJsonObject& s) {
+        int count = 0;
+        for (const QJsonValue& job : s.value("jobs").toArray())
+            count += job.toObject().value("open").toBool() ? 0 : 1;
+        return count;
+    };
+    const QJsonObject state =
+        printer.WaitForState([&](const QJsonObject& s) { return finished(s) == 3; }, 20000);
     const QJsonArray jobs = state.value("jobs").toArray();
     ASSERT_EQ(jobs.size(), 3);
     for (const QJsonValue& job : jobs) {
