@@ -4,9 +4,11 @@
 #
 #   bash scripts/run-utility.sh BIN_DIR [utility arguments, e.g. -EN]
 #
-# One virtual-printer per family listens on a fixed loopback port (9101 on, or from
-# PPU_VPRINTER_BASE_PORT). Their job pictures and state files are kept in
-# BIN_DIR/virtual-printers (or PPU_VPRINTER_DIR), so their settings survive a restart.
+# One virtual printer per family listens on a fixed loopback port (9101 on, or from
+# PPU_VPRINTER_BASE_PORT), all served by one virtual-printer program whose live web
+# page (127.0.0.1:9190, or PPU_VPRINTER_HTTP_PORT) shows their jobs and state. Their
+# job pictures and state files are kept in BIN_DIR/virtual-printers (or
+# PPU_VPRINTER_DIR), so their settings survive a restart.
 # When the utility has no printer list yet, the list is seeded with one entry per
 # virtual printer; an existing list is never touched. When the utility ends, the
 # virtual printers started here are stopped.
@@ -74,7 +76,9 @@ port_in_use() {
 
 mkdir -p "$WORK_DIR" || { echo "run-utility: cannot create $WORK_DIR" >&2; exit 1; }
 
-declare -A LOG_OF=() PID_OF=()
+# One virtual-printer program serves every family, each on its own port with its own
+# folder, and the live view shows them all on one web page.
+ARGS=()
 port=$BASE_PORT
 for entry in "${PRINTERS[@]}"; do
   family=${entry%%|*}
@@ -85,30 +89,36 @@ for entry in "${PRINTERS[@]}"; do
     echo "run-utility: port 127.0.0.1:$port is already in use, so no virtual $name is started there." >&2
     echo "             (A virtual printer of an earlier run may still be running; the entry \"$name\" talks to whatever listens there.)" >&2
   else
-    "$VPRINTER" --family "$family" --listen "127.0.0.1:$port" --output-dir "$dir" \
-      --state-file "$dir/state.json" >"$dir/log.txt" 2>&1 &
-    pid=$!
-    STARTED_PIDS+=("$pid")
-    PID_OF[$family]=$pid
-    LOG_OF[$family]="$dir/log.txt"
+    [ ${#ARGS[@]} -gt 0 ] && ARGS+=(--and)
+    ARGS+=(--family "$family" --listen "127.0.0.1:$port" --output-dir "$dir" --state-file "$dir/state.json")
   fi
   port=$((port + 1))
 done
 
-# Wait until every printer started here says it is ready, or has given up.
-for family in "${!PID_OF[@]}"; do
-  pid=${PID_OF[$family]}
-  log=${LOG_OF[$family]}
+LOG="$WORK_DIR/log.txt"
+if [ ${#ARGS[@]} -gt 0 ]; then
+  HTTP_PORT=${PPU_VPRINTER_HTTP_PORT:-9190}
+  if port_in_use "$HTTP_PORT"; then
+    echo "run-utility: port 127.0.0.1:$HTTP_PORT is in use; the live view takes a free port instead." >&2
+    HTTP_PORT=0
+  fi
+  "$VPRINTER" "${ARGS[@]}" --http "127.0.0.1:$HTTP_PORT" >"$LOG" 2>&1 &
+  pid=$!
+  STARTED_PIDS+=("$pid")
+  # Wait until the printers say they are ready, or have given up.
   for _ in $(seq 100); do
-    grep -q '^ready' "$log" 2>/dev/null && break
+    grep -q '^ready' "$LOG" 2>/dev/null && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  if ! grep -q '^ready' "$log" 2>/dev/null; then
-    echo "run-utility: the virtual $family printer did not start:" >&2
-    sed 's/^/             /' "$log" >&2
+  if ! grep -q '^ready' "$LOG" 2>/dev/null; then
+    echo "run-utility: the virtual printers did not start:" >&2
+    sed 's/^/             /' "$LOG" >&2
+  else
+    url=$(sed -n 's/^http //p' "$LOG" | head -n 1)
+    echo "run-utility: live view of the virtual printers: $url"
   fi
-done
+fi
 
 # Seed the printer list on first run only: one network entry per virtual printer.
 if [ ! -e "$LIST" ] || ! grep -q '[^[:space:]]' "$LIST" 2>/dev/null; then

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libusb-1.0-0-dev
+  libzint-dev qt6-httpserver-dev qt6-websockets-dev
+  libzxing-dev python3
   libgtest-dev googletest
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-apps imagemagick

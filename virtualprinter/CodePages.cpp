@@ -1,6 +1,9 @@
 #include "CodePages.h"
 
+#include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
+#include <memory>
 
 namespace vprinter::CodePages {
 namespace {
@@ -109,12 +112,20 @@ QByteArray DecoderFor(int number)
     return table ? QByteArray(table->decoder) : QByteArray("windows-1252");
 }
 
-QString Decode(const QByteArray& bytes, int number)
+QString Decode(QByteArrayView bytes, int number)
 {
-    QStringDecoder decoder(DecoderFor(number).constData());
-    if (!decoder.isValid())
+    // Below 0x80 every table is ASCII: most printed text needs no table at all.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<signed char>(c) >= 0; }))
         return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
+    // Making a decoder costs more than decoding a line, so each thread keeps one per table.
+    thread_local QHash<int, std::shared_ptr<QStringDecoder>> decoders;
+    std::shared_ptr<QStringDecoder>& decoder = decoders[number];
+    if (!decoder)
+        decoder = std::make_shared<QStringDecoder>(DecoderFor(number).constData());
+    if (!decoder->isValid())
+        return QString::fromLatin1(bytes);
+    decoder->resetState();
+    return decoder->decode(bytes);
 }
 
 } // namespace vprinter::CodePages

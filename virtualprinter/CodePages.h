@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace vprinter {
@@ -17,7 +18,7 @@ int NumberOfCountryName(const QString& name);
 // The text decoder of a table number; windows-1252 for tables this host cannot decode.
 QByteArray DecoderFor(int number);
 // Decodes printed bytes with the table; bytes below 0x80 are ASCII in every table.
-QString Decode(const QByteArray& bytes, int number);
+QString Decode(QByteArrayView bytes, int number);
 
 } // namespace CodePages
 } // namespace vprinter

@@ -5,7 +5,7 @@
 namespace vprinter {
 namespace {
 
-bool parseListen(const QString& text, ServerOptions& options, QString& error)
+bool parseAddress(const QString& text, QHostAddress& address, quint16& portNumber)
 {
     QString host = QStringLiteral("127.0.0.1");
     QString port = text;
@@ -20,11 +20,28 @@ bool parseListen(const QString& text, ServerOptions& options, QString& error)
         host = QStringLiteral("127.0.0.1");
     bool ok = false;
     const uint number = port.toUInt(&ok);
-    if (!ok || number > 65535 || !options.address.setAddress(host)) {
+    if (!ok || number > 65535 || !address.setAddress(host))
+        return false;
+    portNumber = static_cast<quint16>(number);
+    return true;
+}
+
+bool parseCount(const QString& text, int low, int high, int& value)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < low || number > high)
+        return false;
+    value = number;
+    return true;
+}
+
+bool parseListen(const QString& text, ServerOptions& options, QString& error)
+{
+    if (!parseAddress(text, options.address, options.port)) {
         error = QStringLiteral("--listen wants ADDRESS:PORT or PORT, not \"%1\"").arg(text);
         return false;
     }
-    options.port = static_cast<quint16>(number);
     options.listen = true;
     return true;
 }
@@ -57,16 +74,26 @@ QString UsageText()
                "                           close-after=N  refuse  silent  delay=MS\n"
                "                           bad-checksum  bad-marker  short-block[=N]\n"
                "                           reject-font[=INDEX]  bad-font-sum\n"
+               "                         and the states that stop printing (also set from the live view):\n"
+               "                           paper-out  cover-open  head-hot  buffer-full\n"
                "  --font-pause MS        pause before acknowledging the first font packet (default 50;\n"
                "                         a real printer takes 14000)\n"
                "  --font-packet-size N   1024 or 2048 (default: the family's)\n"
                "  --output-dir DIR       write every printed job as a PNG picture into DIR\n"
                "  --state-file FILE      JSON state dump; read at start so settings survive a restart\n"
                "                         (default without it: DIR/state.json with --output-dir)\n"
+               "  --paper-length MM      a receipt longer than this goes on in a new picture (default 2000)\n"
+               "  --keep-jobs N          jobs kept in the history, the newest (default 100)\n"
+               "  --keep-pictures N      of those, the newest whose pictures are kept (default 10)\n"
+               "  --http [ADDR:]PORT     serve a live web page of every printer's jobs and state\n"
                "  --help                 this text\n"
                "\n"
+               "More printers in the same program: their options after \"--and\", e.g.\n"
+               "  virtual-printer --family Plover --listen 9101 --and --family Egret --listen 9110\n"
+               "\n"
                "Without --listen and --pty it listens on 127.0.0.1 on a free port.\n"
-               "Printed on standard output: \"listening ADDR:PORT\", \"pty PATH\", then \"ready\".\n"
+               "Printed on standard output: \"listening ADDR:PORT\", \"pty PATH\" (per printer),\n"
+               "\"http URL\", then \"ready\".\n"
                "SIGUSR1 writes the state dump (\"state PATH\" is printed); SIGTERM and SIGINT\n"
                "write it and stop.\n")
         .arg(familyNames());
@@ -86,9 +113,13 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     const QCommandLineOption packetSize(QStringLiteral("font-packet-size"), {}, QStringLiteral("N"));
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), {}, QStringLiteral("DIR"));
     const QCommandLineOption stateFile(QStringLiteral("state-file"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption paperLength(QStringLiteral("paper-length"), {}, QStringLiteral("MM"));
+    const QCommandLineOption keepJobs(QStringLiteral("keep-jobs"), {}, QStringLiteral("N"));
+    const QCommandLineOption keepPictures(QStringLiteral("keep-pictures"), {}, QStringLiteral("N"));
+    const QCommandLineOption http(QStringLiteral("http"), {}, QStringLiteral("ADDR:PORT"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions(
-        {family, language, name, listen, pty, fault, fontPause, packetSize, outputDir, stateFile, help});
+    parser.addOptions({family, language, name, listen, pty, fault, fontPause, packetSize, outputDir,
+                       stateFile, paperLength, keepJobs, keepPictures, http, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -143,6 +174,65 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
         options.listen = true; // loopback, any free port
     options.outputDir = parser.value(outputDir);
     options.stateFile = parser.value(stateFile);
+    EngineLimits& limits = options.engine.limits;
+    int millimetres = limits.paperLengthDots / 8;
+    if (parser.isSet(paperLength) && !parseCount(parser.value(paperLength), 10, 10000, millimetres)) {
+        error = QStringLiteral("--paper-length wants 10 to 10000 millimetres");
+        return false;
+    }
+    limits.paperLengthDots = millimetres * 8;
+    if (parser.isSet(keepJobs) && !parseCount(parser.value(keepJobs), 1, 100000, limits.keepJobs)) {
+        error = QStringLiteral("--keep-jobs wants 1 to 100000");
+        return false;
+    }
+    if (parser.isSet(keepPictures) && !parseCount(parser.value(keepPictures), 0, 1000, limits.keepPictures)) {
+        error = QStringLiteral("--keep-pictures wants 0 to 1000");
+        return false;
+    }
+    if (parser.isSet(http)) {
+        options.http = true;
+        if (!parseAddress(parser.value(http), options.httpAddress, options.httpPort)) {
+            error = QStringLiteral("--http wants ADDRESS:PORT or PORT, not \"%1\"").arg(parser.value(http));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseCommandLines(const QStringList& arguments, QList<ServerOptions>& printers, QString& error)
+{
+    printers.clear();
+    QStringList group{arguments.value(0)};
+    bool http = false;
+    ServerOptions httpOptions;
+    for (qsizetype i = 1; i <= arguments.size(); ++i) {
+        if (i < arguments.size() && arguments[i] != u"--and") {
+            group << arguments[i];
+            continue;
+        }
+        ServerOptions options;
+        if (!ParseCommandLine(group, options, error))
+            return false;
+        if (options.help) {
+            printers = {options};
+            return true;
+        }
+        if (options.http) {
+            if (http) {
+                error = QStringLiteral("--http is given more than once");
+                return false;
+            }
+            http = true;
+            httpOptions = options;
+        }
+        printers << options;
+        group = QStringList{arguments.value(0)};
+    }
+    if (http) {
+        printers.first().http = true;
+        printers.first().httpAddress = httpOptions.httpAddress;
+        printers.first().httpPort = httpOptions.httpPort;
+    }
     return true;
 }
 

@@ -7,7 +7,10 @@ Connection::Connection(VirtualPrinter& printer, Writer writer, QObject* parent)
 {
     clock_.start();
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &Connection::flush);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (!flush())
+            emit MustClose();
+    });
 }
 
 Connection::~Connection()
@@ -33,20 +36,40 @@ bool Connection::Receive(QByteArray bytes)
     if (!bytes.isEmpty()) {
         for (const Reply& reply : session_->Feed(bytes))
             queue_.Push(reply, clock_.elapsed());
-        flush();
+        keepOpen = flush() && keepOpen;
         emit Changed();
     }
     return keepOpen;
 }
 
-void Connection::flush()
+void Connection::StateChanged()
 {
+    if (ended_)
+        return;
+    for (const Reply& reply : session_->StateChanged())
+        queue_.Push(reply, clock_.elapsed());
+    if (!flush())
+        emit MustClose();
+}
+
+bool Connection::flush()
+{
+    if (ended_)
+        return true;
     const QByteArray due = queue_.TakeDue(clock_.elapsed());
-    if (!due.isEmpty() && !ended_)
-        writer_(due);
+    qint64 waiting = 0;
+    if (!due.isEmpty())
+        waiting = writer_(due);
     const qint64 next = queue_.NextDueMs();
     if (next >= 0)
         timer_.start(static_cast<int>(std::max<qint64>(0, next - clock_.elapsed())));
+    // Answers pile up in the port or the queue: the client does not read them.
+    const qint64 backlog = printer_.Limits().answerBacklog;
+    if (session_->Overrun() || waiting > backlog || queue_.Bytes() > backlog) {
+        ++printer_.State().counters.connectionsDropped;
+        return false;
+    }
+    return true;
 }
 
 void Connection::End()

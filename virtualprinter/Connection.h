@@ -13,26 +13,34 @@
 namespace vprinter {
 
 // One client on a port: feeds what it sends to a protocol session and writes the
-// answers back when they are due. The port (socket or pty) supplies the writer.
+// answers back when they are due. The port (socket or pty) supplies the writer,
+// which says how many bytes still wait to leave; a client that lets more answers
+// pile up than a printer's buffer holds is dropped.
 class Connection : public QObject {
     Q_OBJECT
 public:
-    using Writer = std::function<void(const QByteArray&)>;
+    // Writes bytes; the bytes the port still holds for the client afterwards.
+    using Writer = std::function<qint64(const QByteArray&)>;
     Connection(VirtualPrinter& printer, Writer writer, QObject* parent = nullptr);
     ~Connection() override;
 
     // Bytes from the client. False when the connection must now be closed (the
-    // close-after fault); the bytes beyond the limit are not taken.
+    // close-after fault, or answers the client does not read); the bytes beyond the
+    // limit are not taken.
     bool Receive(QByteArray bytes);
+    // The printer's state changed: the automatic status, for clients that asked.
+    void StateChanged();
     // The client is gone; answers not yet sent are dropped.
     void End();
 
 signals:
     // The printer's state changed through this connection.
     void Changed();
+    // The connection must be closed (answers piled up while the client did not read).
+    void MustClose();
 
 private:
-    void flush();
+    bool flush();
 
     VirtualPrinter& printer_;
     Writer writer_;

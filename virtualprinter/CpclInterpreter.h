@@ -22,8 +22,27 @@ private:
     void execute(const QByteArray& line, SessionContext& context);
     bool startSession(const QByteArray& header, const VirtualPrinter& printer);
     bool text(const QByteArray& arguments, int rotation, VirtualPrinter& printer);
+    bool barcode(const QByteArray& arguments, bool vertical);
+    int stepCompressedGraphics(QByteArrayView in, SessionContext& context);
+    void addGraphics(const QList<int>& numbers, SessionContext& context, const QByteArray& hex);
+    void startSymbol(const QByteArray& arguments);
+    void symbolLine(const QByteArray& line);
+
+    // A 2D code whose data lines follow its command.
+    struct Symbol {
+        bool pdf = false;
+        int x = 0;
+        int y = 0;
+        int unit = 6;
+        int rowHeight = 12;
+        int columns = 0;
+        int level = 2;
+        QByteArray data;
+    };
 
     bool inSession_ = false;
+    bool inSymbol_ = false;
+    Symbol symbol_;
     PrintJob label_;
     int magnifyX_ = 1;
     int magnifyY_ = 1;

@@ -3,7 +3,6 @@
 #include "SessionContext.h"
 
 #include <QByteArrayView>
-#include <QImage>
 
 namespace vprinter {
 
@@ -20,12 +19,6 @@ bool StartsBinaryCommand(unsigned char byte);
 int StepCommand(QByteArrayView in, SessionContext& context);
 // Printable text up to the next control byte, into the receipt's line buffer.
 int StepText(QByteArrayView in, SessionContext& context);
-
-// An NV image in the FS q layout: width and height in units of 8 dots, bytes in
-// columns of 8 vertical dots, left to right.
-QImage ImageFromColumns(QByteArrayView data, int widthBytes, int heightBytes);
-// A raster image (GS v 0): rows of widthBytes bytes, most significant bit leftmost.
-QImage ImageFromRows(QByteArrayView data, int widthBytes, int height);
 
 } // namespace EscCommands
 } // namespace vprinter

@@ -55,7 +55,7 @@ bool FaultSet::add(const QString& faults, QString& error)
         } else if (name == u"bad-font-sum" && !hasValue) {
             badFontAckSum = true;
         } else {
-            ok = false;
+            ok = !hasValue && SetState(name, true);
         }
         if (!ok) {
             error = QStringLiteral("unknown or malformed fault \"%1\"").arg(item);
@@ -86,7 +86,34 @@ QStringList FaultSet::Names() const
         names << QStringLiteral("reject-font=%1").arg(rejectFontFromPacket);
     if (badFontAckSum)
         names << QStringLiteral("bad-font-sum");
+    const bool states[] = {paperOut, coverOpen, headHot, bufferFull};
+    const QStringList stateNames = StateNames();
+    for (int i = 0; i < stateNames.size(); ++i) {
+        if (states[i])
+            names << stateNames[i];
+    }
     return names;
+}
+
+QStringList FaultSet::StateNames()
+{
+    return {QStringLiteral("paper-out"), QStringLiteral("cover-open"), QStringLiteral("head-hot"),
+            QStringLiteral("buffer-full")};
+}
+
+bool FaultSet::SetState(const QString& name, bool on)
+{
+    if (name == u"paper-out")
+        paperOut = on;
+    else if (name == u"cover-open")
+        coverOpen = on;
+    else if (name == u"head-hot")
+        headHot = on;
+    else if (name == u"buffer-full")
+        bufferFull = on;
+    else
+        return false;
+    return true;
 }
 
 } // namespace vprinter

@@ -17,6 +17,8 @@ namespace vprinter {
 //   short-block[=N]   answer only the first N bytes of the block (default 100)
 //   reject-font[=I]   acknowledge font packets from index I on (default 0) with status 01 00
 //   bad-font-sum      acknowledge font packets with a wrong sum
+// and the states a printer stops printing in, shown by its status answers:
+//   paper-out, cover-open, head-hot, buffer-full
 struct FaultSet {
     int closeAfterBytes = -1; // -1: never
     bool refuseConnections = false;
@@ -27,6 +29,16 @@ struct FaultSet {
     int shortBlockBytes = -1;      // -1: whole block
     int rejectFontFromPacket = -1; // -1: accept every packet
     bool badFontAckSum = false;
+    bool paperOut = false;
+    bool coverOpen = false;
+    bool headHot = false;
+    bool bufferFull = false;
+
+    // A state in which the printer takes commands and answers but prints nothing.
+    bool StopsPrinting() const { return paperOut || coverOpen || headHot || bufferFull; }
+    // Sets or clears one of the printer states by name; false for another name.
+    bool SetState(const QString& name, bool on);
+    static QStringList StateNames();
 
     // Adds the faults of one comma-separated list; false with a description when it is not understood.
     bool Add(const QString& faults, QString& error);

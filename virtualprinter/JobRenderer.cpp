@@ -1,74 +1,222 @@
 #include "JobRenderer.h"
 
+#include "Bitmaps.h"
+
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
+#include <variant>
 
 namespace vprinter {
 namespace {
 
-// A font whose character cell matches the printer's: cellHeight from the top of the
-// tallest glyph to the bottom of the lowest, cellWidth per column.
-QFont cellFont(int cellWidth, int cellHeight, bool bold)
+// Rows drawn at a time: the picture of a two-metre receipt never exists in colour.
+constexpr int BandRows = 256;
+
+struct FontKey {
+    int width;
+    int height;
+    bool bold;
+    bool operator==(const FontKey&) const = default;
+};
+size_t qHash(const FontKey& key, size_t seed = 0)
 {
+    return ::qHash(key.width, seed) ^ ::qHash(key.height * 2 + (key.bold ? 1 : 0), seed << 1);
+}
+
+struct CellFont {
+    QFont font;
+    double ascent = 0;
+};
+
+// A font whose character cell matches the printer's: cellHeight from the top of the
+// tallest glyph to the bottom of the lowest, cellWidth per column. Finding the size
+// measures the font twice, so each cell size is worked out once.
+CellFont cellFont(int cellWidth, int cellHeight, bool bold)
+{
+    static QMutex mutex;
+    static QHash<FontKey, CellFont> cache;
+    const FontKey key{cellWidth, cellHeight, bold};
+    QMutexLocker lock(&mutex);
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::Monospace);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setBold(bold);
-    font.setPixelSize(std::max(1, cellHeight));
+    const int height = std::clamp(cellHeight, 1, Dots::MaxCell);
+    font.setPixelSize(height);
     const QFontMetricsF natural(font);
-    const int pixelSize = std::max(1, static_cast<int>(cellHeight * cellHeight / natural.height()));
-    font.setPixelSize(pixelSize);
+    const double scaled =
+        natural.height() > 0 ? static_cast<double>(height) * height / natural.height() : height;
+    font.setPixelSize(std::max(1, static_cast<int>(std::min(scaled, static_cast<double>(Dots::MaxCell)))));
     const QFontMetricsF sized(font);
     const double advance = sized.horizontalAdvance(QLatin1Char('M'));
     if (advance > 0)
-        font.setStretch(std::clamp(static_cast<int>(100.0 * cellWidth / advance), 1, 4000));
-    return font;
+        font.setStretch(
+            std::clamp(static_cast<int>(100.0 * std::clamp(cellWidth, 1, Dots::MaxCell) / advance), 1, 4000));
+    CellFont made{font, QFontMetricsF(font).ascent()};
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(key, made);
+    return made;
 }
 
 void drawText(QPainter& painter, const JobText& text)
 {
-    const QFont font = cellFont(text.charWidth, text.charHeight, text.bold);
+    const CellFont cell = cellFont(text.charWidth, text.charHeight, text.bold);
     painter.save();
+    QFont font = cell.font;
+    font.setUnderline(text.underline);
+    if (text.spacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, text.spacing);
     painter.setFont(font);
-    QFont underlined = font;
-    underlined.setUnderline(text.underline);
-    painter.setFont(underlined);
     painter.translate(text.x, text.y);
     painter.rotate(text.rotation);
-    painter.drawText(QPointF(0, QFontMetricsF(font).ascent()), text.text);
+    const QRect bounds = text.Bounds();
+    const int length = text.rotation % 180 == 0 ? bounds.width() : bounds.height();
+    if (text.reverse) {
+        painter.fillRect(QRect(0, 0, length, text.charHeight), Qt::black);
+        painter.setPen(Qt::white);
+    }
+    if (text.invert) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(Qt::white);
+    }
+    painter.drawText(QPointF(0, cell.ascent), text.text);
     painter.restore();
 }
+
+void drawImage(QPainter& painter, const JobImage& image)
+{
+    if (image.bitmap.isNull())
+        return;
+    painter.save();
+    QImage bitmap = image.bitmap;
+    if (image.invert) {
+        // Black dots flip what lies below; white dots leave it alone.
+        bitmap.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    }
+    painter.translate(image.x, image.y);
+    const int w = image.bitmap.width() * image.scaleX;
+    const int h = image.bitmap.height() * image.scaleY;
+    switch (image.rotation) {
+    case 90:
+        painter.translate(h, 0);
+        break;
+    case 180:
+        painter.translate(w, h);
+        break;
+    case 270:
+        painter.translate(0, w);
+        break;
+    default:
+        break;
+    }
+    painter.rotate(image.rotation);
+    painter.drawImage(QRect(0, 0, w, h), bitmap);
+    painter.restore();
+}
+
+void drawBox(QPainter& painter, const JobBox& box)
+{
+    painter.save();
+    QColor ink = Qt::black;
+    if (box.invert) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        ink = Qt::white;
+    }
+    const QRect r = box.rect.normalized();
+    if (box.thickness <= 0 || box.thickness * 2 >= std::min(r.width(), r.height())) {
+        painter.fillRect(r, ink);
+    } else {
+        const int t = box.thickness;
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), t), ink);
+        painter.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), ink);
+        painter.fillRect(QRect(r.left(), r.top() + t, t, r.height() - 2 * t), ink);
+        painter.fillRect(QRect(r.right() - t + 1, r.top() + t, t, r.height() - 2 * t), ink);
+    }
+    painter.restore();
+}
+
+using Element = std::variant<const JobText*, const JobImage*, const JobBox*>;
+
+struct Placed {
+    int order;
+    QRect bounds;
+    Element element;
+};
 
 } // namespace
 
 QImage RenderJob(const PrintJob& job)
 {
-    QImage paper(std::max(1, job.widthDots), std::max(1, job.heightDots), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter painter(&paper);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setPen(Qt::black);
-    for (const JobBox& box : job.boxes) {
-        if (box.thickness <= 0) {
-            painter.fillRect(box.rect, Qt::black);
-        } else {
-            const QRect r = box.rect.normalized();
-            const int t = box.thickness;
-            painter.fillRect(QRect(r.left(), r.top(), r.width(), t), Qt::black);
-            painter.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), Qt::black);
-            painter.fillRect(QRect(r.left(), r.top(), t, r.height()), Qt::black);
-            painter.fillRect(QRect(r.right() - t + 1, r.top(), t, r.height()), Qt::black);
+    const int width = std::clamp(job.widthDots, 1, Dots::MaxCoordinate);
+    const int height = std::clamp(job.heightDots, 1, Dots::MaxCoordinate);
+    QImage paper = Bitmaps::Blank(width, height);
+    if (paper.isNull())
+        return paper;
+
+    QList<Placed> placed;
+    placed.reserve(job.ElementCount());
+    for (const JobText& text : job.texts)
+        placed.append({text.order, text.Bounds().adjusted(-2, -2, 2, 2), &text});
+    for (const JobImage& image : job.images)
+        placed.append({image.order, QRect(image.x, image.y, image.Width(), image.Height()), &image});
+    for (const JobBox& box : job.boxes)
+        placed.append({box.order, box.rect.normalized(), &box});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.order < b.order; });
+
+    QImage band(width, std::min(BandRows, height), QImage::Format_RGB32);
+    for (int top = 0; top < height; top += BandRows) {
+        const int rows = std::min(BandRows, height - top);
+        const QRect area(0, top, width, rows);
+        band.fill(Qt::white);
+        QPainter painter(&band);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setPen(Qt::black);
+        painter.translate(0, -top);
+        if (!job.base.isNull())
+            painter.drawImage(area, job.base, area);
+        for (const Placed& item : placed) {
+            if (!item.bounds.intersects(area))
+                continue;
+            if (const auto* text = std::get_if<const JobText*>(&item.element))
+                drawText(painter, **text);
+            else if (const auto* image = std::get_if<const JobImage*>(&item.element))
+                drawImage(painter, **image);
+            else
+                drawBox(painter, *std::get<const JobBox*>(item.element));
+        }
+        painter.end();
+        for (int y = 0; y < rows; ++y) {
+            const auto* source = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+            uchar* target = paper.scanLine(top + y);
+            std::memset(target, 0, static_cast<size_t>(paper.bytesPerLine()));
+            for (int x = 0; x < width; ++x) {
+                if (qGray(source[x]) < 128)
+                    target[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+            }
         }
     }
-    for (const JobImage& image : job.images)
-        painter.drawImage(QRect(image.x, image.y, image.Width(), image.Height()), image.bitmap);
-    for (const JobText& text : job.texts)
-        drawText(painter, text);
-    painter.end();
     return paper;
+}
+
+QByteArray JobPng(const PrintJob& job)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    RenderJob(job).save(&buffer, "PNG");
+    return png;
 }
 
 bool WriteJobPng(const PrintJob& job, const QString& path)

@@ -1,8 +1,123 @@
 #include "PrintJob.h"
 
+#include "JobRenderer.h"
+
 #include <QJsonArray>
+#include <algorithm>
+#include <cmath>
 
 namespace vprinter {
+
+namespace Dots {
+int Coordinate(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, -MaxCoordinate, MaxCoordinate));
+}
+int Size(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, 0, MaxCoordinate));
+}
+int Cell(double value)
+{
+    if (!std::isfinite(value))
+        return value > 0 ? MaxCell : 1;
+    return static_cast<int>(std::clamp(value, 1.0, static_cast<double>(MaxCell)));
+}
+} // namespace Dots
+
+QRect JobText::Bounds() const
+{
+    int columns = 0;
+    for (QChar c : text) {
+        if (c.isLowSurrogate())
+            continue;
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                          (u >= 0xFFE0 && u <= 0xFFE6) || c.isHighSurrogate();
+        columns += wide ? 2 : 1;
+    }
+    const qint64 length = static_cast<qint64>(columns) * (charWidth + spacing);
+    const int along = Dots::Size(length);
+    switch (rotation) {
+    case 90:
+        return QRect(x - charHeight, y, charHeight, along);
+    case 180:
+        return QRect(x - along, y - charHeight, along, charHeight);
+    case 270:
+        return QRect(x, y - along, charHeight, along);
+    default:
+        return QRect(x, y, along, charHeight);
+    }
+}
+
+int JobImage::Width() const
+{
+    const QSize size = bitmap.isNull() ? sourceSize : bitmap.size();
+    return (rotation == 90 || rotation == 270) ? size.height() * scaleY : size.width() * scaleX;
+}
+
+int JobImage::Height() const
+{
+    const QSize size = bitmap.isNull() ? sourceSize : bitmap.size();
+    return (rotation == 90 || rotation == 270) ? size.width() * scaleX : size.height() * scaleY;
+}
+
+void PrintJob::Add(JobText text)
+{
+    text.x = Dots::Coordinate(text.x);
+    text.y = Dots::Coordinate(text.y);
+    text.charWidth = Dots::Cell(text.charWidth);
+    text.charHeight = Dots::Cell(text.charHeight);
+    text.order = nextOrder++;
+    texts.append(std::move(text));
+    flattenWhenFull();
+}
+
+void PrintJob::Add(JobImage image)
+{
+    image.x = Dots::Coordinate(image.x);
+    image.y = Dots::Coordinate(image.y);
+    image.order = nextOrder++;
+    bitmapBytes += image.bitmap.sizeInBytes();
+    images.append(std::move(image));
+    flattenWhenFull();
+}
+
+void PrintJob::Add(JobBox box)
+{
+    const QRect r = box.rect.normalized();
+    box.rect = QRect(Dots::Coordinate(r.x()), Dots::Coordinate(r.y()), Dots::Size(r.width()),
+                     Dots::Size(r.height()));
+    box.order = nextOrder++;
+    boxes.append(box);
+    flattenWhenFull();
+}
+
+void PrintJob::flattenWhenFull()
+{
+    if (ElementCount() <= MaxElements && bitmapBytes <= MaxBitmapBytes)
+        return;
+    base = RenderJob(*this);
+    flattenedElements += ElementCount();
+    texts.clear();
+    images.clear();
+    boxes.clear();
+    bitmapBytes = 0;
+}
+
+void PrintJob::ReleaseBitmaps()
+{
+    for (JobImage& image : images) {
+        if (!image.bitmap.isNull()) {
+            image.sourceSize = image.bitmap.size();
+            image.bitmap = QImage();
+        }
+    }
+    base = QImage();
+    bitmapBytes = 0;
+}
 
 QString PrintJob::KindName(Kind kind)
 {
@@ -25,8 +140,24 @@ QStringList PrintJob::Lines() const
     return lines;
 }
 
-QJsonObject PrintJob::ToJson() const
+QJsonObject PrintJob::ToJson(bool detail) const
 {
+    QJsonObject json{{"index", index},
+                     {"kind", KindName(kind)},
+                     {"language", LanguageName(language)},
+                     {"widthDots", widthDots},
+                     {"heightDots", heightDots},
+                     {"copies", copies},
+                     {"open", open},
+                     {"png", png}};
+    if (continued)
+        json.insert("continued", true);
+    if (flattenedElements > 0)
+        json.insert("flattenedElements", flattenedElements);
+    if (!detail) {
+        json.insert("elements", ElementCount() + flattenedElements);
+        return json;
+    }
     QJsonArray textArray;
     for (const JobText& text : texts) {
         textArray.append(QJsonObject{{"x", text.x},
@@ -38,11 +169,16 @@ QJsonObject PrintJob::ToJson() const
     }
     QJsonArray imageArray;
     for (const JobImage& image : images) {
-        imageArray.append(QJsonObject{{"number", image.number},
-                                      {"x", image.x},
-                                      {"y", image.y},
-                                      {"widthDots", image.Width()},
-                                      {"heightDots", image.Height()}});
+        QJsonObject entry{{"number", image.number},
+                          {"x", image.x},
+                          {"y", image.y},
+                          {"widthDots", image.Width()},
+                          {"heightDots", image.Height()}};
+        if (!image.symbology.isEmpty()) {
+            entry.insert("symbology", image.symbology);
+            entry.insert("data", image.data);
+        }
+        imageArray.append(entry);
     }
     QJsonArray boxArray;
     for (const JobBox& box : boxes) {
@@ -52,17 +188,10 @@ QJsonObject PrintJob::ToJson() const
                                     {"height", box.rect.height()},
                                     {"thickness", box.thickness}});
     }
-    return QJsonObject{{"index", index},
-                       {"kind", KindName(kind)},
-                       {"language", LanguageName(language)},
-                       {"widthDots", widthDots},
-                       {"heightDots", heightDots},
-                       {"copies", copies},
-                       {"open", open},
-                       {"texts", textArray},
-                       {"images", imageArray},
-                       {"boxes", boxArray},
-                       {"png", png}};
+    json.insert("texts", textArray);
+    json.insert("images", imageArray);
+    json.insert("boxes", boxArray);
+    return json;
 }
 
 } // namespace vprinter

@@ -23,19 +23,41 @@ bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& e
     return true;
 }
 
+namespace {
+
+// What the printer takes from the network at a time: a client sending faster than
+// it prints waits in the network, as with a printer's receive buffer.
+constexpr qint64 ReadChunk = 256 * 1024;
+
+void drop(QTcpSocket* socket, Connection* connection)
+{
+    connection->End();
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace
+
 void PrinterServer::accept()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setReadBufferSize(ReadChunk);
         auto* connection = new Connection(
-            printer_, [socket](const QByteArray& bytes) { socket->write(bytes); }, socket);
+            printer_,
+            [socket](const QByteArray& bytes) {
+                socket->write(bytes);
+                return socket->bytesToWrite();
+            },
+            socket);
         connect(connection, &Connection::Changed, this, &PrinterServer::Changed);
+        connect(connection, &Connection::MustClose, socket,
+                [socket, connection] { drop(socket, connection); });
         connect(socket, &QTcpSocket::readyRead, connection, [socket, connection] {
-            if (!connection->Receive(socket->readAll())) {
-                connection->End();
-                socket->abort();
-                socket->deleteLater();
-            }
+            if (!connection->Receive(socket->read(ReadChunk)))
+                drop(socket, connection);
+            else if (socket->bytesAvailable() > 0) // more than one chunk came: the rest next turn
+                QMetaObject::invokeMethod(socket, &QTcpSocket::readyRead, Qt::QueuedConnection);
         });
         connect(socket, &QTcpSocket::disconnected, connection, [socket, connection] {
             connection->End();
@@ -43,14 +65,20 @@ void PrinterServer::accept()
         });
         emit Changed();
         if (printer_.Faults().closeAfterBytes == 0) {
-            connection->End();
-            socket->abort();
-            socket->deleteLater();
+            drop(socket, connection);
             continue;
         }
         // Bytes may have arrived with the connection itself.
         if (socket->bytesAvailable() > 0)
             emit socket->readyRead();
+    }
+}
+
+void PrinterServer::StateChanged()
+{
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+        if (auto* connection = socket->findChild<Connection*>())
+            connection->StateChanged();
     }
 }
 

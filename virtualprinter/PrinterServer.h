@@ -22,6 +22,8 @@ public:
     quint16 Port() const { return port_; }
     // Ends every connection (their sessions finish what they printed).
     void CloseAll();
+    // The printer's state changed: every connection that asked for it gets the status.
+    void StateChanged();
 
 signals:
     void Changed();

@@ -1,5 +1,8 @@
 #include "PrinterState.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vprinter {
 
 QJsonObject Counters::ToJson() const
@@ -22,7 +25,58 @@ QJsonObject Counters::ToJson() const
                        {"labelsPrinted", labelsPrinted},
                        {"filesStored", filesStored},
                        {"filesDeleted", filesDeleted},
-                       {"programsRun", programsRun}};
+                       {"programsRun", programsRun},
+                       {"statusQueries", statusQueries},
+                       {"jobsNotPrinted", jobsNotPrinted},
+                       {"connectionsDropped", connectionsDropped}};
+}
+
+void ByteRing::Append(QByteArrayView bytes)
+{
+    total_ += bytes.size();
+    if (capacity_ <= 0)
+        return;
+    if (bytes.size() >= capacity_) {
+        ring_ = bytes.last(capacity_).toByteArray();
+        head_ = 0;
+        full_ = true;
+        return;
+    }
+    if (ring_.size() < capacity_)
+        ring_.resize(capacity_);
+    const qsizetype first = std::min(bytes.size(), capacity_ - head_);
+    std::memcpy(ring_.data() + head_, bytes.data(), static_cast<size_t>(first));
+    std::memcpy(ring_.data(), bytes.data() + first, static_cast<size_t>(bytes.size() - first));
+    head_ += bytes.size();
+    if (head_ >= capacity_) {
+        head_ -= capacity_;
+        full_ = true;
+    }
+}
+
+QByteArray ByteRing::Bytes() const
+{
+    if (!full_)
+        return ring_.left(head_);
+    return ring_.mid(head_) + ring_.left(head_);
+}
+
+void ByteRing::Clear()
+{
+    ring_.clear();
+    head_ = 0;
+    full_ = false;
+    total_ = 0;
+}
+
+qint64 PrinterState::ImageBytes() const
+{
+    qint64 bytes = 0;
+    for (const QImage& image : images)
+        bytes += static_cast<qint64>((image.width() + 7) / 8) * image.height();
+    for (const QImage& image : graphics)
+        bytes += static_cast<qint64>((image.width() + 7) / 8) * image.height();
+    return bytes;
 }
 
 int PrinterState::UsedBytes(bool flash) const

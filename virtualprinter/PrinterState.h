@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace vprinter {
@@ -23,6 +24,26 @@ struct StoredFile {
     QString name;
     bool flash = true;
     QByteArray data;
+};
+
+// The latest bytes of a stream, in a ring of fixed size: keeping the newest
+// megabyte costs the same whether one byte or a gigabyte came before it.
+class ByteRing {
+public:
+    explicit ByteRing(qsizetype capacity) : capacity_(capacity) {}
+    void Append(QByteArrayView bytes);
+    // The kept bytes, oldest first.
+    QByteArray Bytes() const;
+    qsizetype Size() const { return full_ ? capacity_ : head_; }
+    qint64 Total() const { return total_; }
+    void Clear();
+
+private:
+    qsizetype capacity_;
+    QByteArray ring_;
+    qsizetype head_ = 0; // where the next byte goes
+    bool full_ = false;
+    qint64 total_ = 0;
 };
 
 // How often the printer has done each thing since it was started.
@@ -46,6 +67,9 @@ struct Counters {
     qint64 filesStored = 0;
     qint64 filesDeleted = 0;
     qint64 programsRun = 0;
+    qint64 statusQueries = 0;
+    qint64 jobsNotPrinted = 0;     // printed while a fault had stopped the printer
+    qint64 connectionsDropped = 0; // clients that did not read their answers
 
     QJsonObject ToJson() const;
 };
@@ -54,7 +78,10 @@ struct Counters {
 struct PrinterState {
     static constexpr int FlashCapacity = 4 * 1024 * 1024;
     static constexpr int DramCapacity = 512 * 1024;
-    static constexpr qsizetype RawKeep = 1024 * 1024; // raw bytes kept for the dump
+    static constexpr qsizetype RawKeep = 64 * 1024; // raw bytes kept for the dump
+    static constexpr qsizetype RecentKeep = 256;    // the latest bytes received, for people to look at
+    // What NV memory holds for pictures (FS q, GS ( L): a definition that does not fit is refused.
+    static constexpr qsizetype ImageMemory = 2 * 1024 * 1024;
 
     QString family;
     QString printerName;
@@ -65,19 +92,23 @@ struct PrinterState {
     QByteArray block;    // the 256-byte parameter block
     int codePage = 0;    // table number in use
     QString countryName; // the CPCL COUNTRY name last set, when one was
-    int alignment = 0;   // 0 left, 1 centre, 2 right
     qint64 printedDotLines = 0;
 
     QList<StoredFont> fonts;
-    QList<QImage> images; // NV images, number = position + 1
+    QList<QImage> images;                      // NV images, number = position + 1
+    QMap<QByteArray, QImage> graphics;         // NV graphics (GS ( L), by their two key bytes
+    QMap<QByteArray, QImage> downloadGraphics; // download graphics, lost at power-off
+    QImage downloadedImage;                    // GS *, lost at power-off
     QList<StoredFile> files;
 
-    QByteArray raw; // bytes no command claimed, the latest RawKeep of them
-    qint64 rawTotal = 0;
+    ByteRing raw{RawKeep};       // bytes no command claimed
+    ByteRing recent{RecentKeep}; // every byte received, the latest of them
 
-    QList<PrintJob> jobs;
+    QList<PrintJob> jobs; // the latest, oldest first
+    qint64 jobsPrinted = 0;
     Counters counters;
 
+    qint64 ImageBytes() const;
     int UsedBytes(bool flash) const;
     int FreeBytes(bool flash) const;
     const StoredFile* File(const QString& name, bool flash) const;

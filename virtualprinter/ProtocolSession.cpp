@@ -1,6 +1,7 @@
 #include "ProtocolSession.h"
 
 #include "EscCommands.h"
+#include "PrinterStatus.h"
 
 namespace vprinter {
 namespace {
@@ -16,11 +17,45 @@ unsigned char at(QByteArrayView in, qsizetype i)
 
 } // namespace
 
-ProtocolSession::ProtocolSession(VirtualPrinter& printer) : printer_(printer) {}
+ProtocolSession::ProtocolSession(VirtualPrinter& printer) : printer_(printer), receipt_(printer) {}
+
+ProtocolSession::~ProtocolSession() = default;
 
 void ProtocolSession::Answer(const QByteArray& bytes, int delayMs)
 {
+    // A client that asks and asks without reading gets no more than a printer's buffer holds.
+    if (replyBytes_ + bytes.size() > printer_.Limits().answerBacklog) {
+        overrun_ = true;
+        return;
+    }
+    replyBytes_ += bytes.size();
     replies_.append(Reply{bytes, delayMs});
+}
+
+void ProtocolSession::Continue(std::unique_ptr<Continuation> continuation)
+{
+    continuation_ = std::move(continuation);
+}
+
+void ProtocolSession::SetAutomaticStatus(int mask)
+{
+    automaticStatus_ = mask;
+    if (mask != 0) {
+        lastAutomaticStatus_ = PrinterStatus::Automatic(printer_.Faults());
+        Answer(lastAutomaticStatus_);
+    }
+}
+
+QList<Reply> ProtocolSession::StateChanged()
+{
+    if (automaticStatus_ != 0 && !ended_) {
+        const QByteArray status = PrinterStatus::Automatic(printer_.Faults());
+        if (status != lastAutomaticStatus_) {
+            lastAutomaticStatus_ = status;
+            Answer(status);
+        }
+    }
+    return takeReplies();
 }
 
 void ProtocolSession::StartFontTransfer()
@@ -33,12 +68,19 @@ void ProtocolSession::StartFontTransfer()
 QList<Reply> ProtocolSession::Feed(const QByteArray& bytes)
 {
     printer_.State().counters.bytesReceived += bytes.size();
+    printer_.State().recent.Append(bytes);
     buffer_.append(bytes);
     qsizetype pos = 0;
     while (pos < buffer_.size()) {
-        const int used = step(QByteArrayView(buffer_).sliced(pos));
-        if (used == NeedMore)
+        const QByteArrayView in = QByteArrayView(buffer_).sliced(pos);
+        const int used = step(in);
+        if (used == NeedMore) {
+            if (in.size() > MaxCommand) { // no printer waits that long for one command
+                printer_.KeepRaw(in);
+                pos = buffer_.size();
+            }
             break;
+        }
         pos += used;
     }
     buffer_.remove(0, pos);
@@ -49,6 +91,7 @@ QList<Reply> ProtocolSession::takeReplies()
 {
     QList<Reply> replies;
     replies.swap(replies_);
+    replyBytes_ = 0;
     const FaultSet& faults = printer_.Faults();
     if (faults.silent)
         return {};
@@ -67,6 +110,15 @@ int ProtocolSession::step(QByteArrayView in)
         state.firmwareBytes += in.size();
         return static_cast<int>(in.size());
     }
+    if (continuation_) {
+        const int used = continuation_->Step(in, *this);
+        if (continuation_ && continuation_->Done()) {
+            continuation_.reset();
+            if (used == NeedMore)
+                return step(in);
+        }
+        return used;
+    }
     if (expectingBlock_) {
         if (in.size() < Block::Size)
             return NeedMore;
@@ -80,6 +132,11 @@ int ProtocolSession::step(QByteArrayView in)
             return used;
     }
     const unsigned char first = at(in, 0);
+    if (first == 0x1B && printer_.State().language != Language::Esc) {
+        const int used = stepStatusQuery(in);
+        if (used >= 0)
+            return used;
+    }
     switch (printer_.State().language) {
     case Language::Esc:
         return first < 0x20 ? EscCommands::StepCommand(in, *this) : EscCommands::StepText(in, *this);
@@ -97,6 +154,33 @@ int ProtocolSession::step(QByteArrayView in)
         return zpl_.Step(in, *this);
     }
     return static_cast<int>(in.size());
+}
+
+// The status queries of the label languages: TSPL ESC !? and ESC !S, CPCL ESC h.
+// -1 when the input holds none.
+int ProtocolSession::stepStatusQuery(QByteArrayView in)
+{
+    const Language language = printer_.State().language;
+    const FaultSet& state = printer_.Faults();
+    if (language == Language::Tspl) {
+        if (in.size() < 3)
+            return (in.size() < 2 || in[1] == '!') ? NeedMore : -1;
+        if (in[1] != '!' || (in[2] != '?' && in[2] != 'S'))
+            return -1;
+        ++printer_.State().counters.statusQueries;
+        Answer(in[2] == '?' ? PrinterStatus::TsplStatusByte(state) : PrinterStatus::TsplStatusText(state));
+        return 3;
+    }
+    if (language == Language::Cpcl) {
+        if (in.size() < 2)
+            return NeedMore;
+        if (in[1] != 'h')
+            return -1;
+        ++printer_.State().counters.statusQueries;
+        Answer(PrinterStatus::CpclStatus(state));
+        return 2;
+    }
+    return -1;
 }
 
 // A font packet: magic, index, length, payload, sum. -1 when the input holds no
@@ -191,11 +275,16 @@ void ProtocolSession::End()
     buffer_.clear();
     expectingBlock_ = false;
     fontTransfer_ = false;
+    if (continuation_) {
+        continuation_->Abandon(*this);
+        continuation_.reset();
+    }
     tspl_.End(*this);
     cpcl_.End(*this);
     zpl_.End(*this);
-    printer_.FinishReceipt();
+    receipt_.Cut();
     replies_.clear();
+    replyBytes_ = 0;
 }
 
 } // namespace vprinter

@@ -47,13 +47,32 @@ bool PtyEndpoint::Open(QString& error)
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &PtyEndpoint::readable);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &PtyEndpoint::writable);
     return true;
+}
+
+void PtyEndpoint::StateChanged()
+{
+    if (connection_)
+        connection_->StateChanged();
+}
+
+void PtyEndpoint::endSession()
+{
+    pending_.clear();
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(false);
+    connection_.reset();
 }
 
 void PtyEndpoint::Close()
 {
     retry_.stop();
     notifier_.reset();
+    writeNotifier_.reset();
+    pending_.clear();
     connection_.reset();
     if (master_ >= 0)
         ::close(master_);
@@ -62,37 +81,54 @@ void PtyEndpoint::Close()
 
 void PtyEndpoint::readable()
 {
-    char buffer[4096];
+    char buffer[16384];
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count > 0) {
         if (!connection_) {
-            connection_ =
-                std::make_unique<Connection>(printer_, [this](const QByteArray& bytes) { write(bytes); });
+            connection_ = std::make_unique<Connection>(
+                printer_, [this](const QByteArray& bytes) { return write(bytes); });
             connect(connection_.get(), &Connection::Changed, this, &PtyEndpoint::Changed);
+            connect(connection_.get(), &Connection::MustClose, this, &PtyEndpoint::endSession,
+                    Qt::QueuedConnection);
         }
-        connection_->Receive(QByteArray(buffer, count));
+        if (!connection_->Receive(QByteArray(buffer, count)))
+            QMetaObject::invokeMethod(this, &PtyEndpoint::endSession, Qt::QueuedConnection);
         return;
     }
     if (count < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     // No client holds the terminal open (EIO): its session, if any, is over.
-    connection_.reset();
+    endSession();
     notifier_->setEnabled(false);
     retry_.start();
 }
 
-void PtyEndpoint::write(const QByteArray& bytes)
+qint64 PtyEndpoint::write(const QByteArray& bytes)
+{
+    pending_.append(bytes);
+    writable();
+    return pending_.size();
+}
+
+void PtyEndpoint::writable()
 {
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::write(master_, bytes.constData() + done, bytes.size() - done);
+    while (done < pending_.size()) {
+        const ssize_t count = ::write(master_, pending_.constData() + done, pending_.size() - done);
         if (count <= 0) {
             if (count < 0 && errno == EINTR)
                 continue;
-            return; // the client stopped reading; the printer does not wait for it
+            if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                done = pending_.size(); // nobody holds the terminal: the answers are lost
+                break;
+            }
+            break; // the client has not read yet: the rest waits for it
         }
         done += count;
     }
+    pending_.remove(0, done);
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(!pending_.isEmpty());
 }
 
 } // namespace vprinter

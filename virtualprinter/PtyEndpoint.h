@@ -23,18 +23,23 @@ public:
     bool Open(QString& error);
     QString Path() const { return path_; }
     void Close();
+    void StateChanged();
 
 signals:
     void Changed();
 
 private:
     void readable();
-    void write(const QByteArray& bytes);
+    qint64 write(const QByteArray& bytes);
+    void writable();
+    void endSession();
 
     VirtualPrinter& printer_;
     int master_ = -1;
     QString path_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    QByteArray pending_; // answers the client has not taken yet
     std::unique_ptr<Connection> connection_;
     QTimer retry_; // without a client the terminal reports a hang-up; look again later
 };

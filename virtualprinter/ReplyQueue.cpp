@@ -10,6 +10,7 @@ void ReplyQueue::Push(const Reply& reply, qint64 nowMs)
     if (!entries_.isEmpty())
         due = std::max(due, entries_.last().dueMs);
     entries_.append(Entry{due, reply.bytes});
+    bytes_ += reply.bytes.size();
 }
 
 QByteArray ReplyQueue::TakeDue(qint64 nowMs)
@@ -17,6 +18,7 @@ QByteArray ReplyQueue::TakeDue(qint64 nowMs)
     QByteArray due;
     while (!entries_.isEmpty() && entries_.first().dueMs <= nowMs)
         due.append(entries_.takeFirst().bytes);
+    bytes_ -= due.size();
     return due;
 }
 

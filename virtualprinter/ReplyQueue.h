@@ -18,7 +18,13 @@ public:
     // When the next answer is due; -1 when none waits.
     qint64 NextDueMs() const;
     bool IsEmpty() const { return entries_.isEmpty(); }
-    void Clear() { entries_.clear(); }
+    // The bytes waiting, all answers together.
+    qint64 Bytes() const { return bytes_; }
+    void Clear()
+    {
+        entries_.clear();
+        bytes_ = 0;
+    }
 
 private:
     struct Entry {
@@ -26,6 +32,7 @@ private:
         QByteArray bytes;
     };
     QList<Entry> entries_;
+    qint64 bytes_ = 0;
 };
 
 } // namespace vprinter

@@ -1,6 +1,8 @@
 #include "StateJson.h"
 
+#include "Bitmaps.h"
 #include "CodePages.h"
+#include "ReceiptComposer.h"
 #include "VirtualPrinter.h"
 
 #include <QCryptographicHash>
@@ -36,13 +38,42 @@ QByteArray packedBits(const QImage& image)
 
 QImage unpackBits(const QByteArray& bits, int width, int height)
 {
-    QImage image(width, height, QImage::Format_Mono);
-    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    image.fill(0);
-    const int rowBytes = (width + 7) / 8;
+    QImage image = Bitmaps::Blank(width, height);
+    if (image.isNull())
+        return image;
+    const qsizetype rowBytes = (width + 7) / 8;
     for (int y = 0; y < height && (y + 1) * rowBytes <= bits.size(); ++y)
-        std::memcpy(image.scanLine(y), bits.constData() + y * rowBytes, rowBytes);
+        std::memcpy(image.scanLine(y), bits.constData() + y * rowBytes, static_cast<size_t>(rowBytes));
     return image;
+}
+
+QJsonObject pictureJson(const QImage& image)
+{
+    return QJsonObject{
+        {"widthDots", image.width()}, {"heightDots", image.height()}, {"bits", base64(packedBits(image))}};
+}
+
+// A stored picture of a dump, or why it cannot be one: a printer of the family
+// stores nothing larger than 1023 units of 8 dots each way.
+bool pictureOf(const QJsonObject& json, QImage* image, QString* error)
+{
+    constexpr int MaxDots = 1023 * 8;
+    const qint64 width = json.value(QLatin1String("widthDots")).toInteger();
+    const qint64 height = json.value(QLatin1String("heightDots")).toInteger();
+    if (width < 1 || height < 1 || width > MaxDots || height > MaxDots) {
+        *error = QStringLiteral("a stored picture of %1 x %2 dots (at most %3 each way)")
+                     .arg(width)
+                     .arg(height)
+                     .arg(MaxDots);
+        return false;
+    }
+    *image = unpackBits(fromBase64(json.value(QLatin1String("bits"))), static_cast<int>(width),
+                        static_cast<int>(height));
+    if (image->isNull()) {
+        *error = QStringLiteral("no memory for a picture of %1 x %2 dots").arg(width).arg(height);
+        return false;
+    }
+    return true;
 }
 
 QJsonObject memoryJson(const PrinterState& state, bool flash)
@@ -69,10 +100,9 @@ QJsonObject StateToJson(const VirtualPrinter& printer)
     QJsonArray images;
     for (int i = 0; i < state.images.size(); ++i) {
         const QImage& image = state.images[i];
-        images.append(QJsonObject{{"number", i + 1},
-                                  {"widthDots", image.width()},
-                                  {"heightDots", image.height()},
-                                  {"bits", base64(packedBits(image))}});
+        QJsonObject entry = pictureJson(image);
+        entry.insert("number", i + 1);
+        images.append(entry);
     }
     QJsonArray files;
     for (const StoredFile& file : state.files) {
@@ -81,13 +111,23 @@ QJsonObject StateToJson(const VirtualPrinter& printer)
                                  {"size", file.data.size()},
                                  {"data", base64(file.data)}});
     }
+    QJsonArray graphics;
+    for (auto it = state.graphics.constBegin(); it != state.graphics.constEnd(); ++it) {
+        QJsonObject entry = pictureJson(it.value());
+        entry.insert("key", QString::fromLatin1(it.key().toHex().toUpper()));
+        graphics.append(entry);
+    }
     QJsonArray jobs;
-    for (const PrintJob& job : state.jobs)
-        jobs.append(job.ToJson());
-    if (const PrintJob* open = printer.OpenReceipt()) {
-        PrintJob shown = *open;
-        shown.index = static_cast<int>(state.jobs.size()) + 1;
-        jobs.append(shown.ToJson());
+    // The newest jobs in full; older ones by their size and kind, so that the dump of
+    // a long stream stays small.
+    const qsizetype detailedFrom = state.jobs.size() - std::max(1, printer.Limits().keepPictures);
+    for (qsizetype i = 0; i < state.jobs.size(); ++i)
+        jobs.append(state.jobs[i].ToJson(i >= detailedFrom));
+    qint64 openIndex = state.jobsPrinted;
+    for (const PrintJob* open : printer.OpenReceipts()) {
+        QJsonObject shown = open->ToJson();
+        shown.insert("index", ++openIndex);
+        jobs.append(shown);
     }
     return QJsonObject{
         {"family", state.family},
@@ -101,17 +141,20 @@ QJsonObject StateToJson(const VirtualPrinter& printer)
         {"codePage", state.codePage},
         {"codePageName", CodePages::NameOf(state.codePage)},
         {"countryName", state.countryName},
-        {"alignment", state.alignment},
         {"printedDotLines", state.printedDotLines},
         {"fonts", fonts},
         {"images", images},
+        {"graphics", graphics},
         {"files", files},
         {"memory", QJsonObject{{"flash", memoryJson(state, true)}, {"dram", memoryJson(state, false)}}},
         {"counters", state.counters.ToJson()},
-        {"rawBytes", hex(state.raw)},
-        {"rawByteCount", state.rawTotal},
+        {"rawBytes", hex(state.raw.Bytes())},
+        {"rawByteCount", state.raw.Total()},
+        {"recentBytes", hex(state.recent.Bytes())},
+        {"jobsPrinted", state.jobsPrinted},
         {"jobs", jobs},
         {"faults", QJsonArray::fromStringList(printer.Faults().Names())},
+        {"stopped", printer.Stopped()},
     };
 }
 
@@ -122,6 +165,53 @@ bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* err
             *error = QStringLiteral("not a printer state");
         return false;
     }
+    // Everything is checked before anything is taken over: a dump with one absurd
+    // picture is refused whole.
+    const auto refuse = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QList<QImage> images;
+    QString reason;
+    for (const QJsonValue& value : dump.value(QLatin1String("images")).toArray()) {
+        QImage image;
+        if (!pictureOf(value.toObject(), &image, &reason))
+            return refuse(reason);
+        images.append(image);
+    }
+    QMap<QByteArray, QImage> graphics;
+    for (const QJsonValue& value : dump.value(QLatin1String("graphics")).toArray()) {
+        QImage image;
+        if (!pictureOf(value.toObject(), &image, &reason))
+            return refuse(reason);
+        graphics.insert(
+            QByteArray::fromHex(value.toObject().value(QLatin1String("key")).toString().toLatin1()), image);
+    }
+    qint64 imageBytes = 0;
+    for (const QImage& image : std::as_const(images))
+        imageBytes += static_cast<qint64>((image.width() + 7) / 8) * image.height();
+    if (imageBytes > 8 * PrinterState::ImageMemory)
+        return refuse(QStringLiteral("%1 bytes of stored pictures").arg(imageBytes));
+    QList<StoredFile> files;
+    qint64 flashBytes = 0;
+    for (const QJsonValue& value : dump.value(QLatin1String("files")).toArray()) {
+        const QJsonObject file = value.toObject();
+        // DRAM does not keep its files over a power cycle.
+        if (file.value(QLatin1String("memory")).toString() != u"flash")
+            continue;
+        files.append(StoredFile{file.value(QLatin1String("name")).toString(), true,
+                                fromBase64(file.value(QLatin1String("data")))});
+        flashBytes += files.last().data.size();
+    }
+    if (flashBytes > PrinterState::FlashCapacity)
+        return refuse(QStringLiteral("%1 bytes of files in a flash memory of %2")
+                          .arg(flashBytes)
+                          .arg(PrinterState::FlashCapacity));
+    const int codePage = dump.value(QLatin1String("codePage")).toInt(0);
+    if (codePage < 0 || codePage > 255)
+        return refuse(QStringLiteral("code page %1").arg(codePage));
+
     PrinterState& state = printer.State();
     if (dump.value(QLatin1String("family")).toString() == state.family) {
         const QByteArray block =
@@ -129,9 +219,9 @@ bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* err
         if (Block::IsValid(block))
             state.block = block;
     }
-    state.codePage = dump.value(QLatin1String("codePage")).toInt(state.codePage);
-    state.countryName = dump.value(QLatin1String("countryName")).toString();
-    state.printedDotLines = dump.value(QLatin1String("printedDotLines")).toInteger(0);
+    state.codePage = codePage;
+    state.countryName = dump.value(QLatin1String("countryName")).toString().left(64);
+    state.printedDotLines = std::max<qint64>(0, dump.value(QLatin1String("printedDotLines")).toInteger(0));
 
     state.fonts.clear();
     for (const QJsonValue& value : dump.value(QLatin1String("fonts")).toArray()) {
@@ -140,22 +230,9 @@ bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* err
                                       font.value(QLatin1String("packets")).toInt(),
                                       font.value(QLatin1String("packetSize")).toInt()});
     }
-    state.images.clear();
-    for (const QJsonValue& value : dump.value(QLatin1String("images")).toArray()) {
-        const QJsonObject image = value.toObject();
-        const int width = image.value(QLatin1String("widthDots")).toInt();
-        const int height = image.value(QLatin1String("heightDots")).toInt();
-        if (width > 0 && height > 0)
-            state.images.append(unpackBits(fromBase64(image.value(QLatin1String("bits"))), width, height));
-    }
-    // DRAM does not keep its files over a power cycle.
-    state.files.clear();
-    for (const QJsonValue& value : dump.value(QLatin1String("files")).toArray()) {
-        const QJsonObject file = value.toObject();
-        if (file.value(QLatin1String("memory")).toString() == u"flash")
-            state.files.append(StoredFile{file.value(QLatin1String("name")).toString(), true,
-                                          fromBase64(file.value(QLatin1String("data")))});
-    }
+    state.images = images;
+    state.graphics = graphics;
+    state.files = files;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "TextCommand.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vprinter::TextCommand {
@@ -40,14 +41,26 @@ int LengthInDots(const QByteArray& value)
     }
     bool ok = false;
     const double number = text.trimmed().toDouble(&ok);
-    return ok ? static_cast<int>(std::lround(number * factor)) : 0;
+    if (!ok || !std::isfinite(number))
+        return 0;
+    // Held to what a printer can feed, before any rounding to whole dots.
+    return static_cast<int>(std::lround(std::clamp(number * factor, -1e6, 1e6)));
+}
+
+int Number(const QByteArray& text, bool* ok)
+{
+    bool parsed = false;
+    const qlonglong value = text.trimmed().toLongLong(&parsed);
+    if (ok)
+        *ok = parsed;
+    return parsed ? static_cast<int>(std::clamp<qlonglong>(value, -MaxNumber, MaxNumber)) : 0;
 }
 
 QList<int> Numbers(const QByteArray& arguments)
 {
     QList<int> numbers;
     for (const QByteArray& piece : arguments.split(','))
-        numbers << piece.trimmed().toInt();
+        numbers << Number(piece);
     return numbers;
 }
 

@@ -15,6 +15,11 @@ QByteArray Trimmed(QByteArrayView line);
 QByteArray Keyword(const QByteArray& line, QByteArray* arguments);
 // A length in dots from "30 mm", "240 dot" or inches ("1.5").
 int LengthInDots(const QByteArray& value);
+// Numbers of commands are held within +-MaxNumber, so that sums and differences of
+// two never leave int.
+constexpr int MaxNumber = 1000000000;
+// A whole number (blanks around it allowed); 0 when unreadable.
+int Number(const QByteArray& text, bool* ok = nullptr);
 // Comma-separated numbers; missing or unreadable ones are 0.
 QList<int> Numbers(const QByteArray& arguments);
 // The text between the first and the last double quote, or the whole text when unquoted.

@@ -1,10 +1,14 @@
 #include "TsplInterpreter.h"
 
+#include "Barcodes.h"
+#include "Bitmaps.h"
+#include "ReceiptComposer.h"
 #include "TextCommand.h"
 #include "VirtualPrinter.h"
 
 #include <QSet>
 #include <cmath>
+#include <limits>
 
 namespace vprinter {
 namespace {
@@ -27,10 +31,9 @@ constexpr TsplFont fonts[] = {
 const QSet<QByteArray>& settingCommands()
 {
     static const QSet<QByteArray> names{
-        "GAP",    "BLINE",     "OFFSET", "SPEED", "DENSITY",        "DIRECTION", "REFERENCE",
-        "SHIFT",  "SET",       "HOME",   "FEED",  "BACKFEED",       "BACKUP",    "FORMFEED",
-        "SOUND",  "LIMITFEED", "CUT",    "EOJ",   "INITIALPRINTER", "DELAY",     "BARCODE",
-        "QRCODE", "REVERSE",   "ERASE",  "CLEAR"};
+        "GAP", "BLINE", "OFFSET",         "SPEED",    "DENSITY", "DIRECTION", "REFERENCE", "SHIFT",
+        "SET", "HOME",  "FEED",           "BACKFEED", "BACKUP",  "FORMFEED",  "SOUND",     "LIMITFEED",
+        "CUT", "EOJ",   "INITIALPRINTER", "DELAY",    "ERASE",   "CLEAR"};
     return names;
 }
 
@@ -48,6 +51,76 @@ bool startsWithUpper(QByteArrayView in, QByteArrayView word)
 {
     const qsizetype n = std::min(in.size(), word.size());
     return in.first(n).toByteArray().toUpper() == word.first(n);
+}
+
+// The widest label the printers take and the largest multiplier of a bitmap font.
+constexpr int MaxLabelWidth = 2048;
+constexpr double MaxMultiplier = 10.0;
+
+// Splits "a,b,"c,d",e" at the commas outside quotes, each piece trimmed.
+QList<QByteArray> fields(const QByteArray& arguments)
+{
+    QList<QByteArray> pieces;
+    QByteArray piece;
+    bool quoted = false;
+    for (char c : arguments) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            pieces << piece.trimmed();
+            piece.clear();
+        } else {
+            piece.append(c);
+        }
+    }
+    pieces << piece.trimmed();
+    return pieces;
+}
+
+struct TsplBarcodeKind {
+    const char* name;
+    Barcodes::Symbology symbology;
+};
+
+constexpr TsplBarcodeKind barcodeKinds[] = {
+    {"128", Barcodes::Symbology::Code128},    {"128M", Barcodes::Symbology::Code128},
+    {"EAN128", Barcodes::Symbology::Code128}, {"39", Barcodes::Symbology::Code39},
+    {"39C", Barcodes::Symbology::Code39},     {"39S", Barcodes::Symbology::Code39},
+    {"93", Barcodes::Symbology::Code93},      {"EAN13", Barcodes::Symbology::Ean13},
+    {"EAN8", Barcodes::Symbology::Ean8},      {"UPCA", Barcodes::Symbology::UpcA},
+    {"UPCE", Barcodes::Symbology::UpcE},      {"25", Barcodes::Symbology::Itf},
+    {"25C", Barcodes::Symbology::Itf},        {"ITF14", Barcodes::Symbology::Itf},
+    {"CODA", Barcodes::Symbology::Codabar},
+};
+
+int rotationOf(int degrees)
+{
+    const int r = ((degrees % 360) + 360) % 360;
+    return (r == 90 || r == 180 || r == 270) ? r : 0;
+}
+
+// Places an element drawn upright with its top left corner at (x, y), turned by the
+// rotation about that corner, as TSPL and CPCL turn them.
+void turnAbout(JobImage& image, int x, int y)
+{
+    switch (image.rotation) {
+    case 90:
+        image.x = x - image.Width();
+        image.y = y;
+        break;
+    case 180:
+        image.x = x - image.Width();
+        image.y = y - image.Height();
+        break;
+    case 270:
+        image.x = x;
+        image.y = y - image.Height();
+        break;
+    default:
+        image.x = x;
+        image.y = y;
+        break;
+    }
 }
 
 } // namespace
@@ -93,6 +166,13 @@ int TsplInterpreter::Step(QByteArrayView in, SessionContext& context)
     if (in.startsWith(blockWrite)) {
         context.ExpectBlock();
         return static_cast<int>(blockWrite.size());
+    }
+    if (startsWithUpper(in, "BITMAP")) {
+        if (in.size() < 7)
+            return NeedMore;
+        const int used = stepBitmap(in, context);
+        if (used >= 0)
+            return used;
     }
     if (startsWithUpper(in, "DOWNLOAD")) {
         if (in.size() < 8)
@@ -154,6 +234,12 @@ int TsplInterpreter::stepDownload(QByteArrayView in, SessionContext& context)
         const qsizetype size = in.sliced(pos + 1, comma - pos - 1).toByteArray().trimmed().toLongLong(&ok);
         if (!ok || size < 0)
             return -1;
+        if (size > (download_.flash ? PrinterState::FlashCapacity : PrinterState::DramCapacity)) {
+            // More than the memory holds: the printer takes the data and keeps none of it.
+            download_ = {};
+            context.SkipData(size);
+            return static_cast<int>(comma + 1);
+        }
         mode_ = Mode::FileData;
         remaining_ = size;
         if (remaining_ == 0)
@@ -201,13 +287,17 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
     } else if (keyword == "SIZE") {
         const QList<QByteArray> parts = arguments.split(',');
         ensureLabel(printer);
-        widthDots_ = std::max(8, LengthInDots(parts[0]));
+        widthDots_ = std::clamp(LengthInDots(parts[0]), 8, MaxLabelWidth);
         if (parts.size() > 1)
-            heightDots_ = std::max(8, LengthInDots(parts[1]));
+            heightDots_ =
+                std::clamp(LengthInDots(parts[1]), 8, std::max(8, printer.Limits().paperLengthDots));
     } else if (keyword == "CLS") {
         ensureLabel(printer);
-        label_.texts.clear();
-        label_.boxes.clear();
+        const PrintJob cleared;
+        label_.texts = cleared.texts;
+        label_.images = cleared.images;
+        label_.boxes = cleared.boxes;
+        label_.base = QImage();
     } else if (keyword == "TEXT") {
         ensureLabel(printer);
         understood = text(arguments, printer);
@@ -223,8 +313,24 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
                 box.rect = QRect(QPoint(n[0], n[1]), QPoint(n[2], n[3]));
                 box.thickness = std::max(1, n.value(4, 1));
             }
-            label_.boxes << box;
+            label_.Add(box);
         }
+    } else if (keyword == "REVERSE") {
+        const QList<int> n = Numbers(arguments);
+        understood = n.size() >= 4;
+        if (understood) {
+            ensureLabel(printer);
+            label_.Add(JobBox{QRect(n[0], n[1], std::max(0, n[2]), std::max(0, n[3])), 0, true});
+        }
+    } else if (keyword == "BARCODE") {
+        ensureLabel(printer);
+        understood = barcode(arguments, printer);
+    } else if (keyword == "QRCODE") {
+        ensureLabel(printer);
+        understood = qrCode(arguments);
+    } else if (keyword == "BLOCK") {
+        ensureLabel(printer);
+        understood = block(arguments, printer);
     } else if (keyword == "PRINT") {
         const QList<int> n = Numbers(arguments);
         ensureLabel(printer);
@@ -232,7 +338,9 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
         job.language = Language::Tspl;
         job.widthDots = widthDots_;
         job.heightDots = heightDots_;
-        job.copies = std::max(1, n.value(0, 1)) * std::max(1, n.value(1, 1));
+        // Sets times copies, as many as the printer would print.
+        const qint64 copies = static_cast<qint64>(std::max(1, n.value(0, 1))) * std::max(1, n.value(1, 1));
+        job.copies = static_cast<int>(std::min<qint64>(copies, std::numeric_limits<int>::max()));
         printer.PrintLabel(job);
     } else if (keyword == "KILL") {
         QByteArray rest;
@@ -275,28 +383,200 @@ bool TsplInterpreter::text(const QByteArray& arguments, VirtualPrinter& printer)
         return false;
     const QByteArray content = rest.mid(1, rest.size() - 2);
 
-    const QByteArray font = Unquoted(head[2]).toUpper();
-    const double xMul = std::max(1.0, head[4].toDouble());
-    const double yMul = std::max(1.0, head[5].toDouble());
-    JobText run;
-    run.x = head[0].toInt();
-    run.y = head[1].toInt();
-    run.rotation = ((head[3].toInt() % 360) + 360) % 360;
+    JobText run = textCell(head[2], head[4], head[5]);
+    run.x = Number(head[0]);
+    run.y = Number(head[1]);
+    run.rotation = rotationOf(Number(head[3]));
     run.text = printer.Decode(content);
-    bool builtIn = false;
+    label_.Add(run);
+    return true;
+}
+
+// The character cell of a font name and its multipliers: bitmap fonts 1 to 10
+// times their cell, the scalable font ("0" and others) in points.
+JobText TsplInterpreter::textCell(const QByteArray& fontName, const QByteArray& xText,
+                                  const QByteArray& yText)
+{
+    const QByteArray font = Unquoted(fontName).toUpper();
+    const double xMul = std::clamp(xText.toDouble(), 1.0, 1e6);
+    const double yMul = std::clamp(yText.toDouble(), 1.0, 1e6);
+    JobText run;
     for (const TsplFont& candidate : fonts) {
         if (font == candidate.name) {
-            run.charWidth = static_cast<int>(candidate.width * xMul);
-            run.charHeight = static_cast<int>(candidate.height * yMul);
-            builtIn = true;
+            run.charWidth = Dots::Cell(candidate.width * std::min(xMul, MaxMultiplier));
+            run.charHeight = Dots::Cell(candidate.height * std::min(yMul, MaxMultiplier));
+            return run;
         }
     }
-    if (!builtIn) { // the scalable font: multiplications are point sizes
-        run.charHeight = static_cast<int>(std::lround(yMul * 203.2 / 72.0));
-        run.charWidth = static_cast<int>(std::lround(xMul * 203.2 / 72.0 * 0.6));
+    run.charHeight = Dots::Cell(std::round(yMul * 203.2 / 72.0));
+    run.charWidth = Dots::Cell(std::round(xMul * 203.2 / 72.0 * 0.6));
+    return run;
+}
+
+// BARCODE x,y,"type",height,readable,rotation,narrow,wide,[alignment,]"content"
+bool TsplInterpreter::barcode(const QByteArray& arguments, VirtualPrinter& printer)
+{
+    const QList<QByteArray> f = fields(arguments);
+    if (f.size() < 9)
+        return false;
+    const QByteArray type = Unquoted(f[2]).toUpper();
+    const TsplBarcodeKind* kind = nullptr;
+    for (const TsplBarcodeKind& candidate : barcodeKinds) {
+        if (type == candidate.name)
+            kind = &candidate;
     }
-    label_.texts << run;
+    if (!kind)
+        return false;
+    const QByteArray data = Unquoted(f.last());
+    const int narrow = std::clamp(Number(f[6]), 1, 32);
+    const int wide = std::clamp(Number(f[7]), narrow, 96);
+    const Barcodes::Symbol symbol =
+        Barcodes::Linear(kind->symbology, data, narrow, static_cast<double>(wide) / narrow);
+    if (!symbol.IsValid())
+        return true; // the printer prints nothing for data the symbology cannot carry
+    JobImage bars;
+    bars.bitmap = symbol.bitmap;
+    bars.scaleY = std::clamp(Number(f[3]), 1, Dots::MaxCell);
+    bars.rotation = rotationOf(Number(f[5]));
+    bars.symbology = Barcodes::Name(kind->symbology);
+    bars.data = QString::fromLatin1(data);
+    const int x = Number(f[0]);
+    const int y = Number(f[1]);
+    turnAbout(bars, x, y);
+    label_.Add(bars);
+    const int readable = Number(f[4]);
+    if (readable >= 1 && readable <= 3) {
+        // The digits under the bars, left, centred or right, turned with them.
+        JobText digits;
+        digits.charWidth = 12;
+        digits.charHeight = 20;
+        digits.text = printer.Decode(data) == QString::fromLatin1(data) ? symbol.text : printer.Decode(data);
+        const int barsLength = symbol.bitmap.width();
+        const int textLength = digits.Bounds().width();
+        const int along =
+            readable == 1 ? 0 : (readable == 2 ? (barsLength - textLength) / 2 : barsLength - textLength);
+        const int across = bars.scaleY + 2;
+        digits.rotation = bars.rotation;
+        switch (bars.rotation) {
+        case 90:
+            digits.x = x - across;
+            digits.y = y + along;
+            break;
+        case 180:
+            digits.x = x - along;
+            digits.y = y - across;
+            break;
+        case 270:
+            digits.x = x + across;
+            digits.y = y - along;
+            break;
+        default:
+            digits.x = x + along;
+            digits.y = y + across;
+            break;
+        }
+        label_.Add(digits);
+    }
     return true;
+}
+
+// QRCODE x,y,level,cell width,mode,rotation,[model,][mask,]"data"
+bool TsplInterpreter::qrCode(const QByteArray& arguments)
+{
+    const QList<QByteArray> f = fields(arguments);
+    if (f.size() < 7)
+        return false;
+    const QByteArray level = f[2].toUpper();
+    const int levelNumber = level == "L" ? 1 : level == "M" ? 2 : level == "Q" ? 3 : level == "H" ? 4 : 0;
+    if (levelNumber == 0)
+        return false;
+    const QByteArray data = Unquoted(f.last());
+    const Barcodes::Symbol symbol = Barcodes::Matrix(Barcodes::Symbology::Qr, data, levelNumber);
+    if (!symbol.IsValid())
+        return true;
+    JobImage code;
+    code.bitmap = symbol.bitmap;
+    code.scaleX = code.scaleY = std::clamp(Number(f[3]), 1, 10);
+    code.rotation = rotationOf(Number(f[5]));
+    code.symbology = Barcodes::Name(Barcodes::Symbology::Qr);
+    code.data = QString::fromLatin1(data);
+    turnAbout(code, Number(f[0]), Number(f[1]));
+    label_.Add(code);
+    return true;
+}
+
+// BLOCK x,y,width,height,"font",rotation,x-mul,y-mul,[space,][align,][fit,]"content":
+// the text wrapped at the block's width, lines that do not fit its height dropped.
+bool TsplInterpreter::block(const QByteArray& arguments, VirtualPrinter& printer)
+{
+    const QList<QByteArray> f = fields(arguments);
+    if (f.size() < 9)
+        return false;
+    JobText cell = textCell(f[4], f[6], f[7]);
+    const int x = Number(f[0]);
+    const int y = Number(f[1]);
+    const int width = std::max(1, Number(f[2]));
+    const int height = std::max(1, Number(f[3]));
+    const int alignment = f.size() >= 11 ? Number(f[9]) : 0; // 1 left, 2 centre, 3 right
+    const QString text = printer.Decode(Unquoted(f.last()));
+    const QStringList lines = WrapWords(text, width / std::max(1, cell.charWidth), QStringLiteral("\\[L]"));
+    int top = y;
+    for (const QString& line : lines) {
+        if (top + cell.charHeight > y + height)
+            break;
+        JobText run = cell;
+        run.text = line;
+        const int used = TextColumns(line) * cell.charWidth;
+        run.x = alignment == 2 ? x + (width - used) / 2 : alignment == 3 ? x + width - used : x;
+        run.y = top;
+        if (!line.isEmpty())
+            label_.Add(run);
+        top += cell.charHeight;
+    }
+    return true;
+}
+
+// BITMAP x,y,width bytes,height,mode,data: the picture's bits arrive after the line's
+// fifth comma (0 prints a dot); mode 2 flips what lies below.
+int TsplInterpreter::stepBitmap(QByteArrayView in, SessionContext& context)
+{
+    qsizetype commas = 0;
+    qsizetype pos = 0;
+    for (; pos < in.size() && commas < 5; ++pos) {
+        if (in[pos] == ',')
+            ++commas;
+        else if (in[pos] == '\n' || pos > 80)
+            return -1;
+    }
+    if (commas < 5)
+        return NeedMore;
+    const QList<int> n = Numbers(in.sliced(6, pos - 7).toByteArray());
+    if (n.size() < 5 || n[2] < 1 || n[3] < 1)
+        return -1;
+    VirtualPrinter& printer = context.Printer();
+    ensureLabel(printer);
+    const int x = n[0];
+    const int y = n[1];
+    const int widthBytes = n[2];
+    const int height = n[3];
+    const bool invert = n[4] == 2;
+    const int keepWidth = std::min(widthBytes, (MaxLabelWidth + 7) / 8);
+    const int keepRows = std::min(height, std::max(8, printer.Limits().paperLengthDots));
+    auto rows = std::make_shared<Bitmaps::RowCollector>(
+        widthBytes, height, keepWidth, keepRows, keepRows,
+        [this, x, y, invert](const QImage& part, int firstRow) {
+            JobImage image;
+            image.bitmap = part;
+            image.x = x;
+            image.y = y + firstRow;
+            image.invert = invert;
+            label_.Add(image);
+        },
+        true);
+    context.ReceiveData(
+        static_cast<qint64>(widthBytes) * height, [rows](QByteArrayView piece) { rows->Take(piece); },
+        [rows] { rows->Finish(); });
+    return static_cast<int>(pos);
 }
 
 void TsplInterpreter::run(const QString& name, SessionContext& context, int depth)

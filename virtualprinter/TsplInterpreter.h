@@ -28,6 +28,11 @@ private:
     int stepDownload(QByteArrayView in, SessionContext& context);
     void execute(const QByteArray& line, SessionContext& context, int depth);
     bool text(const QByteArray& arguments, VirtualPrinter& printer);
+    bool barcode(const QByteArray& arguments, VirtualPrinter& printer);
+    bool qrCode(const QByteArray& arguments);
+    bool block(const QByteArray& arguments, VirtualPrinter& printer);
+    int stepBitmap(QByteArrayView in, SessionContext& context);
+    static JobText textCell(const QByteArray& fontName, const QByteArray& xText, const QByteArray& yText);
     void run(const QString& name, SessionContext& context, int depth);
     void finishDownload(SessionContext& context);
     void ensureLabel(const VirtualPrinter& printer);

@@ -3,8 +3,11 @@
 #include "CodePages.h"
 #include "ConfigPage.h"
 #include "ProtocolSession.h"
+#include "ReceiptComposer.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <limits>
 
 namespace vprinter {
 namespace {
@@ -27,8 +30,7 @@ EngineOptions EngineOptions::ForFamily(const PrinterFamily& family)
     return options;
 }
 
-VirtualPrinter::VirtualPrinter(const EngineOptions& options)
-    : options_(options), receipt_(options.family->printWidthDots)
+VirtualPrinter::VirtualPrinter(const EngineOptions& options) : options_(options)
 {
     state_.family = options_.family->name;
     state_.printerName = options_.printerName.isEmpty() ? options_.family->printerName : options_.printerName;
@@ -77,26 +79,31 @@ bool VirtualPrinter::StoreBlock(const QByteArray& block)
     return true;
 }
 
+bool VirtualPrinter::SetState(const QString& name, bool on)
+{
+    return options_.faults.SetState(name, on);
+}
+
 void VirtualPrinter::PrintConfigPage()
 {
-    FinishReceipt();
     ++state_.counters.configPages;
     PrintJob page = BuildConfigPage(*this);
-    addPrinted(page.heightDots);
-    finishJob(std::move(page));
+    AddPrinted(page.heightDots);
+    FinishJob(std::move(page));
 }
 
 QByteArray VirtualPrinter::PrintedLengthAnswer()
 {
     ++state_.counters.lengthQueries;
+    // The printer counts in 32 bits; past its range the answer stays at the top.
+    const qint64 length = std::clamp<qint64>(state_.printedDotLines, 0, 0xFFFFFFFFLL);
     QByteArray answer;
-    putLittleEndian32(answer, static_cast<qint32>(static_cast<quint32>(state_.printedDotLines)));
+    putLittleEndian32(answer, static_cast<qint32>(static_cast<quint32>(length)));
     return answer;
 }
 
 void VirtualPrinter::EnterFirmwareUpdate()
 {
-    FinishReceipt();
     ++state_.counters.firmwareRequests;
     state_.firmwareUpdateMode = true;
 }
@@ -127,67 +134,50 @@ void VirtualPrinter::syncCodePageIntoBlock()
         Block::Seal(state_.block);
 }
 
-void VirtualPrinter::SetAlignment(int alignment)
+int VirtualPrinter::PowerOnCodePage() const
 {
-    state_.alignment = (alignment >= 0 && alignment <= 2) ? alignment : 0;
+    if (const BlockField* field = options_.family->Field(QStringLiteral("codePage")))
+        return static_cast<unsigned char>(state_.block[field->offset]);
+    return 0;
 }
 
-QString VirtualPrinter::Decode(const QByteArray& bytes) const
+QString VirtualPrinter::Decode(QByteArrayView bytes) const
 {
     return CodePages::Decode(bytes, state_.codePage);
 }
 
-void VirtualPrinter::PrintPendingLine()
-{
-    const QString text = Decode(receipt_.Pending());
-    addPrinted(receipt_.PrintLine(text, state_.alignment, state_.language));
-}
-
-void VirtualPrinter::FeedDots(int dots)
-{
-    addPrinted(receipt_.FeedDots(dots, state_.language));
-}
-
-void VirtualPrinter::PrintStoredImage(int number, int mode)
+std::optional<JobImage> VirtualPrinter::StoredImage(int number, int mode) const
 {
     if (number < 1 || number > state_.images.size())
-        return;
-    ++state_.counters.imagesPrinted;
+        return std::nullopt;
     JobImage image;
     image.number = number;
     image.bitmap = state_.images[number - 1];
     image.scaleX = (mode & 1) ? 2 : 1;
     image.scaleY = (mode & 2) ? 2 : 1;
-    PrintImage(image);
-}
-
-void VirtualPrinter::PrintImage(const JobImage& image)
-{
-    addPrinted(receipt_.PrintImage(image, state_.alignment, state_.language));
-}
-
-void VirtualPrinter::FinishReceipt()
-{
-    if (std::optional<PrintJob> strip = receipt_.Finish())
-        finishJob(std::move(*strip));
-}
-
-void VirtualPrinter::Initialize()
-{
-    receipt_.Reset();
-    state_.alignment = 0;
+    return image;
 }
 
 void VirtualPrinter::PrintLabel(PrintJob label)
 {
-    FinishReceipt();
     label.kind = PrintJob::Kind::Label;
     label.open = false;
-    state_.counters.labelsPrinted += label.copies;
-    addPrinted(static_cast<qint64>(label.heightDots) * label.copies);
-    finishJob(std::move(label));
+    label.copies = std::max(1, label.copies);
+    if (!Stopped())
+        state_.counters.labelsPrinted += label.copies;
+    AddPrinted(static_cast<qint64>(label.heightDots) * label.copies);
+    FinishJob(std::move(label));
 }
 
+void VirtualPrinter::AddPrinted(qint64 dots)
+{
+    if (Stopped() || dots <= 0)
+        return;
+    // Saturating: a counter of what went through a printer never turns negative.
+    state_.printedDotLines = dots > std::numeric_limits<qint64>::max() - state_.printedDotLines
+                                 ? std::numeric_limits<qint64>::max()
+                                 : state_.printedDotLines + dots;
+}
 void VirtualPrinter::DefineImages(const QList<QImage>& images)
 {
     // Defining NV images replaces every image stored before.
@@ -258,21 +248,58 @@ QByteArray VirtualPrinter::FileSpaceAnswer() const
     return answer;
 }
 
-void VirtualPrinter::KeepRaw(const QByteArray& bytes)
+void VirtualPrinter::KeepRaw(QByteArrayView bytes)
 {
-    state_.rawTotal += bytes.size();
-    state_.raw.append(bytes);
-    if (state_.raw.size() > PrinterState::RawKeep)
-        state_.raw.remove(0, state_.raw.size() - PrinterState::RawKeep);
+    state_.raw.Append(bytes);
 }
 
-void VirtualPrinter::finishJob(PrintJob job)
+void VirtualPrinter::FinishJob(PrintJob job)
 {
-    job.index = static_cast<int>(state_.jobs.size()) + 1;
+    if (Stopped()) {
+        ++state_.counters.jobsNotPrinted;
+        return;
+    }
+    // Paper fed on past the paper length with nothing on it is no picture of its own.
+    if (job.continued && job.IsBlank())
+        return;
+    job.index = static_cast<int>(std::min<qint64>(++state_.jobsPrinted, std::numeric_limits<int>::max()));
     job.open = false;
     if (sink_)
         sink_(job);
     state_.jobs.append(std::move(job));
+    const EngineLimits& limits = options_.limits;
+    while (state_.jobs.size() > std::max(1, limits.keepJobs))
+        state_.jobs.removeFirst();
+    const qsizetype released = state_.jobs.size() - 1 - std::max(0, limits.keepPictures);
+    if (released >= 0)
+        state_.jobs[released].ReleaseBitmaps();
+}
+
+void VirtualPrinter::AddOpenReceipt(const ReceiptComposer* receipt)
+{
+    if (!openReceipts_.contains(receipt))
+        openReceipts_.append(receipt);
+}
+
+void VirtualPrinter::RemoveOpenReceipt(const ReceiptComposer* receipt)
+{
+    openReceipts_.removeAll(receipt);
+}
+
+QList<const PrintJob*> VirtualPrinter::OpenReceipts() const
+{
+    QList<const PrintJob*> jobs;
+    for (const ReceiptComposer* receipt : openReceipts_) {
+        if (const PrintJob* job = receipt->Job())
+            jobs.append(job);
+    }
+    return jobs;
+}
+
+const PrintJob* VirtualPrinter::OpenReceipt() const
+{
+    const QList<const PrintJob*> jobs = OpenReceipts();
+    return jobs.isEmpty() ? nullptr : jobs.first();
 }
 
 } // namespace vprinter

@@ -4,21 +4,30 @@
 #include "PrintJob.h"
 #include "PrinterFamily.h"
 #include "PrinterState.h"
-#include "ReceiptComposer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vprinter {
 
 class ProtocolSession;
+class ReceiptComposer;
 
 // Bytes the printer sends back, and how long it takes before they leave it.
 struct Reply {
     QByteArray bytes;
     int delayMs = 0;
+};
+
+// How much the printer keeps, so that its memory stays flat whatever arrives.
+struct EngineLimits {
+    int paperLengthDots = 16000;           // a receipt longer than this (2 m) goes on in a new picture
+    int keepJobs = 100;                    // jobs in the history, the newest
+    int keepPictures = 10;                 // of those, the newest that keep their pictures' bitmaps
+    qsizetype answerBacklog = 1024 * 1024; // answers a client may leave unread before it is dropped
 };
 
 struct EngineOptions {
@@ -30,6 +39,7 @@ struct EngineOptions {
     // it (a real printer of the family takes about 14 s to prepare its font memory).
     int fontPauseMs = 50;
     FaultSet faults;
+    EngineLimits limits;
 
     // The family's own language, reference printer name and font packet size.
     static EngineOptions ForFamily(const PrinterFamily& family);
@@ -46,6 +56,9 @@ public:
     const EngineOptions& Options() const { return options_; }
     const PrinterFamily& Family() const { return *options_.family; }
     const FaultSet& Faults() const { return options_.faults; }
+    // Printer states (paper out, cover open...) change while the printer runs.
+    bool SetState(const QString& name, bool on);
+    const EngineLimits& Limits() const { return options_.limits; }
     PrinterState& State() { return state_; }
     const PrinterState& State() const { return state_; }
 
@@ -66,24 +79,24 @@ public:
     QByteArray PrintedLengthAnswer();
     void EnterFirmwareUpdate();
 
-    // Code page and alignment.
+    // Code page.
     void SelectCodePage(int number);
     void SelectCountry(const QString& name);
-    void SetAlignment(int alignment);
-    QString Decode(const QByteArray& bytes) const;
+    // The table the printer starts with (ESC @ goes back to it).
+    int PowerOnCodePage() const;
+    QString Decode(QByteArrayView bytes) const;
 
-    // Receipt printing: the strip grows line by line until a cut or the end of the connection.
-    ReceiptComposer& Receipt() { return receipt_; }
-    void PrintPendingLine();
-    void FeedDots(int dots);
-    void PrintStoredImage(int number, int mode);
-    void PrintImage(const JobImage& image);
-    void FinishReceipt();
-    // ESC @: print modes back to their power-on values.
-    void Initialize();
+    // A stored NV image as a picture to print (mode: 1 double width, 2 double height).
+    std::optional<JobImage> StoredImage(int number, int mode) const;
 
     // A label (TSPL, CPCL or ZPL), printed job.copies times.
     void PrintLabel(PrintJob label);
+    // A finished piece of paper joins the job list (the newest limits.keepJobs of them).
+    void FinishJob(PrintJob job);
+    // Paper that went through the printer, in dot lines.
+    void AddPrinted(qint64 dots);
+    // True while a printer state (paper out, cover open, head hot, buffer full) stops printing.
+    bool Stopped() const { return options_.faults.StopsPrinting(); }
 
     // Stores.
     void DefineImages(const QList<QImage>& images);
@@ -95,20 +108,22 @@ public:
     QByteArray FileListAnswer(bool flash) const;
     QByteArray FileSpaceAnswer() const;
 
-    void KeepRaw(const QByteArray& bytes);
+    void KeepRaw(QByteArrayView bytes);
 
-    // The open receipt, if any, as it would be printed now.
-    const PrintJob* OpenReceipt() const { return receipt_.Job(); }
+    // Receipts being printed, one per connection that printed something.
+    void AddOpenReceipt(const ReceiptComposer* receipt);
+    void RemoveOpenReceipt(const ReceiptComposer* receipt);
+    QList<const PrintJob*> OpenReceipts() const;
+    // The first open receipt, if any, as it would be printed now.
+    const PrintJob* OpenReceipt() const;
 
 private:
-    void addPrinted(int dots) { state_.printedDotLines += dots; }
-    void finishJob(PrintJob job);
     void syncCodePageIntoBlock();
 
     EngineOptions options_;
     PrinterState state_;
-    ReceiptComposer receipt_;
     JobSink sink_;
+    QList<const ReceiptComposer*> openReceipts_;
 };
 
 } // namespace vprinter

@@ -8,9 +8,11 @@
 
 namespace vprinter {
 
-// The ZPL label language: a label from ^XA to ^XZ with fields placed by ^FO or ^FT,
-// fonts chosen by ^A and ^CF, texts by ^FD ... ^FS, boxes by ^GB; ~WC prints the
-// configuration label.
+// The ZPL label language: a label from ^XA to ^XZ made of fields. A field is placed
+// by ^FO or ^FT, is a text (^A, ^CF, ^FB), a barcode or 2D code (^BC, ^B3, ^BE, ^BQ,
+// ^B7, ^BX and their ^BY module settings) or a graphic (^GB, ^GF), takes its data
+// from ^FD (with ^FH escapes), may be reversed (^FR) and turned (^A, ^B.., ^FW), and
+// ends with ^FS. ~WC prints the configuration label, ~HS answers the host status.
 class ZplInterpreter {
 public:
     int Step(QByteArrayView in, SessionContext& context);
@@ -18,24 +20,51 @@ public:
     void End(SessionContext& context);
 
 private:
-    void command(const QByteArray& name, const QByteArray& parameters, VirtualPrinter& printer);
+    // What the current field draws its data as.
+    enum class FieldKind { Text, Barcode };
+
+    void command(const QByteArray& name, const QByteArray& parameters, SessionContext& context);
     void finishField(VirtualPrinter& printer);
+    void resetField();
+    void addText(const QString& text, VirtualPrinter& printer);
+    void addBarcode(const QByteArray& data, VirtualPrinter& printer);
+    void addGraphic(const QImage& picture);
+    int stepBinaryGraphic(QByteArrayView in, SessionContext& context);
+    // Places an element drawn upright inside a field of width x height turned by the
+    // field's orientation, so that the turned field's top left corner is the field origin.
+    QPoint origin(int height) const;
 
     bool inLabel_ = false;
     PrintJob label_;
     int labelLength_ = 0;
     int homeX_ = 0;
     int homeY_ = 0;
+    int defaultRotation_ = 0; // ^FW
+    int defaultHeight_ = 9;   // ^CF
+    int defaultWidth_ = 5;
+    int moduleWidth_ = 2; // ^BY
+    double wideRatio_ = 3.0;
+    int barHeight_ = 10;
+    bool utf8_ = false;
+
+    // The field being built.
     int fieldX_ = 0;
     int fieldY_ = 0;
     bool baseline_ = false;
-    int defaultHeight_ = 9;
-    int defaultWidth_ = 5;
     int fontHeight_ = 0; // 0: the default font
     int fontWidth_ = 0;
+    int rotation_ = -1; // -1: the ^FW default
+    bool reverse_ = false;
+    char hexIndicator_ = 0; // ^FH: 0 when off
+    int blockWidth_ = 0;    // ^FB: 0 when off
+    int blockLines_ = 1;
+    int blockSpacing_ = 0;
+    char blockJustify_ = 'L';
+    FieldKind kind_ = FieldKind::Text;
+    QByteArray barcodeType_; // "BC", "B3", "BQ"...
+    QList<QByteArray> barcodeParameters_;
     bool haveData_ = false;
     QByteArray data_;
-    bool utf8_ = false;
 };
 
 } // namespace vprinter

@@ -1,22 +1,18 @@
-// virtual-printer: an emulated portable printer on a loopback TCP port and/or a
-// pseudo-terminal, for using, showing and testing the utility without hardware.
+// virtual-printer: emulated portable printers on loopback TCP ports and/or
+// pseudo-terminals, for using, showing and testing the utility without hardware.
 
 #include "CommandLine.h"
-#include "JobRenderer.h"
-#include "PrinterServer.h"
-#include "PtyEndpoint.h"
+#include "LiveView.h"
+#include "PrinterInstance.h"
+#include "RenderWorker.h"
 #include "SignalRelay.h"
-#include "StateJson.h"
-#include "VirtualPrinter.h"
 
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QSaveFile>
-#include <QTimer>
+#include <QPointer>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 using namespace vprinter;
 
@@ -26,22 +22,6 @@ void say(const QString& line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
-}
-
-bool writeState(const VirtualPrinter& printer, const QString& path)
-{
-    const QByteArray json = QJsonDocument(StateToJson(printer)).toJson(QJsonDocument::Indented);
-    if (path.isEmpty()) {
-        std::fwrite(json.constData(), 1, json.size(), stdout);
-        std::fflush(stdout);
-        return true;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        std::fprintf(stderr, "virtual-printer: cannot write the state to %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -54,90 +34,73 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("virtual-printer"));
 
-    ServerOptions options;
+    QList<ServerOptions> printerOptions;
     QString error;
-    QStringList arguments = QGuiApplication::arguments();
-    if (!ParseCommandLine(arguments, options, error)) {
+    if (!ParseCommandLines(QGuiApplication::arguments(), printerOptions, error)) {
         std::fprintf(stderr, "virtual-printer: %s\n\n%s", qPrintable(error), qPrintable(UsageText()));
         return 2;
     }
-    if (options.help) {
+    if (printerOptions.first().help) {
         std::fputs(qPrintable(UsageText()), stdout);
         return 0;
     }
 
-    VirtualPrinter printer(options.engine);
+    int keep = 1;
+    for (const ServerOptions& options : std::as_const(printerOptions))
+        keep = std::max(keep, options.engine.limits.keepPictures);
+    QList<PrinterInstance*> printers;
+    // Pictures are drawn on a thread of their own and handed back to the event loop.
+    QPointer<QGuiApplication> application(&app);
+    RenderWorker renderer(
+        [&printers, application](int printer, int jobIndex, QByteArray png) {
+            if (!application)
+                return;
+            QMetaObject::invokeMethod(
+                application.data(),
+                [&printers, printer, jobIndex, png] {
+                    for (PrinterInstance* instance : std::as_const(printers)) {
+                        if (instance->Number() == printer)
+                            instance->PictureDone(jobIndex, png);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        keep * static_cast<int>(printerOptions.size()));
 
-    QString statePath = options.stateFile;
-    if (!options.outputDir.isEmpty()) {
-        if (!QDir().mkpath(options.outputDir)) {
-            std::fprintf(stderr, "virtual-printer: cannot create %s\n", qPrintable(options.outputDir));
-            return 1;
-        }
-        if (statePath.isEmpty())
-            statePath = QDir(options.outputDir).filePath(QStringLiteral("state.json"));
-        const QString dir = options.outputDir;
-        printer.SetJobSink([dir](PrintJob& job) {
-            const QString path = QDir(dir).filePath(QStringLiteral("job-%1-%2.png")
-                                                        .arg(job.index, 4, 10, QLatin1Char('0'))
-                                                        .arg(PrintJob::KindName(job.kind)));
-            if (WriteJobPng(job, path))
-                job.png = QFileInfo(path).absoluteFilePath();
-        });
-    }
-    if (!statePath.isEmpty() && QFile::exists(statePath)) {
-        QFile file(statePath);
-        QJsonParseError parseError;
-        const QJsonDocument dump = file.open(QIODevice::ReadOnly)
-                                       ? QJsonDocument::fromJson(file.readAll(), &parseError)
-                                       : QJsonDocument();
-        if (!dump.isObject() || !RestoreState(printer, dump.object(), &error))
-            std::fprintf(stderr,
-                         "virtual-printer: %s holds no usable state; starting from factory settings\n",
-                         qPrintable(statePath));
-    }
-
-    // The state file follows every change shortly after it, so that it survives a crash
-    // and a test can watch it.
-    QTimer stateTimer;
-    stateTimer.setSingleShot(true);
-    stateTimer.setInterval(100);
-    QObject::connect(&stateTimer, &QTimer::timeout, [&] { writeState(printer, statePath); });
-    const auto changed = [&] {
-        if (!statePath.isEmpty())
-            stateTimer.start();
-    };
-
-    say(QStringLiteral("virtual-printer: %1 (%2 family, %3)")
-            .arg(printer.State().printerName, printer.Family().name, LanguageName(printer.State().language)));
-
-    PrinterServer server(printer);
-    QObject::connect(&server, &PrinterServer::Changed, changed);
-    if (options.listen) {
-        if (!server.Listen(options.address, options.port, error)) {
+    std::vector<std::unique_ptr<PrinterInstance>> owned;
+    for (int i = 0; i < printerOptions.size(); ++i) {
+        owned.push_back(std::make_unique<PrinterInstance>(i + 1, printerOptions[i], renderer, say));
+        printers << owned.back().get();
+        if (!owned.back()->Start(error)) {
             std::fprintf(stderr, "virtual-printer: %s\n", qPrintable(error));
             return 1;
         }
-        say(QStringLiteral("listening %1:%2").arg(server.Address().toString()).arg(server.Port()));
     }
-    PtyEndpoint pty(printer);
-    QObject::connect(&pty, &PtyEndpoint::Changed, changed);
-    if (options.pty) {
-        if (!pty.Open(error)) {
-            std::fprintf(stderr, "virtual-printer: %s\n", qPrintable(error));
+
+    std::unique_ptr<LiveView> view;
+    const ServerOptions& first = printerOptions.first();
+    if (first.http) {
+        view = std::make_unique<LiveView>(printers);
+        const quint16 port = view->Listen(first.httpAddress, first.httpPort);
+        if (port == 0) {
+            std::fprintf(stderr, "virtual-printer: cannot serve the live view on %s:%u\n",
+                         qPrintable(first.httpAddress.toString()), first.httpPort);
             return 1;
         }
-        say(QStringLiteral("pty %1").arg(pty.Path()));
+        QString host = first.httpAddress.toString();
+        if (first.httpAddress.protocol() == QAbstractSocket::IPv6Protocol)
+            host = QStringLiteral("[%1]").arg(host);
+        say(QStringLiteral("http http://%1:%2/").arg(host).arg(port));
     }
-    if (!statePath.isEmpty())
-        writeState(printer, statePath);
 
     SignalRelay signalRelay;
     signalRelay.Watch({SIGUSR1, SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalRelay, &SignalRelay::Received, [&](int signalNumber) {
         if (signalNumber == SIGUSR1) {
-            if (writeState(printer, statePath) && !statePath.isEmpty())
-                say(QStringLiteral("state %1").arg(QFileInfo(statePath).absoluteFilePath()));
+            for (PrinterInstance* printer : std::as_const(printers)) {
+                if (printer->WriteState() && !printer->StatePath().isEmpty())
+                    say(QStringLiteral("state %1").arg(QFileInfo(printer->StatePath()).absoluteFilePath()));
+            }
             return;
         }
         QCoreApplication::quit();
@@ -145,9 +108,15 @@ int main(int argc, char* argv[])
     say(QStringLiteral("ready"));
 
     const int result = QGuiApplication::exec();
-    stateTimer.stop();
-    server.CloseAll();
-    pty.Close();
-    writeState(printer, statePath);
+    for (PrinterInstance* printer : std::as_const(printers))
+        printer->Stop();
+    // The pictures of the last jobs belong in the last dump.
+    renderer.Drain();
+    QCoreApplication::processEvents();
+    for (PrinterInstance* printer : std::as_const(printers))
+        printer->WriteState();
+    view.reset();
+    printers.clear();
+    owned.clear();
     return result;
 }

@@ -135,9 +135,11 @@ TEST_F(DownloadEndToEndTest, AnImageIsStoredAndPrintedCentred)
         window.Progress().Tick();
     EXPECT_EQ(OnlyBox(), Information(Global("_DownloadSuccess")));
 
+    // The picture is drawn after the receipt is printed; the dump names it once it is there.
     const QJsonObject state = printerProcess.WaitForState([](const QJsonObject& s) {
         const QJsonArray jobs = Array(s, "jobs");
-        return !jobs.isEmpty() && !jobs.last().toObject().value(QStringLiteral("open")).toBool();
+        return !jobs.isEmpty() && !jobs.last().toObject().value(QStringLiteral("open")).toBool() &&
+               !jobs.last().toObject().value(QStringLiteral("png")).toString().isEmpty();
     });
     ASSERT_EQ(Array(state, "images").size(), 1);
     EXPECT_EQ(Array(state, "images")[0].toObject().value(QStringLiteral("widthDots")).toInt(), 160);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include <csignal>
 
@@ -29,6 +30,8 @@ namespace ppu::test {
 //
 // It listens on 127.0.0.1 on a free port (unless the arguments say --listen or --pty),
 // writes its state to a file in a temporary folder and its job pictures beside it.
+// A printer that crashes, ends with an error or reports a sanitizer finding on its
+// standard error fails the test that started it.
 class VirtualPrinterProcess {
 public:
     VirtualPrinterProcess() = default;
@@ -51,12 +54,14 @@ public:
         statePath_ = arguments.value(arguments.indexOf(QStringLiteral("--state-file")) + 1);
         outputDir_ = arguments.value(arguments.indexOf(QStringLiteral("--output-dir")) + 1);
 
-        process_.setProgram(Program());
+        process_.setProgram(program_.isEmpty() ? Program() : program_);
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(timeoutMs))
             return false;
+        started_ = true;
+        checked_ = false;
         const QString ready = WaitForLine(QStringLiteral("ready"), timeoutMs);
         for (const QString& line : lines_) {
             if (line.startsWith(QStringLiteral("listening ")))
@@ -106,17 +111,39 @@ public:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-    // Stops the program (SIGTERM: it writes its state and ends).
+    // Stops the program (SIGTERM: it writes its state and ends) and checks how it ended.
     void Stop()
     {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(2000);
+            }
         }
+        CheckEnding();
     }
+
+    // Fails the running test when the program crashed, ended with an error or
+    // reported a sanitizer finding. Once per start.
+    void CheckEnding()
+    {
+        if (!started_ || checked_ || process_.state() != QProcess::NotRunning)
+            return;
+        checked_ = true;
+        collect();
+        const bool crashed = process_.exitStatus() == QProcess::CrashExit;
+        const bool failed = process_.exitCode() != 0;
+        const bool reported = stderr_.contains("Sanitizer") || stderr_.contains("runtime error:");
+        if (crashed || failed || reported)
+            ADD_FAILURE() << "virtual-printer ended badly (" << (crashed ? "crashed" : "exit code ")
+                          << (crashed ? "" : std::to_string(process_.exitCode()))
+                          << (reported ? ", sanitizer report" : "") << "):\n"
+                          << qPrintable(Log());
+    }
+
+    // Another program in the printer's place (for testing this harness).
+    void SetProgram(const QString& program) { program_ = program; }
 
     bool IsRunning() const { return process_.state() == QProcess::Running; }
     QProcess& Process() { return process_; }
@@ -125,8 +152,7 @@ public:
     QString Log()
     {
         collect();
-        return lines_.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-               QString::fromLocal8Bit(process_.readAllStandardError());
+        return lines_.join(QLatin1Char('\n')) + QLatin1Char('\n') + QString::fromLocal8Bit(stderr_);
     }
 
     // Waits for an output line starting with prefix (among the lines after the first
@@ -149,6 +175,7 @@ public:
 private:
     void collect()
     {
+        stderr_ += process_.readAllStandardError();
         pending_ += process_.readAllStandardOutput();
         qsizetype end;
         while ((end = pending_.indexOf('\n')) >= 0) {
@@ -159,6 +186,10 @@ private:
 
     QTemporaryDir dir_;
     QProcess process_;
+    QString program_;
+    bool started_ = false;
+    bool checked_ = false;
+    QByteArray stderr_;
     QByteArray pending_;
     QStringList lines_;
     quint16 port_ = 0;

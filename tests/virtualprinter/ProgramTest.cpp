@@ -121,8 +121,11 @@ TEST_F(ProgramTest, APrintedTsplLabelsPictureShowsItsTextLinesWhereTheTextComman
         ASSERT_EQ(link.WriteData(LibraryKind::Tspl, QByteArray(line)), 0);
     link.ClosePort(LibraryKind::Tspl);
 
-    const QJsonObject state =
-        printer.WaitForState([](const QJsonObject& s) { return !s.value("jobs").toArray().isEmpty(); });
+    // The picture is drawn after the label is printed; the dump names it once it is there.
+    const QJsonObject state = printer.WaitForState([](const QJsonObject& s) {
+        const QJsonArray jobs = s.value("jobs").toArray();
+        return !jobs.isEmpty() && !jobs.first().toObject().value("png").toString().isEmpty();
+    });
     const QJsonArray jobs = state.value("jobs").toArray();
     ASSERT_EQ(jobs.size(), 1);
     const QJsonObject label = jobs.first().toObject();

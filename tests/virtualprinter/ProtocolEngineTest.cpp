@@ -50,7 +50,7 @@ TEST(ParameterBlock, ReadAnswersTheBlockAndWriteStoresOnlyAnIntactOne)
         EXPECT_EQ(engine.State().counters.blockWritesRejected, 2);
         // Nothing of the rejected blocks was taken for a command.
         EXPECT_TRUE(engine.State().jobs.isEmpty());
-        EXPECT_EQ(engine.State().rawTotal, 0);
+        EXPECT_EQ(engine.State().raw.Total(), 0);
     }
 }
 
@@ -120,7 +120,7 @@ TEST(MainWindowCommands, ConfigurationPageIsPrintedForEachLanguagesCommand)
         EXPECT_EQ(page.kind, PrintJob::Kind::ConfigPage);
         EXPECT_TRUE(page.Lines().contains("Model: " + engine.State().printerName)) << c.family;
         EXPECT_EQ(engine.State().printedDotLines, page.heightDots);
-        EXPECT_EQ(engine.State().rawTotal, 0);
+        EXPECT_EQ(engine.State().raw.Total(), 0);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(Texts, EachLanguagesTestTextIsPrintedWhereItsCommandsPutIt)
         EXPECT_EQ(job.Lines(), c.lines);
         for (int i = 0; i < c.positions.size() && i < job.texts.size(); ++i)
             EXPECT_EQ(QPoint(job.texts[i].x, job.texts[i].y), c.positions[i]);
-        EXPECT_EQ(engine.State().rawTotal, 0);
+        EXPECT_EQ(engine.State().raw.Total(), 0);
     }
 }
 
@@ -444,7 +444,7 @@ TEST(NvImages, EveryPictureSizeTheLibrarySendsIsStoredWhole)
         engine.Send(NvDefinition(c.units));
         if (!c.stored) {
             EXPECT_TRUE(engine.State().images.isEmpty());
-            EXPECT_TRUE(engine.State().raw.startsWith(Hex("1c71")));
+            EXPECT_TRUE(engine.State().raw.Bytes().startsWith(Hex("1c71")));
             continue;
         }
         ASSERT_EQ(engine.State().images.size(), c.units.size());
@@ -455,7 +455,7 @@ TEST(NvImages, EveryPictureSizeTheLibrarySendsIsStoredWhole)
             EXPECT_EQ(image.pixelIndex(image.width() - 1, image.height() - 1), 1);
             EXPECT_EQ(image.pixelIndex(0, 1), 0);
         }
-        EXPECT_EQ(engine.State().rawTotal, 0);
+        EXPECT_EQ(engine.State().raw.Total(), 0);
     }
 }
 
@@ -533,13 +533,13 @@ TEST(RawBytes, WhatNoCommandClaimsIsKept)
     for (const auto& c : cases) {
         Engine engine(c.family);
         engine.Send(c.bytes);
-        EXPECT_EQ(engine.State().raw.toHex(), c.raw.toHex()) << c.family;
+        EXPECT_EQ(engine.State().raw.Bytes().toHex(), c.raw.toHex()) << c.family;
     }
     // An unfinished command at the end of a connection is kept as it came.
     Engine engine("Plover");
     engine.Send(Hex("1d28"));
     engine.Reconnect();
-    EXPECT_EQ(engine.State().raw.toHex(), "1d28");
+    EXPECT_EQ(engine.State().raw.Bytes().toHex(), "1d28");
 }
 
 TEST(State, ADumpRestoresWhatThePrinterKeepsOverAPowerCycle)

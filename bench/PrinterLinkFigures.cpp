@@ -1,11 +1,7 @@
-// Timing figures of the printer link, measured against a stand-in printer on
-// 127.0.0.1 in this process:
-//   1. a parameter block read with the real pauses (250 ms of them) must take at
-//      most 1.1 times those pauses;
-//   2. raw writes of 1 MiB must run at 50 MB/s or more;
-//   3. turning a 576 x 800 photo-like picture into an FS q command must take less
-//      than 20 ms.
-// Prints each figure with its limit and exits non-zero when one is missed.
+// Figures of the printer link, measured against a stand-in printer on 127.0.0.1 in
+// this process: a parameter block read with the real pauses (250 ms of them) takes at
+// most 1.1 times those pauses; raw writes of 1 MiB run at 50 MB/s or more; turning a
+// 576 x 800 photo-like picture into an FS q command takes less than 20 ms.
 #include "EscImageCommands.h"
 #include "LoopbackPeer.h"
 #include "ModelCatalogue.h"
@@ -26,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include "BenchRegistry.h"
 
 using namespace ppu;
 using ppu::test::LoopbackPeer;
@@ -50,7 +48,7 @@ QByteArray ValidBlock()
     return block;
 }
 
-bool ParameterBlockRead()
+QList<bench::Row> ParameterBlockRead()
 {
     constexpr int Runs = 8;
     constexpr double FixedPausesMs = 250.0;
@@ -84,15 +82,21 @@ bool ParameterBlockRead()
     }
     peer.Join();
     const double worst = *std::max_element(times.begin(), times.end());
-    const bool pass = allOk && worst <= 1.1 * FixedPausesMs;
-    std::printf("parameter block read over TCP: median %.1f ms, worst %.1f ms = %.3f x the %.0f ms of pauses "
-                "(limit 1.1 x)%s  %s\n",
-                Median(times), worst, worst / FixedPausesMs, FixedPausesMs, allOk ? "" : " [block wrong]",
-                pass ? "PASS" : "FAIL");
-    return pass;
+    bench::Row row =
+        bench::AtMost(QStringLiteral("parameter block read over TCP, worst of 8"), worst, 1.1 * FixedPausesMs,
+                      QStringLiteral("ms"),
+                      QStringLiteral("median %1 ms; the read has %2 ms of fixed pauses, the goal is 1.1 x "
+                                     "those")
+                          .arg(Median(times), 0, 'f', 1)
+                          .arg(FixedPausesMs));
+    if (!allOk) {
+        row.met = false;
+        row.note += QStringLiteral("; the block read back was wrong");
+    }
+    return {row};
 }
 
-bool RawWrites()
+QList<bench::Row> RawWrites()
 {
     constexpr int Runs = 32;
     constexpr qsizetype Size = 1024 * 1024;
@@ -104,9 +108,10 @@ bool RawWrites()
     PrinterHandle handle = nullptr;
     esc.PrtPrinterCreatorW(&handle, QStringLiteral("LM-80"));
     if (esc.PrtPortOpenW(handle, peer.PortString()) != 0) {
-        std::printf("raw writes: cannot open %s: %s  FAIL\n", qPrintable(peer.PortString()),
-                    qPrintable(esc.LastErrorDescription(handle)));
-        return false;
+        peer.Join();
+        return {bench::Failed(
+            QStringLiteral("raw writes of 1 MiB over TCP"), QStringLiteral(">= 50 MB/s"),
+            QStringLiteral("cannot open %1: %2").arg(peer.PortString(), esc.LastErrorDescription(handle)))};
     }
     QByteArray payload(Size, '\0');
     for (qsizetype i = 0; i < Size; ++i)
@@ -130,12 +135,17 @@ bool RawWrites()
     peer.Join();
     allOk = allOk && peer.Drained() == Total;
     const double slowest = *std::min_element(rates.begin(), rates.end());
-    const bool pass = allOk && sustained >= 50.0;
-    std::printf(
-        "raw writes of 1 MiB over TCP: %d writes delivered at %.0f MB/s sustained, the slowest single "
-        "write at %.0f MB/s (limit >= 50 MB/s)%s  %s\n",
-        Runs, sustained, slowest, allOk ? "" : " [bytes lost]", pass ? "PASS" : "FAIL");
-    return pass;
+    bench::Row row = bench::AtLeast(
+        QStringLiteral("raw writes of 1 MiB over TCP, sustained"), sustained, 50.0, QStringLiteral("MB/s"),
+        QStringLiteral("%1 writes until the stand-in printer held every byte; the slowest "
+                       "single write at %2 MB/s")
+            .arg(Runs)
+            .arg(slowest, 0, 'f', 0));
+    if (!allOk) {
+        row.met = false;
+        row.note += QStringLiteral("; bytes were lost");
+    }
+    return {row};
 }
 
 // Smooth gradients, soft shapes and grain: what a photograph gives the ditherer.
@@ -158,16 +168,15 @@ QImage PhotoLikePicture(int width, int height)
     return image;
 }
 
-bool PictureConversion()
+QList<bench::Row> PictureConversion()
 {
     constexpr int Runs = 15;
     QTemporaryDir dir;
     const QImage photo = PhotoLikePicture(576, 800);
     const QString path = dir.path() + QStringLiteral("/photo.jpg");
-    if (!photo.save(path, "JPEG", 90)) {
-        std::printf("picture conversion: cannot write %s  FAIL\n", qPrintable(path));
-        return false;
-    }
+    if (!photo.save(path, "JPEG", 90))
+        return {bench::Failed(QStringLiteral("576 x 800 photo to FS q"), QStringLiteral("< 20 ms"),
+                              QStringLiteral("cannot write %1").arg(path))};
     std::vector<double> fromImage, fromFile;
     qsizetype commandSize = 0;
     for (int i = 0; i < Runs; ++i) {
@@ -181,29 +190,20 @@ bool PictureConversion()
         clock.restart();
         const int result = EscImageCommands::DefineNvImages({path}, 576, true, command, error);
         fromFile.push_back(clock.nsecsElapsed() / 1e6);
-        if (result != 0) {
-            std::printf("picture conversion: %s  FAIL\n", qPrintable(error));
-            return false;
-        }
+        if (result != 0)
+            return {
+                bench::Failed(QStringLiteral("576 x 800 photo to FS q"), QStringLiteral("< 20 ms"), error)};
         commandSize = command.size();
     }
-    const double median = Median(fromImage);
-    const double withFile = Median(fromFile);
-    const bool pass = median < 20.0 && withFile < 20.0;
-    std::printf(
-        "576 x 800 photo to FS q (%lld bytes): median %.1f ms from the picture, %.1f ms including reading "
-        "the JPEG file (limit < 20 ms)  %s\n",
-        static_cast<long long>(commandSize), median, withFile, pass ? "PASS" : "FAIL");
-    return pass;
+    const QString note = QStringLiteral("median of %1; the command is %2 bytes").arg(Runs).arg(commandSize);
+    return {bench::AtMost(QStringLiteral("576 x 800 photo to FS q, from the picture"), Median(fromImage),
+                          20.0, QStringLiteral("ms"), note),
+            bench::AtMost(QStringLiteral("576 x 800 photo to FS q, reading the JPEG file too"),
+                          Median(fromFile), 20.0, QStringLiteral("ms"), note)};
 }
+
+const bench::Registration blockRead{QStringLiteral("printer link: parameter block read"), ParameterBlockRead};
+const bench::Registration rawWrites{QStringLiteral("printer link: raw writes"), RawWrites};
+const bench::Registration pictures{QStringLiteral("printer link: picture conversion"), PictureConversion};
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    bool pass = ParameterBlockRead();
-    pass = RawWrites() && pass;
-    pass = PictureConversion() && pass;
-    return pass ? 0 : 1;
-}

@@ -1,0 +1,108 @@
+// Status answers of every language in every printer state, and printing stopping
+// while a state lasts.
+#include "EngineFixture.h"
+#include "PrinterStatus.h"
+
+#include <gtest/gtest.h>
+
+using namespace vprinter;
+using vprinter::test::Engine;
+using vprinter::test::Hex;
+
+namespace {
+
+FaultSet inState(const char* state)
+{
+    FaultSet faults;
+    QString error;
+    if (*state) {
+        EXPECT_TRUE(faults.Add(QString::fromLatin1(state), error)) << qPrintable(error);
+    }
+    return faults;
+}
+
+struct StateCase {
+    const char* state;
+    const char* escStatus; // DLE EOT 1, 2, 3, 4 and GS r 1
+    const char* tsplByte;  // ESC !?
+    const char* tsplText;  // ESC !S, between STX and ETX
+    const char* cpcl;      // ESC h
+    // ~HS flags: paper out, pause, buffer full, over temperature, head up.
+    const char* zplFlags;
+};
+
+const StateCase stateCases[] = {
+    {"", "12 12 12 12 00", "00", "@@@@", "00", "00000"},
+    {"paper-out", "1a 32 12 7e 0f", "04", "F@@A", "02", "11000"},
+    {"cover-open", "1a 56 12 12 00", "41", "F@@`", "04", "01001"},
+    {"head-hot", "1a 52 52 12 00", "80", "F@A@", "01", "01010"},
+    {"buffer-full", "1a 12 12 12 00", "20", "F@P@", "01", "01100"},
+};
+
+QByteArray zplFlags(const QByteArray& answer)
+{
+    const QList<QByteArray> lines = answer.split('\n');
+    const QList<QByteArray> first = lines.value(0).mid(1).split(',');
+    const QList<QByteArray> second = lines.value(1).mid(1).split(',');
+    return first.value(1) + first.value(2) + first.value(5) + first.value(11).left(1) + second.value(2);
+}
+
+TEST(Status, EachLanguageAnswersWithTheBitsOfEachState)
+{
+    for (int row = 0; row < static_cast<int>(std::size(stateCases)); ++row) {
+        const StateCase& c = stateCases[row];
+        SCOPED_TRACE(testing::Message() << "row " << row << ": " << (*c.state ? c.state : "ready"));
+        Engine esc("Plover", Language::Esc, inState(c.state));
+        EXPECT_EQ(esc.Send(Hex("100401100402100403100404") + Hex("1d7201")).toHex(' '), c.escStatus);
+
+        Engine tspl("Egret", Language::Tspl, inState(c.state));
+        EXPECT_EQ(tspl.Send(Hex("1b213f")).toHex(), c.tsplByte);
+        const QByteArray text = tspl.Send(Hex("1b2153"));
+        ASSERT_EQ(text.size(), 8);
+        EXPECT_EQ(text.first(1), "\x02");
+        EXPECT_EQ(text.mid(1, 4), c.tsplText);
+        EXPECT_EQ(text.mid(5), "\x03\r\n");
+
+        Engine cpcl("Crane", Language::Cpcl, inState(c.state));
+        EXPECT_EQ(cpcl.Send(Hex("1b68")).toHex(), c.cpcl);
+
+        Engine zpl("Kite", Language::Zpl, inState(c.state));
+        const QByteArray host = zpl.Send("~HS");
+        EXPECT_EQ(host.count('\x02'), 3);
+        EXPECT_EQ(zplFlags(host), c.zplFlags) << host.toStdString();
+
+        // Printing stops while the state lasts; answering does not.
+        esc.Send("a line\n");
+        esc.Reconnect();
+        EXPECT_EQ(esc.State().jobs.size(), *c.state ? 0 : 1);
+        EXPECT_EQ(esc.State().counters.jobsNotPrinted, *c.state ? 1 : 0);
+        EXPECT_EQ(esc.State().printedDotLines, *c.state ? 0 : 30);
+    }
+}
+
+TEST(Status, OnlyTheStatusNumbersAPrinterKnowsAreAnswered)
+{
+    Engine engine("Plover");
+    EXPECT_TRUE(engine.Send(Hex("100400") + Hex("100405") + Hex("1d7203") + Hex("1d4900")).isEmpty());
+    EXPECT_EQ(engine.Send(Hex("100405") + Hex("100401")).toHex(), "12");
+    EXPECT_EQ(engine.Send(Hex("1d4943")), QByteArray("_Plover P58") + '\0');
+    EXPECT_EQ(engine.Send(Hex("1d4902")).toHex(), "02");
+    EXPECT_EQ(engine.State().raw.Total(), 0);
+}
+
+TEST(Status, AutomaticStatusIsSentWhenAskedForAndWhenTheStateChanges)
+{
+    Engine engine("Plover");
+    EXPECT_EQ(engine.Send(Hex("1d61ff")).toHex(' '), "10 00 00 00");
+    EXPECT_TRUE(engine.session->StateChanged().isEmpty()); // nothing changed
+    engine.printer->SetState(QStringLiteral("paper-out"), true);
+    QList<Reply> replies = engine.session->StateChanged();
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.first().bytes.toHex(' '), "18 00 0f 00");
+    engine.printer->SetState(QStringLiteral("paper-out"), false);
+    engine.Send(Hex("1d6100")); // off again
+    EXPECT_TRUE(engine.session->StateChanged().isEmpty());
+    EXPECT_FALSE(engine.printer->Stopped());
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "PrinterInstance.h"
+
+#include "RenderWorker.h"
+#include "StateJson.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace vprinter {
+namespace {
+
+// A state dump larger than this is no state of a printer of the family.
+constexpr qint64 MaxStateFile = 64 * 1024 * 1024;
+// The state file follows changes at most this often, and never takes more than a
+// tenth of the time.
+constexpr int MinDumpIntervalMs = 250;
+
+} // namespace
+
+PrinterInstance::PrinterInstance(int number, const ServerOptions& options, RenderWorker& renderer,
+                                 std::function<void(const QString&)> say, QObject* parent)
+    : QObject(parent), number_(number), options_(options), printer_(options.engine), server_(printer_),
+      pty_(printer_), renderer_(renderer), say_(std::move(say))
+{
+    statePath_ = options_.stateFile;
+    if (statePath_.isEmpty() && !options_.outputDir.isEmpty())
+        statePath_ = QDir(options_.outputDir).filePath(QStringLiteral("state.json"));
+    stateTimer_.setSingleShot(true);
+    connect(&stateTimer_, &QTimer::timeout, this, [this] { WriteState(); });
+    connect(&server_, &PrinterServer::Changed, this, &PrinterInstance::changed);
+    connect(&pty_, &PtyEndpoint::Changed, this, &PrinterInstance::changed);
+    printer_.SetJobSink([this](PrintJob& job) {
+        renderer_.Render(number_, job);
+        emit JobsChanged();
+    });
+}
+
+PrinterInstance::~PrinterInstance() = default;
+
+QString PrinterInstance::Address() const
+{
+    return server_.Port() ? QStringLiteral("%1:%2").arg(server_.Address().toString()).arg(server_.Port())
+                          : QString();
+}
+
+bool PrinterInstance::restoreState(QString& error)
+{
+    if (statePath_.isEmpty() || !QFile::exists(statePath_))
+        return true;
+    QFile file(statePath_);
+    QString reason;
+    QJsonObject dump;
+    if (file.size() > MaxStateFile) {
+        reason = QStringLiteral("%1 bytes, more than a printer's state").arg(file.size());
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+        file.close();
+        if (!document.isObject())
+            reason = parseError.errorString();
+        else if (!RestoreState(printer_, document.object(), &reason))
+            dump = {};
+    }
+    if (reason.isEmpty())
+        return true;
+    // The file is kept aside, never overwritten: it may be someone's work.
+    const QString aside = statePath_ + QStringLiteral(".refused");
+    QFile::remove(aside);
+    if (!QFile::rename(statePath_, aside)) {
+        error =
+            QStringLiteral("%1 holds no usable state (%2) and cannot be moved aside").arg(statePath_, reason);
+        return false;
+    }
+    std::fprintf(stderr,
+                 "virtual-printer: %s holds no usable state (%s); it is kept as %s and the printer starts "
+                 "from factory settings\n",
+                 qPrintable(statePath_), qPrintable(reason), qPrintable(aside));
+    return true;
+}
+
+bool PrinterInstance::Start(QString& error)
+{
+    if (!options_.outputDir.isEmpty() && !QDir().mkpath(options_.outputDir)) {
+        error = QStringLiteral("cannot create %1").arg(options_.outputDir);
+        return false;
+    }
+    if (!restoreState(error))
+        return false;
+    say_(QStringLiteral("virtual-printer: %1 (%2 family, %3)")
+             .arg(printer_.State().printerName, printer_.Family().name,
+                  LanguageName(printer_.State().language)));
+    if (options_.listen) {
+        if (!server_.Listen(options_.address, options_.port, error))
+            return false;
+        say_(QStringLiteral("listening %1").arg(Address()));
+    }
+    if (options_.pty) {
+        if (!pty_.Open(error))
+            return false;
+        say_(QStringLiteral("pty %1").arg(pty_.Path()));
+    }
+    if (!statePath_.isEmpty())
+        WriteState();
+    return true;
+}
+
+void PrinterInstance::Stop()
+{
+    stateTimer_.stop();
+    server_.CloseAll();
+    pty_.Close();
+}
+
+void PrinterInstance::changed()
+{
+    emit Changed();
+    if (statePath_.isEmpty() || stateTimer_.isActive())
+        return;
+    stateTimer_.start(static_cast<int>(std::max<qint64>(MinDumpIntervalMs, 10 * lastWriteMs_)));
+}
+
+bool PrinterInstance::WriteState()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray json = QJsonDocument(StateToJson(printer_)).toJson(QJsonDocument::Indented);
+    bool written = true;
+    if (statePath_.isEmpty()) {
+        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        std::fflush(stdout);
+    } else {
+        QSaveFile file(statePath_);
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+            std::fprintf(stderr, "virtual-printer: cannot write the state to %s\n", qPrintable(statePath_));
+            written = false;
+        }
+    }
+    lastWriteMs_ = clock.elapsed();
+    return written;
+}
+
+bool PrinterInstance::SetState(const QString& name, bool on)
+{
+    if (!printer_.SetState(name, on))
+        return false;
+    server_.StateChanged();
+    pty_.StateChanged();
+    changed();
+    return true;
+}
+
+void PrinterInstance::PictureDone(int jobIndex, const QByteArray& png)
+{
+    // Only pictures of jobs still in the history are kept, the newest keepPictures.
+    QList<PrintJob>& jobs = printer_.State().jobs;
+    PrintJob* job = nullptr;
+    for (qsizetype i = jobs.size() - 1; i >= 0; --i) {
+        if (jobs[i].index == jobIndex) {
+            job = &jobs[i];
+            break;
+        }
+        if (jobs[i].index < jobIndex)
+            break;
+    }
+    if (!job)
+        return;
+    pictures_.insert(jobIndex, png);
+    if (!options_.outputDir.isEmpty()) {
+        const QString path = QFileInfo(QDir(options_.outputDir)
+                                           .filePath(QStringLiteral("job-%1-%2.png")
+                                                         .arg(jobIndex, 4, 10, QLatin1Char('0'))
+                                                         .arg(PrintJob::KindName(job->kind))))
+                                 .absoluteFilePath();
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit())
+            job->png = path; // the dump names the picture once it is there
+    }
+    const int keep = std::max(1, options_.engine.limits.keepPictures);
+    while (pictures_.size() > keep) {
+        const int oldest = pictures_.firstKey();
+        pictures_.remove(oldest);
+        // Its file goes too: a long stream leaves the newest pictures, not thousands.
+        for (PrintJob& kept : jobs) {
+            if (kept.index == oldest)
+                kept.png.clear();
+        }
+        if (!options_.outputDir.isEmpty()) {
+            QDir dir(options_.outputDir);
+            for (const QString& name :
+                 dir.entryList({QStringLiteral("job-%1-*.png").arg(oldest, 4, 10, QLatin1Char('0'))}))
+                dir.remove(name);
+        }
+    }
+    emit JobsChanged();
+}
+
+} // namespace vprinter
