@@ -372,6 +372,13 @@ void T_frmPrinterManage::btnOKClick()
             store.AppendPrinterEntry(line);
         else
             store.ReplacePrinterEntry(EditIndex, line);
+    } catch (const PrinterListEncodingError& e) {
+        // A list an older installation keeps in its code page stays readable there;
+        // a name or address it cannot hold is refused rather than stored as '?'.
+        reportError(ctx_.texts.TextOf(QStringLiteral("FormPrinterManage_MSGListCodePage"))
+                        .replace(QStringLiteral("{1}"), e.characters())
+                        .replace(QStringLiteral("{2}"), QString::fromLatin1(e.codePage())));
+        return;
     } catch (const PrinterListError& e) {
         // The list on disk is unchanged; the dialog stays open so the user can retry.
         reportError(e.text());
