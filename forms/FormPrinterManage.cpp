@@ -337,7 +337,8 @@ QString T_frmPrinterManage::PortStringOf(const QString& portType) const
 void T_frmPrinterManage::btnConnectTestClick()
 {
     PrinterLink& printer = ctx_.printer;
-    // A known port type keeps its port string even when empty (no port to choose).
+    // A known port type keeps its port string even when empty (no port to choose);
+    // a type the list does not know is tried as "Invalid".
     const QString port = PortStringOf(EditPortType);
 
     // Names without a library model of their own are tried as the basic model.
