@@ -12,6 +12,30 @@ QByteArray& current()
     return name;
 }
 
+// Calls fn with each character of the text: one UTF-16 unit, or a surrogate pair.
+template <typename Fn> void forEachCharacter(const QString& text, Fn fn)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        fn(QStringView(text).mid(i, pair ? 2 : 1));
+        if (pair)
+            ++i;
+    }
+}
+
+// The bytes of one character; false when the code page cannot carry it (the
+// converter then answers with an error or its substitution control character).
+bool encodeOne(QStringEncoder& encoder, const QByteArray& codePage, QStringView character, QByteArray& bytes)
+{
+    bytes = encoder.encode(character);
+    if (encoder.hasError() || bytes.isEmpty() ||
+        (bytes.size() == 1 && bytes[0] == '\x1a' && character != u"\x1a")) {
+        encoder = QStringEncoder(codePage.constData());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray NameForLanguage(const QString& languageId)
@@ -45,25 +69,26 @@ QByteArray Encode(const QString& text, const QByteArray& codePage)
     // Encode character by character so that a character the code page cannot
     // carry becomes one '?', as the Windows conversion does, instead of the
     // converter's substitution control character.
-    const auto encodeOne = [&](QStringView piece) {
-        QByteArray bytes = encoder.encode(piece);
-        if (encoder.hasError() || bytes.isEmpty() ||
-            (bytes.size() == 1 && bytes[0] == '\x1a' && piece != u"\x1a")) {
-            out.append('?');
-            encoder = QStringEncoder(codePage.constData());
-        } else {
-            out.append(bytes);
-        }
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            encodeOne(QStringView(text).mid(i, 2));
-            ++i;
-        } else {
-            encodeOne(QStringView(text).mid(i, 1));
-        }
-    }
+    forEachCharacter(text, [&](QStringView character) {
+        QByteArray bytes;
+        out.append(encodeOne(encoder, codePage, character, bytes) ? bytes : QByteArray("?"));
+    });
     return out;
+}
+
+QString Unencodable(const QString& text, const QByteArray& codePage)
+{
+    QStringEncoder encoder(codePage.constData());
+    QString missing;
+    forEachCharacter(text, [&](QStringView character) {
+        QByteArray bytes;
+        const bool carried = encoder.isValid() ? encodeOne(encoder, codePage, character, bytes) &&
+                                                     Decode(bytes, codePage) == character
+                                               : character.size() == 1 && character[0].unicode() <= 0xFF;
+        if (!carried && !missing.contains(character))
+            missing += character;
+    });
+    return missing;
 }
 
 QString Decode(const QByteArray& bytes, const QByteArray& codePage)

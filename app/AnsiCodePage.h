@@ -26,5 +26,9 @@ QString Decode(const QByteArray& bytes);
 QByteArray Encode(const QString& text, const QByteArray& codePage);
 QString Decode(const QByteArray& bytes, const QByteArray& codePage);
 
+// The characters of the text (each once, in order of appearance) that the code page
+// cannot carry: Encode would turn them into '?' or into another character.
+QString Unencodable(const QString& text, const QByteArray& codePage);
+
 } // namespace AnsiCodePage
 } // namespace ppu

@@ -7,25 +7,53 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace ppu {
 namespace {
 
-QByteArray linesToBytes(const QStringList& lines)
-{
-    QByteArray content;
-    for (const QString& line : lines) {
-        content += line.toUtf8();
-        content += "\r\n";
-    }
-    return content;
-}
+const QByteArray Utf8 = "UTF-8";
+const QByteArray ByteOrderMark = "\xEF\xBB\xBF";
 
 QString displayName(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
+bool holdsVisibleCharacter(const QString& line)
+{
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() > 0x20; });
+}
+
+// What identifies an entry: its first three fields (later ones are ignored), or
+// the whole line when it has fewer.
+QString entryKey(const QString& line)
+{
+    const QStringList pieces = SplitText(line, QLatin1Char('|'));
+    return pieces.size() < 3 ? line : QStringList(pieces.mid(0, 3)).join(QLatin1Char('|'));
+}
+
 } // namespace
+
+// The list as it lies on disk.
+struct PrinterListStore::Content {
+    bool readable = true;
+    QString readError;
+    QByteArray bytes;         // the whole file
+    QByteArray byteOrderMark; // kept when the file starts with one
+    QByteArray codePage = Utf8;
+    QList<QByteArray> raw; // the non-blank lines without their line ends
+    QStringList lines;     // the same lines as text
+};
+
+PrinterListEncodingError::PrinterListEncodingError(const QString& path, QString characters,
+                                                   QByteArray codePage)
+    : PrinterListError(QStringLiteral("%1 is kept in the %2 code page, which cannot hold \"%3\"; nothing was "
+                                      "written.")
+                           .arg(displayName(path), QString::fromLatin1(codePage), characters)),
+      characters_(std::move(characters)), codePage_(std::move(codePage))
+{
+}
 
 PrinterEntry PrinterEntry::Parse(const QString& line)
 {
@@ -41,25 +69,62 @@ bool PrinterListStore::Exists() const
     return QFileInfo(path_).isFile();
 }
 
+PrinterListStore::Content PrinterListStore::read() const
+{
+    Content list;
+    QFile file(path_);
+    if (!file.exists())
+        return list;
+    if (!file.open(QIODevice::ReadOnly)) {
+        list.readable = false;
+        list.readError = file.errorString();
+        return list;
+    }
+    list.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        list.readable = false;
+        list.readError = file.errorString();
+    }
+    QByteArrayView body(list.bytes);
+    if (body.startsWith(ByteOrderMark)) {
+        list.byteOrderMark = ByteOrderMark;
+        body = body.sliced(ByteOrderMark.size());
+    } else if (!body.isValidUtf8()) {
+        list.codePage = legacyCodePage_;
+    }
+    for (QByteArray line : body.toByteArray().split('\n')) {
+        while (line.endsWith('\r') || line.endsWith('\n'))
+            line.chop(1);
+        const QString text =
+            list.codePage == Utf8 ? QString::fromUtf8(line) : AnsiCodePage::Decode(line, list.codePage);
+        if (holdsVisibleCharacter(text)) {
+            list.raw.append(line);
+            list.lines.append(text);
+        }
+    }
+    return list;
+}
+
 QStringList PrinterListStore::Lines() const
 {
-    return LoadUtf8Lines(path_);
+    return read().lines;
+}
+
+QByteArray PrinterListStore::Encoding() const
+{
+    return read().codePage;
 }
 
 QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
 {
-    QStringList lines = Lines();
-    if (!lines.isEmpty())
-        return lines;
+    const Content list = read();
+    if (!list.lines.isEmpty())
+        return list.lines;
     // A list that is there but cannot be read is not an empty list: starting it
     // afresh would throw the user's printers away.
-    const QFileInfo info(path_);
-    if (info.isFile() && info.size() > 0) {
-        QFile existing(path_);
-        if (!existing.open(QIODevice::ReadOnly))
-            throw PrinterListError(
-                QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), existing.errorString()));
-    }
+    if (!list.readable && QFileInfo(path_).size() > 0)
+        throw PrinterListError(
+            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
     if (companyPrinterList.isEmpty()) {
         writeAtomically({});
         throw PrinterListError(
@@ -73,37 +138,72 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
 
 void PrinterListStore::AppendPrinterEntry(const QString& line)
 {
-    QByteArray content;
-    QFile file(path_);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw PrinterListError(
-                QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), file.errorString()));
-        content = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw PrinterListError(
-                QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), file.errorString()));
-    }
+    const Content list = read();
+    if (!list.readable)
+        throw PrinterListError(
+            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
+    QByteArray content = list.bytes;
     // A last line without its line end must not run into the new entry.
     if (!content.isEmpty() && !content.endsWith('\n'))
         content += "\r\n";
-    content += linesToBytes({line});
+    content += encode(list, line) + "\r\n";
     writeAtomically(content);
 }
 
 void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
 {
-    QStringList lines = Lines();
-    if (index < 0 || index >= lines.size())
+    const Content list = read();
+    if (!list.readable)
+        throw PrinterListError(
+            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
+    if (index < 0 || index >= list.lines.size())
         throw PrinterListError(
             QStringLiteral("%1 holds no entry number %2.").arg(displayName(path_)).arg(index + 1));
-    lines[index] = line;
-    RewritePrinterList(lines);
+    QList<QByteArray> lines = list.raw;
+    // An entry saved unchanged keeps its bytes, even where its text could not be
+    // read exactly.
+    if (entryKey(line) != entryKey(list.lines[index]))
+        lines[index] = encode(list, line);
+    write(list, lines);
 }
 
 void PrinterListStore::RewritePrinterList(const QStringList& lines)
 {
-    writeAtomically(linesToBytes(lines));
+    const Content list = read();
+    QList<QByteArray> out;
+    // Each line that is still in the list, in the same order, keeps its bytes.
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        const QString key = entryKey(line);
+        qsizetype found = next;
+        while (found < list.lines.size() && entryKey(list.lines[found]) != key)
+            ++found;
+        if (found < list.lines.size()) {
+            out.append(list.raw[found]);
+            next = found + 1;
+        } else {
+            out.append(encode(list, line));
+        }
+    }
+    write(list, out);
+}
+
+QByteArray PrinterListStore::encode(const Content& list, const QString& line) const
+{
+    if (list.codePage == Utf8)
+        return line.toUtf8();
+    const QString missing = AnsiCodePage::Unencodable(line, list.codePage);
+    if (!missing.isEmpty())
+        throw PrinterListEncodingError(path_, missing, list.codePage);
+    return AnsiCodePage::Encode(line, list.codePage);
+}
+
+void PrinterListStore::write(const Content& before, const QList<QByteArray>& lines)
+{
+    QByteArray content = before.byteOrderMark;
+    for (const QByteArray& line : lines)
+        content += line + "\r\n";
+    writeAtomically(content);
 }
 
 void PrinterListStore::writeAtomically(const QByteArray& content)

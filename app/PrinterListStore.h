@@ -1,5 +1,9 @@
 #pragma once
 
+#include "AnsiCodePage.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -18,6 +22,19 @@ private:
     QString text_;
 };
 
+// A line that the code page of a printer list cannot hold: writing it would turn
+// the characters into '?' for good, so nothing is written.
+class PrinterListEncodingError : public PrinterListError {
+public:
+    PrinterListEncodingError(const QString& path, QString characters, QByteArray codePage);
+    const QString& characters() const { return characters_; }
+    const QByteArray& codePage() const { return codePage_; }
+
+private:
+    QString characters_;
+    QByteArray codePage_;
+};
+
 // One line of the printer list: name, port type and port string joined by "|".
 struct PrinterEntry {
     QString PrinterName;
@@ -34,15 +51,24 @@ struct PrinterEntry {
     static PrinterEntry Parse(const QString& line);
 };
 
-// The user's printer list "PrinterList.txt": UTF-8 without byte-order mark, one
-// entry per line, each line ended by CR LF; blank lines are skipped when reading.
+// The user's printer list "PrinterList.txt": one entry per line, each line ended
+// by CR LF; blank lines are skipped when reading. A new list is UTF-8 without
+// byte-order mark. A list that is not valid UTF-8 was written in the system's code
+// page by an older installation: it is read in that code page and stays in it, so
+// that installation can still read it. Lines a change does not touch are written
+// back byte for byte; a new or changed line the list's code page cannot hold is
+// refused with PrinterListEncodingError.
 // Every change writes a complete new file and then puts it in place of the old
 // one, so a failed write (full disk, no permission) leaves the previous list
 // untouched and throws PrinterListError. Only where the folder allows no new file
 // but the list itself is writable is the list written in place.
 class PrinterListStore {
 public:
-    explicit PrinterListStore(QString path) : path_(std::move(path)) {}
+    // legacyCodePage: the code page of lists that are not UTF-8.
+    explicit PrinterListStore(QString path, QByteArray legacyCodePage = AnsiCodePage::Current())
+        : path_(std::move(path)), legacyCodePage_(std::move(legacyCodePage))
+    {
+    }
 
     const QString& Path() const { return path_; }
     bool Exists() const;
@@ -61,13 +87,21 @@ public:
     // Puts the line in place of the non-blank line at index and writes the list
     // back without blank lines.
     void ReplacePrinterEntry(int index, const QString& line);
-    // Writes exactly these lines.
+    // Writes exactly these lines; those read from the list keep their bytes.
     void RewritePrinterList(const QStringList& lines);
 
+    // The code page the list is kept in: "UTF-8", or the legacy code page.
+    QByteArray Encoding() const;
+
 private:
+    struct Content;
+    Content read() const;
+    void write(const Content& before, const QList<QByteArray>& lines);
+    QByteArray encode(const Content& list, const QString& line) const;
     void writeAtomically(const QByteArray& content);
 
     QString path_;
+    QByteArray legacyCodePage_;
 };
 
 } // namespace ppu

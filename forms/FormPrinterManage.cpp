@@ -340,7 +340,8 @@ QString T_frmPrinterManage::PortStringOf(const QString& portType) const
 
 void T_frmPrinterManage::btnConnectTestClick()
 {
-    // A known port type keeps its port string even when empty (no port to choose).
+    // A known port type keeps its port string even when empty (no port to choose);
+    // a type the list does not know is tried as "Invalid".
     const QString port = PortStringOf(EditPortType);
 
     // Only the open result is kept as the printer's last result.
@@ -369,6 +370,13 @@ void T_frmPrinterManage::btnOKClick()
             store.AppendPrinterEntry(line);
         else
             store.ReplacePrinterEntry(EditIndex, line);
+    } catch (const PrinterListEncodingError& e) {
+        // A list an older installation keeps in its code page stays readable there;
+        // a name or address it cannot hold is refused rather than stored as '?'.
+        reportError(ctx_.texts.TextOf(QStringLiteral("FormPrinterManage_MSGListCodePage"))
+                        .replace(QStringLiteral("{1}"), e.characters())
+                        .replace(QStringLiteral("{2}"), QString::fromLatin1(e.codePage())));
+        return;
     } catch (const PrinterListError& e) {
         // The list on disk is unchanged; the dialog stays open so the user can retry.
         reportError(e.text());

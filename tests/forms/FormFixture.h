@@ -50,7 +50,8 @@ inline const QByteArray TestLanguage = "[LanguageCollect]\nList=2052,1033\nDefau
                                        "FormMain_Mobile_btnAddPrinter=Add\n"
                                        "FormMain_Mobile_MSGDeletePrinter=Delete this printer?\n"
                                        "FormMain_Mobile_Button1MSG=Printed {1} m ({1})\n"
-                                       "FormPrinterManage_Caption=Printer\nFormPrinterManage_btnOK=OK\n";
+                                       "FormPrinterManage_Caption=Printer\nFormPrinterManage_btnOK=OK\n"
+                                       "FormPrinterManage_MSGListCodePage=Not in {2}: {1}\n";
 inline const QStringList TestCompanyPrinters = {
     QStringLiteral("Plain"), QStringLiteral("Full"), QStringLiteral("Few"),  QStringLiteral("Tspl"),
     QStringLiteral("Cpcl"),  QStringLiteral("Zpl"),  QStringLiteral("Stray")};
@@ -94,10 +95,9 @@ protected:
     void WriteList(const QByteArray& content) { dir.WriteFile(QStringLiteral("PrinterList.txt"), content); }
 
     // Creates and shows the main window, which runs its start-up sequence.
-    T_frmMain_Mobile& Start()
+    T_frmMain_Mobile& Start(const QStringList& arguments = {QStringLiteral("-EN")})
     {
-        window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QStringLiteral("-EN")}, nullptr,
-                                                    [this] { return ports; });
+        window = std::make_unique<T_frmMain_Mobile>(ctx, arguments, nullptr, [this] { return ports; });
         window->show();
         return *window;
     }

@@ -1,5 +1,7 @@
 #include "FormFixture.h"
 
+#include "AnsiCodePage.h"
+
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -404,6 +406,77 @@ TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
     Start();
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Tspl|NET|NET,127.0.0.1:9100")});
     EXPECT_EQ(printer.ActivePrinter.ProtocolKind, ProtocolKind::Tspl);
+}
+
+// A list an older installation wrote in the system code page, in a window started
+// in the language of that code page: the names show right, Add, Modify and Delete
+// keep every other line's bytes, and a name the code page cannot hold is refused.
+TEST_F(MainWindowTest, AListInTheSystemCodePageKeepsItsNamesThroughAddModifyAndDelete)
+{
+    // The test texts under every language, so that the window can start in each.
+    QByteArray languages = TestLanguage;
+    languages.replace("List=2052,1033", "List=2052,1033,1028,1041");
+    const QByteArray texts = TestLanguage.mid(TestLanguage.indexOf("[1033]") + 6);
+    for (const char* id : {"2052", "1028", "1041"})
+        languages += QByteArray("[") + id + "]" + texts;
+    dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"), languages);
+
+    const struct {
+        const char* language;
+        const char* codePage;
+        QStringList names;
+    } cases[] = {
+        /* 1 */ {"-CN", "GBK", {"打印机甲", "億联票据机", "新打印机"}},
+        /* 2 */ {"-TW", "Big5", {"印表機甲", "功能機丙", "新印表機"}},
+        /* 3 */ {"-JP", "Shift_JIS", {"プリンタ甲", "ポータブル", "新プリンタ"}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << ++row << ": " << c.codePage);
+        const auto bytes = [&](const QString& text) { return AnsiCodePage::Encode(text, c.codePage) + "|"; };
+        const QByteArray first = bytes(c.names[0]) + "USB|USB\r\n";
+        const QByteArray second = bytes(c.names[1]) + "NET|NET,10.0.0.1\r\n";
+        WriteList(first + second);
+        window.reset();
+        Start({QString::fromLatin1(c.language)});
+        ASSERT_EQ(Rows(), (QStringList{c.names[0] + "|USB|USB", c.names[1] + "|NET|NET,10.0.0.1"}));
+        env.CompanyPrinterList << c.names << QStringLiteral("Printer 🖨");
+
+        WithEditor("btnAddPrinter", [&](T_frmPrinterManage& e) {
+            auto* name = e.findChild<QComboBox*>(QStringLiteral("cmbPrinterName"));
+            name->setCurrentIndex(name->findText(c.names[2]));
+            e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+        });
+        const QByteArray added = bytes(c.names[2]) + "USB|USB\r\n";
+        EXPECT_EQ(ReadFile(ListPath()), first + second + added);
+
+        ClickRow(0);
+        WithEditor("btnModifyPrinter", [](T_frmPrinterManage& e) {
+            QTest::keyClick(e.findChild<QComboBox*>(QStringLiteral("cmbPortType")), Qt::Key_End); // NET
+            e.findChild<QLineEdit*>(QStringLiteral("txtIPAddress"))->setText(QStringLiteral("10.0.0.2"));
+            e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+        });
+        const QByteArray changed = bytes(c.names[0]) + "NET|NET,10.0.0.2\r\n";
+        EXPECT_EQ(ReadFile(ListPath()), changed + second + added);
+
+        ClickRow(1);
+        Button("btnDeletePrinter")->click();
+        EXPECT_EQ(ReadFile(ListPath()), changed + added);
+        EXPECT_EQ(Rows(), (QStringList{c.names[0] + "|NET|NET,10.0.0.2", c.names[2] + "|USB|USB"}));
+
+        messages.Clear();
+        WithEditor("btnAddPrinter", [&](T_frmPrinterManage& e) {
+            auto* name = e.findChild<QComboBox*>(QStringLiteral("cmbPrinterName"));
+            name->setCurrentIndex(name->findText(QStringLiteral("Printer 🖨")));
+            e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+            EXPECT_TRUE(e.isVisible()) << "the editor stays open to choose another name";
+            EXPECT_FALSE(e.ListSaved);
+        });
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+        EXPECT_EQ(messages.Last().text, QStringLiteral("Not in %1: 🖨").arg(QLatin1String(c.codePage)));
+        EXPECT_EQ(ReadFile(ListPath()), changed + added);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PrinterListStore.h"
+#include "AnsiCodePage.h"
 #include "TempProgramDir.h"
 
 #include <QDir>
@@ -125,6 +126,85 @@ TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom)
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(bytes, (name + QStringLiteral("|USB|USB\r\n")).toUtf8());
     EXPECT_EQ(PrinterEntry::Parse(store.Lines().value(0)).PrinterName, name);
+}
+
+// Lists an older installation wrote in the system code page: their names read
+// right, every line a change does not touch keeps its bytes, changed and new lines
+// are written in the list's code page, and a name it cannot hold is refused.
+TEST_F(PrinterListStoreTest, ListsInTheSystemCodePageKeepTheirBytesThroughEveryChange)
+{
+    const struct {
+        const char* codePage;
+        QStringList names; // the third holds a byte '|' or '\\' inside a character
+        QString added;
+    } cases[] = {
+        /* 1 */ {"GBK", {"打印机甲", "标签机乙", "億联票据机"}, "新打印机"},
+        /* 2 */ {"Big5", {"印表機甲", "標籤機乙", "功能機丙"}, "新印表機"},
+        /* 3 */ {"Shift_JIS", {"プリンタ甲", "ラベル機乙", "ポータブル"}, "新プリンタ"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << ++row << ": " << c.codePage);
+        const auto bytes = [&](const QString& text) { return AnsiCodePage::Encode(text, c.codePage); };
+        const QByteArray first = bytes(c.names[0]) + "|USB|USB";
+        const QByteArray second = bytes(c.names[1]) + "|NET|NET,10.0.0.1";
+        const QByteArray third = bytes(c.names[2]) + "|COM|COM1,BAUDRATE_9600|kept";
+        const QByteArray original = first + "\r\n\t\r\n" + second + "\r\n" + third + "\r\n";
+        ASSERT_FALSE(QByteArrayView(original).isValidUtf8());
+        dir.WriteFile(QStringLiteral("PrinterList.txt"), original);
+        PrinterListStore legacy(path, c.codePage);
+        EXPECT_EQ(legacy.Encoding(), c.codePage);
+        ASSERT_EQ(legacy.Lines(), (QStringList{c.names[0] + "|USB|USB", c.names[1] + "|NET|NET,10.0.0.1",
+                                               c.names[2] + "|COM|COM1,BAUDRATE_9600|kept"}));
+        EXPECT_EQ(PrinterEntry::Parse(legacy.Lines()[2]).PrinterName, c.names[2]);
+
+        // Add: the file as it was, and the new entry in the list's code page.
+        legacy.AppendPrinterEntry(c.added + "|USB|USB");
+        const QByteArray added = bytes(c.added) + "|USB|USB";
+        EXPECT_EQ(readAll(path), original + added + "\r\n");
+
+        // Modify the second entry; an entry saved unchanged keeps its bytes.
+        legacy.ReplacePrinterEntry(1, c.names[1] + "|NET|NET,10.0.0.2");
+        const QByteArray changed = bytes(c.names[1]) + "|NET|NET,10.0.0.2";
+        EXPECT_EQ(readAll(path), first + "\r\n" + changed + "\r\n" + third + "\r\n" + added + "\r\n");
+        legacy.ReplacePrinterEntry(2, c.names[2] + "|COM|COM1,BAUDRATE_9600");
+        EXPECT_EQ(readAll(path), first + "\r\n" + changed + "\r\n" + third + "\r\n" + added + "\r\n");
+
+        // Delete the first, as the main window writes its remaining rows back.
+        QStringList rows;
+        for (const QString& line : legacy.Lines().mid(1))
+            rows << PrinterEntry::Parse(line).Line();
+        legacy.RewritePrinterList(rows);
+        const QByteArray kept = changed + "\r\n" + third + "\r\n" + added + "\r\n";
+        EXPECT_EQ(readAll(path), kept);
+
+        // A name the code page cannot hold is refused; nothing is written.
+        const QString foreign = QStringLiteral("Printer 🖨 ñ 한");
+        for (const auto& step : std::initializer_list<std::function<void()>>{
+                 [&] { legacy.AppendPrinterEntry(foreign + "|USB|USB"); },
+                 [&] { legacy.ReplacePrinterEntry(0, foreign + "|USB|USB"); },
+                 [&] { legacy.RewritePrinterList({foreign + "|USB|USB"}); }}) {
+            try {
+                step();
+                ADD_FAILURE() << "a name the code page cannot hold was written";
+            } catch (const PrinterListEncodingError& e) {
+                EXPECT_TRUE(e.characters().contains(QStringLiteral("🖨"))) << e.text().toStdString();
+                EXPECT_FALSE(e.characters().contains(QLatin1Char('P')));
+                EXPECT_EQ(e.codePage(), c.codePage);
+            }
+            EXPECT_EQ(readAll(path), kept);
+        }
+    }
+}
+
+TEST_F(PrinterListStoreTest, AUtf8ListStaysUtf8WhateverTheSystemCodePage)
+{
+    const QByteArray original = QStringLiteral("打印机甲|USB|USB\r\n").toUtf8();
+    dir.WriteFile(QStringLiteral("PrinterList.txt"), original);
+    PrinterListStore store(path, "GBK");
+    EXPECT_EQ(store.Encoding(), "UTF-8");
+    store.AppendPrinterEntry(QStringLiteral("プリンター 🖨|USB|USB"));
+    EXPECT_EQ(readAll(path), original + QStringLiteral("プリンター 🖨|USB|USB\r\n").toUtf8());
 }
 
 // A write that runs out of space must leave the previous list as it was.

@@ -55,6 +55,15 @@ protected:
 
 class TcpPort : public PortTest {
 protected:
+    // The first-byte limit far above the quiet gap, so that a busy machine cannot
+    // make the one look like the other.
+    static ppu::TransportTimings PatientFirstByte()
+    {
+        ppu::TransportTimings t = TestTimings();
+        t.firstByteTimeoutMs = 1500;
+        return t;
+    }
+    TcpPort() : PortTest(PatientFirstByte()) {}
     LoopbackPeer peer;
 };
 
@@ -118,9 +127,9 @@ TEST_F(TcpPort, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
     EXPECT_EQ(library.PrtReadData(handle, part, 100), 0);
     const qint64 silence = clock.elapsed();
     EXPECT_TRUE(part.isEmpty()) << "nothing arriving is no failure";
-    EXPECT_LT(shortAnswer, 180) << "a short answer ends after the quiet gap, not the first-byte limit";
-    EXPECT_GE(silence, 190);
-    EXPECT_LT(silence, 1000);
+    EXPECT_LT(shortAnswer, 1000) << "a short answer ends after the quiet gap, not the first-byte limit";
+    EXPECT_GE(silence, 1490);
+    EXPECT_LT(silence, 5000);
     library.PrtWriteData(handle, "x");
 }
 
