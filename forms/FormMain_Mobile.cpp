@@ -3,7 +3,11 @@
 #include "ConnectionTest.h"
 
 #include "FontSettings.h"
+#include "FormCommandTest.h"
+#include "FormPrintText.h"
+#include "FormPrintText_Label.h"
 #include "FormPrinterManage.h"
+#include "FormSetCodepage.h"
 #include "ParameterFormFactory.h"
 #include "PrinterActions.h"
 #include "PrinterListStore.h"
@@ -105,6 +109,9 @@ void T_frmMain_Mobile::buildControls()
     connect(btnPrintConfigInfo, &QPushButton::clicked, this, [this] { btnPrintConfigInfoClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(btnParameterSetting, &QPushButton::clicked, this, [this] { btnParameterSettingClick(); });
+    connect(btnPrintText, &QPushButton::clicked, this, [this] { btnPrintTextClick(); });
+    connect(btnCommandTest, &QPushButton::clicked, this, [this] { btnCommandTestClick(); });
+    connect(btnSetCodepage, &QPushButton::clicked, this, [this] { btnSetCodepageClick(); });
     connect(btnDFU, &QPushButton::clicked, this, [this] { btnDFUClick(); });
     connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
@@ -379,6 +386,30 @@ void T_frmMain_Mobile::btnDFUClick()
 void T_frmMain_Mobile::btnParameterSettingClick()
 {
     OpenParameterForm(ctx_);
+}
+
+void T_frmMain_Mobile::btnPrintTextClick()
+{
+    if (ctx_.printer.ActivePrinter.ProtocolKind == ProtocolKind::Tspl) {
+        T_frmPrintTextLabel dialog(ctx_, this);
+        dialog.PaperWidth = ctx_.catalogue.PaperWidthOf(ctx_.printer.ActivePrinter.PrinterName);
+        dialog.exec();
+        return;
+    }
+    T_frmPrintText dialog(ctx_, this);
+    dialog.exec();
+}
+
+void T_frmMain_Mobile::btnCommandTestClick()
+{
+    T_frmCommandTest dialog(ctx_, this);
+    dialog.exec();
+}
+
+void T_frmMain_Mobile::btnSetCodepageClick()
+{
+    T_frmSetCodepage dialog(ctx_, this);
+    dialog.exec();
 }
 
 void T_frmMain_Mobile::btnQuitClick()

@@ -55,6 +55,9 @@ public:
     void Button1Click();
     void btnDFUClick();
     void btnParameterSettingClick();
+    void btnPrintTextClick();
+    void btnCommandTestClick();
+    void btnSetCodepageClick();
     void btnQuitClick();
 
     int SelectedIndex = 0;

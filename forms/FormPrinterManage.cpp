@@ -4,6 +4,7 @@
 
 #include "ConnectionTest.h"
 
+#include "ByteText.h"
 #include "ComboSelection.h"
 #include "FontSettings.h"
 #include "PrinterListStore.h"
@@ -33,19 +34,6 @@ const QString PortLPT = QStringLiteral("LPT");
 const QString PortNET = QStringLiteral("NET");
 const QString NetPrefix = QStringLiteral("NET,");
 const QString DefaultAddress = QStringLiteral("192.168.0.33");
-
-// A name loses the blanks and control characters (codes 0 to 32) at either end,
-// and nothing else.
-QString trimmedName(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isPortType(const QString& text)
 {
@@ -342,7 +330,7 @@ void T_frmPrinterManage::btnConnectTestClick()
     const QString port = isPortType(EditPortType) ? PortStringOf(EditPortType) : QStringLiteral("Invalid");
 
     // Only the open result is kept as the printer's last result.
-    const int code = CreatePrinterForTest(ctx_.printer, trimmedName(cmbPrinterName->currentText()));
+    const int code = CreatePrinterForTest(ctx_.printer, TrimText(cmbPrinterName->currentText()));
     if (code != 0) {
         ctx_.ShowLibraryError("_Err_CreatePrinter", code);
         return;
