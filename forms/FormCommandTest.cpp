@@ -338,7 +338,9 @@ void T_frmCommandTest::btnReadDataClick()
 
 void T_frmCommandTest::showAnswer(const QByteArray& answer)
 {
-    txtReadData->appendPlainText(BytesToHex(answer));
+    QString shown = BytesToHexLines(answer);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    txtReadData->appendPlainText(shown);
 }
 
 void T_frmCommandTest::btnLoadFileClick()

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace ppu {
 namespace {
 
@@ -67,6 +69,23 @@ QString decodeTextFile(const QByteArray& bytes)
 QString SendBytes::ErrorText() const
 {
     return QStringLiteral("Command Error!") + QString::number(badIndex) + QLatin1Char('|') + badToken;
+}
+
+QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine)
+{
+    const QString hex = BytesToHex(bytes);
+    const qsizetype lineLength = 3 * static_cast<qsizetype>(std::max(1, bytesPerLine));
+    if (hex.size() <= lineLength)
+        return hex;
+    const QString lineBreak = QStringLiteral("\r\n");
+    QString lines;
+    lines.reserve(hex.size() + (hex.size() / lineLength) * lineBreak.size());
+    for (qsizetype at = 0; at < hex.size(); at += lineLength) {
+        if (at > 0)
+            lines += lineBreak;
+        lines += QStringView(hex).mid(at, lineLength);
+    }
+    return lines;
 }
 
 SendBytes CreateSendByteArray(const QString& pageText)
@@ -155,7 +174,7 @@ LoadedPage LoadPageFile(const QString& path, bool hexadecimal)
     if (!page.Ok())
         return page;
     if (hexadecimal) {
-        page.text = BytesToHex(bytes);
+        page.text = BytesToHexLines(bytes);
         return page;
     }
     const QStringList lines = linesOf(decodeTextFile(bytes));

@@ -20,6 +20,12 @@ inline QString BytesToHex(const QByteArray& bytes)
     return HexDisplay(bytes);
 }
 
+// BytesToHex in lines of bytesPerLine bytes, each line but the last ending in its blank
+// and CR LF. The console shows files and answers this way: a large file shows at once,
+// where one line of millions of characters takes the editor seconds to lay out. Read
+// back, a line break separates like a blank, so the page sends the same bytes.
+QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine = 16);
+
 // The bytes a hexadecimal page stands for, or the first token that is no byte value.
 struct SendBytes {
     QByteArray bytes;
@@ -60,7 +66,7 @@ struct LoadedPage {
 // The whole file as bytes.
 QByteArray ReadFileBytes(const QString& path, QString* error = nullptr);
 
-// A file as a page: in hexadecimal, BytesToHex of its bytes; as text, its lines joined
+// A file as a page: in hexadecimal, BytesToHexLines of its bytes; as text, its lines joined
 // by carriage return and line feed, with one after the last line, read as UTF-8 or
 // UTF-16 when it starts with their byte-order mark and in the ANSI code page otherwise.
 LoadedPage LoadPageFile(const QString& path, bool hexadecimal);

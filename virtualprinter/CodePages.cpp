@@ -109,12 +109,35 @@ QByteArray DecoderFor(int number)
     return table ? QByteArray(table->decoder) : QByteArray("windows-1252");
 }
 
-QString Decode(const QByteArray& bytes, int number)
+QString Decode(const QByteArray& bytes, int number, const QByteArray& doubleByte)
 {
     QStringDecoder decoder(DecoderFor(number).constData());
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
+    if (doubleByte.isEmpty())
+        return decoder.decode(bytes);
+
+    QString text;
+    qsizetype single = 0; // start of the bytes that go by the table
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x81)
+            continue;
+        QStringDecoder pair(doubleByte.constData(), QStringDecoder::Flag::Stateless);
+        const QString character = pair.decode(bytes.mid(i, 2));
+        if (pair.hasError() || character.size() != 1 || character.front() == QChar::ReplacementCharacter)
+            continue;
+        text += decoder.decode(bytes.mid(single, i - single));
+        text += character;
+        ++i;
+        single = i + 1;
+    }
+    text += decoder.decode(bytes.mid(single));
+    return text;
+}
+
+bool IsDoubleByteSet(const QByteArray& name)
+{
+    return !name.isEmpty() && QStringDecoder(name.constData()).isValid();
 }
 
 } // namespace vprinter::CodePages

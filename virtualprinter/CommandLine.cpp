@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "CodePages.h"
+
 #include <QCommandLineParser>
 
 namespace vprinter {
@@ -60,6 +62,8 @@ QString UsageText()
                "  --font-pause MS        pause before acknowledging the first font packet (default 50;\n"
                "                         a real printer takes 14000)\n"
                "  --font-packet-size N   1024 or 2048 (default: the family's)\n"
+               "  --double-byte SET      a built-in double-byte font: GBK, Big5, Shift_JIS or windows-949\n"
+               "                         (default: none)\n"
                "  --output-dir DIR       write every printed job as a PNG picture into DIR\n"
                "  --state-file FILE      JSON state dump; read at start so settings survive a restart\n"
                "                         (default without it: DIR/state.json with --output-dir)\n"
@@ -86,9 +90,10 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     const QCommandLineOption packetSize(QStringLiteral("font-packet-size"), {}, QStringLiteral("N"));
     const QCommandLineOption outputDir(QStringLiteral("output-dir"), {}, QStringLiteral("DIR"));
     const QCommandLineOption stateFile(QStringLiteral("state-file"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption doubleByte(QStringLiteral("double-byte"), {}, QStringLiteral("SET"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions(
-        {family, language, name, listen, pty, fault, fontPause, packetSize, outputDir, stateFile, help});
+    parser.addOptions({family, language, name, listen, pty, fault, fontPause, packetSize, outputDir,
+                       stateFile, doubleByte, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -133,6 +138,14 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
         options.engine.fontPacketSize = parser.value(packetSize).toInt();
         if (options.engine.fontPacketSize != 1024 && options.engine.fontPacketSize != 2048) {
             error = QStringLiteral("--font-packet-size wants 1024 or 2048");
+            return false;
+        }
+    }
+    if (parser.isSet(doubleByte)) {
+        options.engine.doubleByte = parser.value(doubleByte).toLatin1();
+        if (!CodePages::IsDoubleByteSet(options.engine.doubleByte)) {
+            error = QStringLiteral("--double-byte wants a character set such as GBK, Big5, Shift_JIS or "
+                                   "windows-949");
             return false;
         }
     }

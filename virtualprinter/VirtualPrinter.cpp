@@ -134,7 +134,7 @@ void VirtualPrinter::SetAlignment(int alignment)
 
 QString VirtualPrinter::Decode(const QByteArray& bytes) const
 {
-    return CodePages::Decode(bytes, state_.codePage);
+    return CodePages::Decode(bytes, state_.codePage, options_.doubleByte);
 }
 
 void VirtualPrinter::PrintPendingLine()

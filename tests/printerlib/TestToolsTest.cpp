@@ -213,14 +213,12 @@ TEST(ConsoleFiles, LoadedAsHexOrAsLinesOfText)
         /* 1 */ {"a\r\nb\nc\rd", false, u"a\r\nb\r\nc\r\nd\r\n"},
         /* 2 */ {"a\r\n\r\n", false, u"a\r\n\r\n"},
         /* 3 */ {"", false, u""},
-        /* 4 */ {"\xd6\xd0\xce\xc4", false, u"中文\r\n"},       // the ANSI code page
-        /* 5 */ {"\xEF\xBB\xBF\xE4\xB8\xAD", false, u"中\r\n"}, // UTF-8 with its mark
-        /* 6 */ {"\xFF\xFE\x2D\x4E\x0A\x00", false, u"中\r\n"}, // UTF-16 little-endian
-        /* 7 */ {"\xFE\xFF\x4E\x2D", false, u"中\r\n"},         // UTF-16 big-endian
-                                                                /* 8 */
-        {"\xEF\xBB\xBF"
-         "A",
-         true, u"EF BB BF 41 "}, // hexadecimal shows the mark too
+        /* 4 */ {"\xd6\xd0\xce\xc4", false, u"中文\r\n"},                 // the ANSI code page
+        /* 5 */ {"\xEF\xBB\xBF\xE4\xB8\xAD", false, u"中\r\n"},           // UTF-8 with its mark
+        /* 6 */ {"\xFF\xFE\x2D\x4E\x0A\x00", false, u"中\r\n"},           // UTF-16 little-endian
+        /* 7 */ {"\xFE\xFF\x4E\x2D", false, u"中\r\n"},                   // UTF-16 big-endian
+        /* 8 */ {Bytes({0xEF, 0xBB, 0xBF, 0x41}), true, u"EF BB BF 41 "}, // hexadecimal shows the mark too
+        /* 9 */ {QByteArray(17, 'A'), true, u"41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 \r\n41 "},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -230,6 +228,17 @@ TEST(ConsoleFiles, LoadedAsHexOrAsLinesOfText)
         EXPECT_EQ(page.text, QString::fromUtf16(c.page)) << "row " << row;
         ++row;
     }
+    // Read back, the lines of a large file give its bytes and its characters.
+    QByteArray large(100000, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 7919) >> 3);
+    const LoadedPage page = LoadPageFile(dir.WriteFile(QStringLiteral("large.bin"), large), true);
+    EXPECT_EQ(page.text.count(QStringLiteral("\r\n")), (large.size() - 1) / 16);
+    const SendBytes sent = CreateSendByteArray(page.text);
+    ASSERT_TRUE(sent.Ok()) << sent.ErrorText().toStdString();
+    EXPECT_EQ(sent.bytes, large);
+    EXPECT_EQ(HexToText(TrimText(page.text)), QString::fromLatin1(large));
+
     const LoadedPage missing = LoadPageFile(dir.FilesDir() + QStringLiteral("missing.bin"), true);
     EXPECT_FALSE(missing.Ok());
     EXPECT_TRUE(missing.text.isEmpty());
