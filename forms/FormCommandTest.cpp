@@ -122,9 +122,9 @@ void T_frmCommandTest::buildControls()
     btnSend->setGeometry(RightX, 264, RightWidth, 40);
     btnSend->setDefault(true);
     btnClearCurTab = Named(new QPushButton(QStringLiteral("清空当前页"), this), "btnClearCurTab");
-    btnClearCurTab->setGeometry(RightX, 312, (RightWidth - Gap) / 2, 32);
+    btnClearCurTab->setGeometry(RightX, 316, RightWidth, 32);
     btnClearAllTab = Named(new QPushButton(QStringLiteral("清空所有"), this), "btnClearAllTab");
-    btnClearAllTab->setGeometry(RightX + (RightWidth + Gap) / 2, 312, (RightWidth - Gap) / 2, 32);
+    btnClearAllTab->setGeometry(RightX, 354, RightWidth, 32);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
     btnClose->setGeometry(RightX + (RightWidth + Gap) / 2, ClientHeight - Margin - 32, (RightWidth - Gap) / 2,
                           32);

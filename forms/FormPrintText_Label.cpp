@@ -44,17 +44,17 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(FormContext& ctx, QWidget* parent) : QD
 
     lblPrintableWidth = Named(new QLabel(QStringLiteral("可打印宽度："), this), "lblPrintableWidth");
     txtPrintableWidth = Named(new QLineEdit(QStringLiteral("30"), this), "txtPrintableWidth");
-    txtPrintableWidth->setGeometry(0, 144, FieldWidth, RowHeight);
+    txtPrintableWidth->setGeometry(0, 142, FieldWidth, RowHeight);
     lblMultiple1 = Named(new QLabel(QStringLiteral("(10-*)mm"), this), "lblMultiple1");
     lblPrintableHeight = Named(new QLabel(QStringLiteral("可打印高度："), this), "lblPrintableHeight");
     txtPrintableHeigh = Named(new QLineEdit(QStringLiteral("30"), this), "txtPrintableHeigh");
-    txtPrintableHeigh->setGeometry(0, 174, FieldWidth, RowHeight);
+    txtPrintableHeigh->setGeometry(0, 170, FieldWidth, RowHeight);
     Label2 = Named(new QLabel(QStringLiteral("(10-210)mm"), this), "Label2");
 
     btnPrint = Named(new QPushButton(QStringLiteral("打印"), this), "btnPrint");
-    btnPrint->setGeometry(ClientWidth - Margin - 2 * 100 - 8, 194, 100, 32);
+    btnPrint->setGeometry(ClientWidth - Margin - 2 * 100 - 8, ClientHeight - Margin - 32, 100, 32);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
-    btnClose->setGeometry(ClientWidth - Margin - 100, 194, 100, 32);
+    btnClose->setGeometry(ClientWidth - Margin - 100, ClientHeight - Margin - 32, 100, 32);
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
