@@ -27,6 +27,7 @@ constexpr int RightX = 580; // the settings column
 constexpr int RightWidth = T_frmCommandTest::ClientWidth - Margin - RightX;
 constexpr int NumberWidth = 70;
 constexpr int FieldHeight = 24;
+constexpr int HexBytesPerLine = 16; // as files and answers are shown
 
 // Places a caption to the left of its field, centred on the field's height.
 void besideField(QLabel* label, const QWidget* field)
@@ -232,7 +233,8 @@ void T_frmCommandTest::CommandChange()
 {
     tabCommandPagesChange();
     const QString trimmed = TrimText(PageText);
-    SetCrLfText(currentPage(), rdoHex->isChecked() ? TextToHex(trimmed) : HexToText(trimmed));
+    SetCrLfText(currentPage(),
+                rdoHex->isChecked() ? TextToHex(trimmed, HexBytesPerLine) : HexToText(trimmed));
 }
 
 bool T_frmCommandTest::buildSendBuffer()
@@ -338,7 +340,7 @@ void T_frmCommandTest::btnReadDataClick()
 
 void T_frmCommandTest::showAnswer(const QByteArray& answer)
 {
-    QString shown = BytesToHexLines(answer);
+    QString shown = BytesToHexLines(answer, HexBytesPerLine);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     txtReadData->appendPlainText(shown);
 }

@@ -116,12 +116,16 @@ SendBytes CreateSendByteArray(const QString& pageText)
     return result;
 }
 
-QString TextToHex(const QString& text)
+QString TextToHex(const QString& text, int charactersPerLine)
 {
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
     QString hex;
     hex.reserve(text.size() * 3);
+    qsizetype index = 0;
     for (QChar c : text) {
+        if (charactersPerLine > 0 && index > 0 && index % charactersPerLine == 0)
+            hex += QStringLiteral("\r\n");
+        ++index;
         const char16_t code = c.unicode();
         // As many digits as the code needs, two at the least.
         int shift = 12;

@@ -44,8 +44,10 @@ struct SendBytes {
 SendBytes CreateSendByteArray(const QString& pageText);
 
 // Each UTF-16 character code of the text in upper-case hexadecimal, at least two digits,
-// and a blank: "AB" gives "41 42 ", a character above 0xFF more digits ("4E2D ").
-QString TextToHex(const QString& text);
+// and a blank: "AB" gives "41 42 ", a character above 0xFF more digits ("4E2D "). With
+// charactersPerLine, a CR LF follows the blank after every so many characters, as
+// BytesToHexLines does, so that a large page stays quick to show.
+QString TextToHex(const QString& text, int charactersPerLine = 0);
 
 // The value of a piece of hexadecimal text: trimmed and upper-cased, then each
 // character counts as a digit, 0 for anything that is not one; the 32-bit value wraps.

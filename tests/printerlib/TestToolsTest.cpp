@@ -173,6 +173,14 @@ TEST(ConsoleNotation, TextAndHexConvertBothWays)
         EXPECT_EQ(HexToText(TrimText(TextToHex(text))), text) << "row " << row;
         ++row;
     }
+    // In lines: a line break after the blank of every so many characters; read back,
+    // the line breaks go.
+    const QString long20 = QStringLiteral("ABCDEFGHIJKLMNOP\u4e2dRS\r\n");
+    const QString lines = TextToHex(long20, 16);
+    EXPECT_EQ(lines, QStringLiteral("41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 \r\n4E2D 52 53 0D 0A "));
+    EXPECT_EQ(HexToText(TrimText(lines)), long20);
+    EXPECT_EQ(CreateSendByteArray(lines).bytes, QByteArray("ABCDEFGHIJKLMNOP\x2dRS\r\n"));
+
     // Two blanks in a row give the character 0; an empty page stays empty.
     EXPECT_EQ(HexToText(QStringLiteral("41  42")), QString::fromUtf16(u"A\0B", 3));
     EXPECT_EQ(HexToText(QString()), QString());
