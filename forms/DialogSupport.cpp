@@ -5,12 +5,19 @@
 #include "FormContext.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
 
 #include <exception>
 
 namespace ppu {
+
+void CentreOnField(QLabel* label, const QWidget* field)
+{
+    label->adjustSize();
+    label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
+}
 
 QString CrLfText(const QPlainTextEdit* edit)
 {

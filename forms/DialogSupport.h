@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
@@ -18,6 +19,10 @@ template <typename T> T* Named(T* widget, const char* name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// Sizes a caption to its text and centres it on the height of the field it names; it
+// keeps its left edge.
+void CentreOnField(QLabel* label, const QWidget* field);
 
 // The text of a multi-line edit with carriage return and line feed between lines, as
 // the printers and the command pages expect them.

@@ -29,13 +29,6 @@ constexpr int NumberWidth = 70;
 constexpr int FieldHeight = 24;
 constexpr int HexBytesPerLine = 16; // as files and answers are shown
 
-// Places a caption to the left of its field, centred on the field's height.
-void besideField(QLabel* label, const QWidget* field)
-{
-    label->adjustSize();
-    label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
-}
-
 QPlainTextEdit* commandEdit(QWidget* parent, const char* name)
 {
     auto* edit = Named(new QPlainTextEdit(parent), name);
@@ -153,10 +146,10 @@ void T_frmCommandTest::arrangeCaptions()
     const int fieldX = RightX + std::max(lblRecycleTerTime->width(), lblReadDataLen->width()) + Gap;
     for (QLineEdit* field : {txtSleepTime, txtReadLen})
         field->move(fieldX, field->y());
-    besideField(lblRecycleTerTime, txtSleepTime);
-    besideField(lblReadDataLen, txtReadLen);
+    CentreOnField(lblRecycleTerTime, txtSleepTime);
+    CentreOnField(lblReadDataLen, txtReadLen);
     Label4->move(fieldX + NumberWidth + Gap, Label4->y());
-    besideField(Label4, txtSleepTime);
+    CentreOnField(Label4, txtSleepTime);
 
     // The count shares its row with the check box.
     chkRecycle->adjustSize();
@@ -166,7 +159,7 @@ void T_frmCommandTest::arrangeCaptions()
 
     // The read button stays at the right end of the receive area's caption row.
     lblReadData->adjustSize();
-    besideField(lblReadData, btnReadData);
+    CentreOnField(lblReadData, btnReadData);
 }
 
 void T_frmCommandTest::showEvent(QShowEvent* event)

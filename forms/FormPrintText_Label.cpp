@@ -20,11 +20,11 @@ constexpr int Gap = 6;
 constexpr int FieldWidth = 56;
 constexpr int RowHeight = 24;
 
-// Places a label to the left of its field, centred on the field's height.
+// Places a caption at x, centred on its field's height.
 void besideField(QLabel* label, const QWidget* field, int x)
 {
-    label->adjustSize();
-    label->move(x, field->y() + (field->height() - label->height()) / 2);
+    label->move(x, label->y());
+    CentreOnField(label, field);
 }
 
 } // namespace

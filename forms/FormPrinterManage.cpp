@@ -6,6 +6,7 @@
 
 #include "ByteText.h"
 #include "ComboSelection.h"
+#include "DialogSupport.h"
 #include "FontSettings.h"
 #include "PrinterListStore.h"
 
@@ -48,25 +49,12 @@ QString withoutFirstColon(QString name)
     return name;
 }
 
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QFrame* makePanel(QWidget* parent, const char* name)
 {
-    auto* panel = named(new QFrame(parent), name);
+    auto* panel = Named(new QFrame(parent), name);
     panel->setFrameShape(QFrame::NoFrame);
     panel->setGeometry(8, 62, 337, 80);
     return panel;
-}
-
-// Places a label to the left of its field, centred on the field's height.
-void alignLabel(QLabel* label, const QWidget* field)
-{
-    label->adjustSize();
-    label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
 }
 
 } // namespace
@@ -91,58 +79,58 @@ void T_frmPrinterManage::buildControls()
 {
     setWindowTitle(QStringLiteral("打印机管理"));
 
-    lblPrinterName = named(new QLabel(QStringLiteral("打印机型号："), this), "lblPrinterName");
+    lblPrinterName = Named(new QLabel(QStringLiteral("打印机型号："), this), "lblPrinterName");
     lblPrinterName->move(16, 20);
-    cmbPrinterName = named(new QComboBox(this), "cmbPrinterName");
+    cmbPrinterName = Named(new QComboBox(this), "cmbPrinterName");
     cmbPrinterName->setGeometry(110, 16, 220, 26);
 
-    gpbPortInformation = named(new QGroupBox(QStringLiteral("端口信息"), this), "gpbPortInformation");
+    gpbPortInformation = Named(new QGroupBox(QStringLiteral("端口信息"), this), "gpbPortInformation");
     gpbPortInformation->setGeometry(16, 56, 353, 152);
 
-    lblPortType = named(new QLabel(QStringLiteral("端口类别："), gpbPortInformation), "lblPortType");
+    lblPortType = Named(new QLabel(QStringLiteral("端口类别："), gpbPortInformation), "lblPortType");
     lblPortType->move(16, 30);
-    cmbPortType = named(new QComboBox(gpbPortInformation), "cmbPortType");
+    cmbPortType = Named(new QComboBox(gpbPortInformation), "cmbPortType");
     cmbPortType->setGeometry(96, 26, 120, 26);
     cmbPortType->addItems({PortUSB, PortCOM, PortLPT, PortNET});
     // Only a choice by the user resets the port details, not a selection made here.
     connect(cmbPortType, &QComboBox::activated, this, [this] { cmbPortTypeChange(); });
 
     pnlUSB = makePanel(gpbPortInformation, "pnlUSB");
-    lblUSB = named(new QLabel(QStringLiteral("USB端口自动识别。"), pnlUSB), "lblUSB");
+    lblUSB = Named(new QLabel(QStringLiteral("USB端口自动识别。"), pnlUSB), "lblUSB");
     lblUSB->setGeometry(8, 10, 321, 60);
     lblUSB->setWordWrap(true);
     lblUSB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     pnlSerial = makePanel(gpbPortInformation, "pnlSerial");
-    lblSerial = named(new QLabel(QStringLiteral("串口："), pnlSerial), "lblSerial");
+    lblSerial = Named(new QLabel(QStringLiteral("串口："), pnlSerial), "lblSerial");
     lblSerial->move(8, 10);
-    cmbSerialList = named(new QComboBox(pnlSerial), "cmbSerialList");
+    cmbSerialList = Named(new QComboBox(pnlSerial), "cmbSerialList");
     cmbSerialList->setGeometry(96, 6, 200, 26);
-    lblBaudrate = named(new QLabel(QStringLiteral("波特率："), pnlSerial), "lblBaudrate");
+    lblBaudrate = Named(new QLabel(QStringLiteral("波特率："), pnlSerial), "lblBaudrate");
     lblBaudrate->move(8, 48);
-    cmbBaudrate = named(new QComboBox(pnlSerial), "cmbBaudrate");
+    cmbBaudrate = Named(new QComboBox(pnlSerial), "cmbBaudrate");
     cmbBaudrate->setGeometry(96, 44, 200, 26);
     cmbBaudrate->addItems({QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),
                            QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
 
     pnlParallel = makePanel(gpbPortInformation, "pnlParallel");
-    lblParallelList = named(new QLabel(QStringLiteral("并口："), pnlParallel), "lblParallelList");
+    lblParallelList = Named(new QLabel(QStringLiteral("并口："), pnlParallel), "lblParallelList");
     lblParallelList->move(8, 10);
-    cmbParallel = named(new QComboBox(pnlParallel), "cmbParallel");
+    cmbParallel = Named(new QComboBox(pnlParallel), "cmbParallel");
     cmbParallel->setGeometry(96, 6, 200, 26);
 
     pnlTCPIP = makePanel(gpbPortInformation, "pnlTCPIP");
-    lblIPAddress = named(new QLabel(QStringLiteral("IP地址："), pnlTCPIP), "lblIPAddress");
+    lblIPAddress = Named(new QLabel(QStringLiteral("IP地址："), pnlTCPIP), "lblIPAddress");
     lblIPAddress->move(8, 10);
-    txtIPAddress = named(new QLineEdit(pnlTCPIP), "txtIPAddress");
+    txtIPAddress = Named(new QLineEdit(pnlTCPIP), "txtIPAddress");
     txtIPAddress->setGeometry(96, 6, 200, 26);
 
-    btnConnectTest = named(new QPushButton(QStringLiteral("连接测试"), this), "btnConnectTest");
+    btnConnectTest = Named(new QPushButton(QStringLiteral("连接测试"), this), "btnConnectTest");
     btnConnectTest->setGeometry(16, 224, 130, 36);
-    btnOK = named(new QPushButton(QStringLiteral("确定"), this), "btnOK");
+    btnOK = Named(new QPushButton(QStringLiteral("确定"), this), "btnOK");
     btnOK->setGeometry(163, 224, 95, 36);
     btnOK->setDefault(true);
-    btnClose = named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
     btnClose->setGeometry(274, 224, 95, 36);
 
     connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
@@ -196,27 +184,27 @@ void T_frmPrinterManage::InitLanguage()
 void T_frmPrinterManage::arrangeCaptions()
 {
     // The name list starts where its label ends.
-    alignLabel(lblPrinterName, cmbPrinterName);
+    CentreOnField(lblPrinterName, cmbPrinterName);
     const int nameLeft = lblPrinterName->x() + lblPrinterName->width();
     cmbPrinterName->move(nameLeft, cmbPrinterName->y());
     cmbPrinterName->resize(std::min(220, ClientWidth - RightMargin - nameLeft), cmbPrinterName->height());
 
-    alignLabel(lblPortType, cmbPortType);
+    CentreOnField(lblPortType, cmbPortType);
     cmbPortType->move(lblPortType->x() + lblPortType->width() + LabelGap, cmbPortType->y());
 
-    alignLabel(lblSerial, cmbSerialList);
-    alignLabel(lblBaudrate, cmbBaudrate);
+    CentreOnField(lblSerial, cmbSerialList);
+    CentreOnField(lblBaudrate, cmbBaudrate);
     const int serialLeft = 8 + std::max(lblSerial->width(), lblBaudrate->width()) + LabelGap;
     for (QComboBox* combo : {cmbSerialList, cmbBaudrate})
         combo->setGeometry(serialLeft, combo->y(), std::min(200, pnlSerial->width() - 8 - serialLeft),
                            combo->height());
 
-    alignLabel(lblParallelList, cmbParallel);
+    CentreOnField(lblParallelList, cmbParallel);
     const int parallelLeft = 8 + lblParallelList->width() + LabelGap;
     cmbParallel->setGeometry(parallelLeft, cmbParallel->y(),
                              std::min(200, pnlParallel->width() - 8 - parallelLeft), cmbParallel->height());
 
-    alignLabel(lblIPAddress, txtIPAddress);
+    CentreOnField(lblIPAddress, txtIPAddress);
     const int addressLeft = 8 + lblIPAddress->width() + LabelGap;
     txtIPAddress->setGeometry(addressLeft, txtIPAddress->y(),
                               std::min(200, pnlTCPIP->width() - 8 - addressLeft), txtIPAddress->height());

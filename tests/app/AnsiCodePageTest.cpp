@@ -1,16 +1,12 @@
 #include "AnsiCodePage.h"
+#include "UseCodePage.h"
 
 #include <gtest/gtest.h>
 
 using namespace ppu;
+using ppu::test::UseCodePage;
 
 namespace {
-
-// Restores the code page a test selected.
-struct KeepCodePage {
-    AnsiCodePage::Choice saved = AnsiCodePage::CurrentChoice();
-    ~KeepCodePage() { AnsiCodePage::Select(saved); }
-};
 
 TEST(AnsiCodePage, ChosenFromTheSystemLocaleAsWindowsDoes)
 {
@@ -109,7 +105,7 @@ TEST(AnsiCodePage, EncodesAndDecodesCommandTexts)
         /* 4 */ {"windows-1251", u"\u041f\u0440\u0438", QByteArray("\xcf\xf0\xe8")},
         /* 5 */ {"windows-949", u"\ud55c", QByteArray("\xc7\xd1")},
     };
-    KeepCodePage keep;
+    UseCodePage keep("windows-1252");
     int row = 0;
     for (const auto& c : cases) {
         AnsiCodePage::Select(QByteArray(c.codePage));

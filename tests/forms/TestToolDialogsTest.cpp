@@ -5,6 +5,7 @@
 #include "FormPrintText.h"
 #include "FormPrintText_Label.h"
 #include "FormSetCodepage.h"
+#include "UseCodePage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,13 +27,6 @@ const QByteArray ToolTexts = "_Print=Print\n_Set=Set\n_ParaSet_OK=Settings writt
                              "FormCommandTest_btnSend1=Send\nFormCommandTest_btnSend2=Stop\n"
                              "FormCommandTest_lblRecycleTimes=\" times\"\nFormCommandTest_lblSendTip=Sent\n"
                              "FormPrintTextLabel_lblPrintableWidth=Width:\n";
-
-// Selects a code page for one test and restores the one before.
-struct UseCodePage {
-    explicit UseCodePage(const char* name) { AnsiCodePage::Select(QByteArray(name)); }
-    ~UseCodePage() { AnsiCodePage::Select(saved); }
-    AnsiCodePage::Choice saved = AnsiCodePage::CurrentChoice();
-};
 
 class TestToolDialogs : public FormFixture {
 protected:

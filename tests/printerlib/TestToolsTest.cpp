@@ -1,31 +1,20 @@
 // The bytes of the test tools: test texts, the console's notations and the code page
 // commands, and the test text exchanges over scripted libraries.
+#include "ByteValues.h"
 #include "CodePageCommands.h"
 #include "ConsoleCommands.h"
 #include "LinkFixture.h"
 #include "TestTexts.h"
+#include "UseCodePage.h"
 
 #include <QFile>
 
 using namespace ppu;
+using ppu::test::Bytes;
 using ppu::test::LinkFixture;
+using ppu::test::UseCodePage;
 
 namespace {
-
-// Selects a code page for one test and restores the one before.
-struct UseCodePage {
-    explicit UseCodePage(const char* name) { AnsiCodePage::Select(QByteArray(name)); }
-    ~UseCodePage() { AnsiCodePage::Select(saved); }
-    AnsiCodePage::Choice saved = AnsiCodePage::CurrentChoice();
-};
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int v : values)
-        bytes.append(static_cast<char>(v));
-    return bytes;
-}
 
 TEST(TestTexts, PlainJobsInThePrintersOwnLanguage)
 {
