@@ -1,94 +1,284 @@
 #include "AnsiCodePage.h"
 
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <optional>
 
 namespace ppu::AnsiCodePage {
 namespace {
 
-QByteArray& current()
+Choice& current()
 {
-    static QByteArray name = "windows-1252";
-    return name;
+    static Choice choice;
+    return choice;
 }
 
-// Calls fn with each character of the text: one UTF-16 unit, or a surrogate pair.
-template <typename Fn> void forEachCharacter(const QString& text, Fn fn)
+bool usable(const QByteArray& name)
 {
+    return !name.isEmpty() && QStringEncoder(name.constData()).isValid();
+}
+
+// Serbian, Bosnian, Azerbaijani and Uzbek are written in Latin or Cyrillic letters; the
+// script decides their code page.
+QByteArray byScript(const QLocale& locale, const char* latin)
+{
+    return locale.script() == QLocale::CyrillicScript ? QByteArray("windows-1251") : QByteArray(latin);
+}
+
+// Encodes character by character (a surrogate pair as one). A character the code page
+// cannot hold goes to failed(index, character): when it returns true a '?' stands for
+// it and the walk goes on, otherwise the walk stops there.
+template <typename OnFailure>
+QByteArray encodeEach(const QString& text, const QByteArray& codePage, OnFailure failed)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    // A converter counts its errors until it is made anew.
+    std::optional<QStringEncoder> encoder(std::in_place, codePage.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        fn(QStringView(text).mid(i, pair ? 2 : 1));
-        if (pair)
-            ++i;
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView piece = QStringView(text).mid(i, length);
+        const QByteArray bytes = encoder->encode(piece);
+        // The converter may stand its substitution character in for a character
+        // without saying so.
+        const bool substituted = bytes == "\x1a" && piece != u"\x1a";
+        if (encoder->hasError() || bytes.isEmpty() || substituted) {
+            if (!failed(i, piece))
+                return out;
+            out.append('?');
+            encoder.emplace(codePage.constData());
+        } else {
+            out.append(bytes);
+        }
+        i += length - 1;
     }
-}
-
-// The bytes of one character; false when the code page cannot carry it (the
-// converter then answers with an error or its substitution control character).
-bool encodeOne(QStringEncoder& encoder, const QByteArray& codePage, QStringView character, QByteArray& bytes)
-{
-    bytes = encoder.encode(character);
-    if (encoder.hasError() || bytes.isEmpty() ||
-        (bytes.size() == 1 && bytes[0] == '\x1a' && character != u"\x1a")) {
-        encoder = QStringEncoder(codePage.constData());
-        return false;
-    }
-    return true;
+    return out;
 }
 
 } // namespace
 
-QByteArray NameForLanguage(const QString& languageId)
+QByteArray NameForLocale(const QLocale& locale)
 {
-    if (languageId == u"2052")
-        return "GBK";
-    if (languageId == u"1028")
-        return "Big5";
-    if (languageId == u"1041")
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        switch (locale.territory()) {
+        case QLocale::Taiwan:
+        case QLocale::HongKong:
+        case QLocale::Macao:
+            return "Big5";
+        case QLocale::China:
+        case QLocale::Singapore:
+            return "GBK";
+        default:
+            return locale.script() == QLocale::TraditionalChineseScript ? "Big5" : "GBK";
+        }
+    case QLocale::Japanese:
         return "Shift_JIS";
-    return "windows-1252";
+    case QLocale::Korean:
+        return "windows-949";
+    case QLocale::Thai:
+        return "windows-874";
+    case QLocale::Czech:
+    case QLocale::Slovak:
+    case QLocale::Polish:
+    case QLocale::Hungarian:
+    case QLocale::Slovenian:
+    case QLocale::Croatian:
+    case QLocale::Romanian:
+    case QLocale::Albanian:
+    case QLocale::Turkmen:
+        return "windows-1250";
+    case QLocale::Serbian:
+    case QLocale::Bosnian:
+        return byScript(locale, "windows-1250");
+    case QLocale::Russian:
+    case QLocale::Ukrainian:
+    case QLocale::Belarusian:
+    case QLocale::Bulgarian:
+    case QLocale::Macedonian:
+    case QLocale::Kazakh:
+    case QLocale::Kyrgyz:
+    case QLocale::Tatar:
+    case QLocale::Mongolian:
+    case QLocale::Bashkir:
+    case QLocale::Sakha:
+    case QLocale::Tajik:
+        return "windows-1251";
+    case QLocale::Greek:
+        return "windows-1253";
+    case QLocale::Turkish:
+        return "windows-1254";
+    case QLocale::Azerbaijani:
+    case QLocale::Uzbek:
+        return byScript(locale, "windows-1254");
+    case QLocale::Hebrew:
+    case QLocale::Yiddish:
+        return "windows-1255";
+    case QLocale::Arabic:
+    case QLocale::Persian:
+    case QLocale::Urdu:
+    case QLocale::Uyghur:
+    case QLocale::CentralKurdish:
+    case QLocale::Sindhi:
+        return "windows-1256";
+    case QLocale::Lithuanian:
+    case QLocale::Latvian:
+    case QLocale::Estonian:
+        return "windows-1257";
+    case QLocale::Vietnamese:
+        return "windows-1258";
+    default:
+        return "windows-1252";
+    }
 }
 
-void SelectForLanguage(const QString& languageId)
+QLocale CharacterTypeLocale(const QHash<QString, QString>& environment, const QLocale& systemLocale)
 {
-    current() = NameForLanguage(languageId);
+    QString value;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        value = environment.value(QLatin1String(variable));
+        if (!value.isEmpty())
+            break;
+    }
+    // language[_territory][.codeset][@modifier]
+    QString modifier;
+    if (const qsizetype at = value.indexOf(QLatin1Char('@')); at >= 0) {
+        modifier = value.mid(at + 1).toLower();
+        value.truncate(at);
+    }
+    if (const qsizetype dot = value.indexOf(QLatin1Char('.')); dot >= 0)
+        value.truncate(dot);
+    if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX"))
+        return systemLocale;
+    const QStringList parts = value.split(QLatin1Char('_'));
+    const QLocale::Language language = QLocale::codeToLanguage(parts.value(0));
+    if (language == QLocale::AnyLanguage)
+        return systemLocale;
+    QLocale::Script script = QLocale::AnyScript;
+    if (modifier == QLatin1String("latin"))
+        script = QLocale::LatinScript;
+    else if (modifier == QLatin1String("cyrillic"))
+        script = QLocale::CyrillicScript;
+    const QLocale::Territory territory =
+        parts.size() > 1 ? QLocale::codeToTerritory(parts.value(1)) : QLocale::AnyTerritory;
+    return QLocale(language, script, territory);
 }
 
-QByteArray Current()
+QByteArray OverrideName(const QString& value)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    bool number = false;
+    const int windowsNumber = trimmed.toInt(&number);
+    if (number) {
+        switch (windowsNumber) {
+        case 874:
+        case 949:
+            return "windows-" + QByteArray::number(windowsNumber);
+        case 932:
+            return "Shift_JIS";
+        case 936:
+            return "GBK";
+        case 950:
+            return "Big5";
+        default:
+            if (windowsNumber >= 1250 && windowsNumber <= 1258)
+                return "windows-" + QByteArray::number(windowsNumber);
+            return {};
+        }
+    }
+    const QByteArray name = trimmed.toLatin1();
+    return usable(name) ? name : QByteArray();
+}
+
+Choice Choose(const QHash<QString, QString>& environment, const QLocale& systemLocale)
+{
+    Choice choice;
+    const QLocale locale = CharacterTypeLocale(environment, systemLocale);
+    choice.locale = locale.name();
+    choice.name = NameForLocale(locale);
+    choice.override = environment.value(QLatin1String(OverrideVariable)).trimmed();
+    const QByteArray overrideName = OverrideName(choice.override);
+    if (!overrideName.isEmpty()) {
+        choice.name = overrideName;
+        choice.overridden = true;
+    }
+    return choice;
+}
+
+void SelectForSystem()
+{
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QHash<QString, QString> environment;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG", OverrideVariable})
+        environment.insert(QLatin1String(variable), system.value(QLatin1String(variable)));
+    Select(Choose(environment, QLocale::system()));
+}
+
+void Select(const Choice& choice)
+{
+    current() = choice;
+}
+
+void Select(const QByteArray& name)
+{
+    Choice choice;
+    choice.name = name;
+    current() = choice;
+}
+
+const Choice& CurrentChoice()
 {
     return current();
 }
 
-QByteArray Encode(const QString& text, const QByteArray& codePage)
+QByteArray Current()
 {
-    QStringEncoder encoder(codePage.constData());
-    if (!encoder.isValid())
-        return text.toLatin1();
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    // Encode character by character so that a character the code page cannot
-    // carry becomes one '?', as the Windows conversion does, instead of the
-    // converter's substitution control character.
-    forEachCharacter(text, [&](QStringView character) {
-        QByteArray bytes;
-        out.append(encodeOne(encoder, codePage, character, bytes) ? bytes : QByteArray("?"));
-    });
-    return out;
+    return current().name;
 }
 
-QString Unencodable(const QString& text, const QByteArray& codePage)
+Encoded EncodeChecked(const QString& text, const QByteArray& codePage)
 {
-    QStringEncoder encoder(codePage.constData());
-    QString missing;
-    forEachCharacter(text, [&](QStringView character) {
-        QByteArray bytes;
-        const bool carried = encoder.isValid() ? encodeOne(encoder, codePage, character, bytes) &&
-                                                     Decode(bytes, codePage) == character
-                                               : character.size() == 1 && character[0].unicode() <= 0xFF;
-        if (!carried && !missing.contains(character))
-            missing += character;
+    Encoded result;
+    QStringEncoder whole(codePage.constData());
+    if (!whole.isValid()) {
+        result.bytes = text.toLatin1();
+        return result;
+    }
+    result.bytes = whole.encode(text);
+    if (!whole.hasError())
+        return result;
+    // Something did not fit: find the first character that does not.
+    result.bytes = encodeEach(text, codePage, [&](qsizetype at, QStringView piece) {
+        result.failedAt = at;
+        result.failed = piece.toString();
+        return false;
     });
-    return missing;
+    if (!result.Ok())
+        result.bytes.clear();
+    return result;
+}
+
+Encoded EncodeChecked(const QString& text)
+{
+    return EncodeChecked(text, Current());
+}
+
+QByteArray Encode(const QString& text, const QByteArray& codePage)
+{
+    QStringEncoder whole(codePage.constData());
+    if (!whole.isValid())
+        return text.toLatin1();
+    const QByteArray bytes = whole.encode(text);
+    if (!whole.hasError())
+        return bytes;
+    // A character the code page cannot carry becomes one '?', as the Windows
+    // conversion does, instead of the converter's substitution control character.
+    return encodeEach(text, codePage, [](qsizetype, QStringView) { return true; });
 }
 
 QString Decode(const QByteArray& bytes, const QByteArray& codePage)
@@ -101,12 +291,40 @@ QString Decode(const QByteArray& bytes, const QByteArray& codePage)
 
 QByteArray Encode(const QString& text)
 {
-    return Encode(text, current());
+    return Encode(text, Current());
 }
 
 QString Decode(const QByteArray& bytes)
 {
-    return Decode(bytes, current());
+    return Decode(bytes, Current());
+}
+
+QString Unencodable(const QString& text, const QByteArray& codePage)
+{
+    const bool known = QStringEncoder(codePage.constData()).isValid();
+    QString missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString piece = text.mid(i, length);
+        bool carried = length == 1 && piece[0].unicode() <= 0xFF;
+        if (known) {
+            const Encoded encoded = EncodeChecked(piece, codePage);
+            carried = encoded.Ok() && Decode(encoded.bytes, codePage) == piece;
+        }
+        if (!carried && !missing.contains(piece))
+            missing += piece;
+        i += length - 1;
+    }
+    return missing;
+}
+
+QString DescribeCharacter(const QString& character)
+{
+    const char32_t code = character.isEmpty() ? 0 : character.toUcs4().value(0);
+    // Control characters would not show; their code says enough.
+    const QString shown = code < 0x20 || code == 0x7F ? QString() : character + QLatin1Char(' ');
+    return shown + QStringLiteral("(U+%1)").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace ppu::AnsiCodePage

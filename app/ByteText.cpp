@@ -46,6 +46,17 @@ QStringList SplitText(const QString& text, QChar delimiter)
     return text.split(delimiter, Qt::KeepEmptyParts);
 }
 
+QString TrimText(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString BytesToText(const QByteArray& bytes)
 {
     QString text;
@@ -79,10 +90,15 @@ QStringList LoadUtf8Lines(const QString& path)
 
 QString HexDisplay(const QByteArray& bytes)
 {
-    QString text;
-    text.reserve(bytes.size() * 3);
+    // Large files are shown this way in the command console: one pass, no formatting calls.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    QString text(bytes.size() * 3, Qt::Uninitialized);
+    QChar* out = text.data();
     for (char c : bytes) {
-        text += QString::asprintf("%02X ", static_cast<unsigned char>(c));
+        const auto value = static_cast<unsigned char>(c);
+        *out++ = QChar(digits[value >> 4]);
+        *out++ = QChar(digits[value & 0x0F]);
+        *out++ = QLatin1Char(' ');
     }
     return text;
 }

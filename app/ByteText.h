@@ -10,6 +10,10 @@ namespace ppu {
 // delimiter is kept even when empty, so "a|" gives "a" and "" and "" gives one "".
 QStringList SplitText(const QString& text, QChar delimiter);
 
+// The text without the characters of codes 0 to 32 (blanks, line breaks and other
+// control characters) at either end; nothing inside is touched.
+QString TrimText(const QString& text);
+
 // The text of the bytes up to the first byte of value 0x20 or below, one character
 // per byte with the same code (ISO 8859-1). Stored names end at a zero byte or blank.
 QString BytesToText(const QByteArray& bytes);

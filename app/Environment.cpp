@@ -63,7 +63,8 @@ void InitEnvironment(Environment& env, TextStore& store, const QString& programD
         store.SelectLanguage();
     else
         store.SelectLanguage(systemLanguageId);
-    AnsiCodePage::SelectForLanguage(store.LanguageId);
+    // Command texts follow the system's locale, not the language of the captions.
+    AnsiCodePage::SelectForSystem();
 
     store.LoadGlobalTexts();
 }

@@ -34,9 +34,9 @@ QString LanguageSwitchOf(const QStringList& arguments);
 QString ExecutableDir();
 
 // Sets the locations from programDir (ExecutableDir() when empty), loads the company
-// printer list, settles the language and loads the shared message texts, in this
-// order. The store's LanguageId may already hold the command-line switch. The
-// system's language identifier is taken from the system locale unless given.
+// printer list, settles the language, chooses the code page of command texts from the
+// system locale and loads the shared message texts, in this order. The store's LanguageId may already hold
+// the command-line switch. The system's language identifier is taken from the system locale unless given.
 void InitEnvironment(Environment& env, TextStore& store, const QString& programDir = {},
                      int systemLanguageId = -1);
 

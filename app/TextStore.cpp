@@ -173,6 +173,11 @@ const QStringList& TextStore::GlobalKeys()
         "_Err_NotOctet",
         "_Err_OutOfRange",
         "_Err_LoadIcon",
+        "_Err_CharNotInCodePage",
+        "_Err_ReadFile",
+        "_TextEncoding_Locale",
+        "_TextEncoding_Variable",
+        "_TextEncoding_Unknown",
     };
     return keys;
 }

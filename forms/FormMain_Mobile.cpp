@@ -1,11 +1,16 @@
 #include "FormMain_Mobile.h"
 
 #include "ConnectionTest.h"
+#include "DialogSupport.h"
 
 #include "FontSettings.h"
+#include "FormCommandTest.h"
 #include "FormDownloadFont.h"
 #include "FormDownloadImages.h"
+#include "FormPrintText.h"
+#include "FormPrintText_Label.h"
 #include "FormPrinterManage.h"
+#include "FormSetCodepage.h"
 #include "FormTempletManage.h"
 #include "ParameterFormFactory.h"
 #include "PrinterActions.h"
@@ -25,16 +30,6 @@
 #include <stdexcept>
 
 namespace ppu {
-namespace {
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
 T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
                                    PortSource ports)
     : QMainWindow(parent), ctx_(ctx)
@@ -58,35 +53,35 @@ void T_frmMain_Mobile::buildControls()
     auto* client = new QWidget(this);
     setCentralWidget(client);
 
-    lblPrinterList = named(new QLabel(QStringLiteral("打印机列表："), client), "lblPrinterList");
+    lblPrinterList = Named(new QLabel(QStringLiteral("打印机列表："), client), "lblPrinterList");
     lblPrinterList->setGeometry(8, 6, 361, 20);
-    lvPrinterList = named(new PrinterListView(client), "lvPrinterList");
+    lvPrinterList = Named(new PrinterListView(client), "lvPrinterList");
     lvPrinterList->setGeometry(8, 28, 361, 134);
     connect(lvPrinterList, &PrinterListView::listClicked, this, [this] { lvPrinterListClick(); });
 
-    btnAddPrinter = named(new QPushButton(QStringLiteral("添加打印机"), client), "btnAddPrinter");
-    btnModifyPrinter = named(new QPushButton(QStringLiteral("修改打印机"), client), "btnModifyPrinter");
-    btnDeletePrinter = named(new QPushButton(QStringLiteral("删除打印机"), client), "btnDeletePrinter");
-    btnConnectTest = named(new QPushButton(QStringLiteral("连接测试"), client), "btnConnectTest");
+    btnAddPrinter = Named(new QPushButton(QStringLiteral("添加打印机"), client), "btnAddPrinter");
+    btnModifyPrinter = Named(new QPushButton(QStringLiteral("修改打印机"), client), "btnModifyPrinter");
+    btnDeletePrinter = Named(new QPushButton(QStringLiteral("删除打印机"), client), "btnDeletePrinter");
+    btnConnectTest = Named(new QPushButton(QStringLiteral("连接测试"), client), "btnConnectTest");
     int top = 28;
     for (QPushButton* b : {btnAddPrinter, btnModifyPrinter, btnDeletePrinter, btnConnectTest}) {
         b->setGeometry(377, top, 112, 32);
         top += 34;
     }
 
-    gpbFunction = named(new QGroupBox(QStringLiteral("功能"), client), "gpbFunction");
+    gpbFunction = Named(new QGroupBox(QStringLiteral("功能"), client), "gpbFunction");
     gpbFunction->setGeometry(8, 170, 481, 315);
-    btnPrintText = named(new QPushButton(QStringLiteral("打印测试文本"), gpbFunction), "btnPrintText");
-    btnSetCodepage = named(new QPushButton(QStringLiteral("代码页设置"), gpbFunction), "btnSetCodepage");
+    btnPrintText = Named(new QPushButton(QStringLiteral("打印测试文本"), gpbFunction), "btnPrintText");
+    btnSetCodepage = Named(new QPushButton(QStringLiteral("代码页设置"), gpbFunction), "btnSetCodepage");
     btnPrintConfigInfo =
-        named(new QPushButton(QStringLiteral("配置信息打印"), gpbFunction), "btnPrintConfigInfo");
-    btnDownloadFont = named(new QPushButton(QStringLiteral("字库下载"), gpbFunction), "btnDownloadFont");
-    btnTempletManage = named(new QPushButton(QStringLiteral("模板管理"), gpbFunction), "btnTempletManage");
+        Named(new QPushButton(QStringLiteral("配置信息打印"), gpbFunction), "btnPrintConfigInfo");
+    btnDownloadFont = Named(new QPushButton(QStringLiteral("字库下载"), gpbFunction), "btnDownloadFont");
+    btnTempletManage = Named(new QPushButton(QStringLiteral("模板管理"), gpbFunction), "btnTempletManage");
     btnParameterSetting =
-        named(new QPushButton(QStringLiteral("参数设置"), gpbFunction), "btnParameterSetting");
-    Button1 = named(new QPushButton(QStringLiteral("查询打印长度"), gpbFunction), "Button1");
-    btnCommandTest = named(new QPushButton(QStringLiteral("指令测试"), gpbFunction), "btnCommandTest");
-    btnDownloadImages = named(new QPushButton(QStringLiteral("图片下载"), gpbFunction), "btnDownloadImages");
+        Named(new QPushButton(QStringLiteral("参数设置"), gpbFunction), "btnParameterSetting");
+    Button1 = Named(new QPushButton(QStringLiteral("查询打印长度"), gpbFunction), "Button1");
+    btnCommandTest = Named(new QPushButton(QStringLiteral("指令测试"), gpbFunction), "btnCommandTest");
+    btnDownloadImages = Named(new QPushButton(QStringLiteral("图片下载"), gpbFunction), "btnDownloadImages");
     // Until the first selection the buttons stand in their design order.
     ButtonSlot = 0;
     for (QPushButton* b :
@@ -96,9 +91,9 @@ void T_frmMain_Mobile::buildControls()
         SetBtnPosi(b);
     }
 
-    btnDFU = named(new QPushButton(QStringLiteral("固件更新"), client), "btnDFU");
+    btnDFU = Named(new QPushButton(QStringLiteral("固件更新"), client), "btnDFU");
     btnDFU->setGeometry(8 + LeftColumnX, 492, ButtonWidth, ButtonHeight);
-    btnQuit = named(new QPushButton(QStringLiteral("退出"), client), "btnQuit");
+    btnQuit = Named(new QPushButton(QStringLiteral("退出"), client), "btnQuit");
     btnQuit->setGeometry(8 + RightColumnX, 492, ButtonWidth, ButtonHeight);
 
     connect(btnAddPrinter, &QPushButton::clicked, this, [this] { btnAddPrinterClick(); });
@@ -111,6 +106,9 @@ void T_frmMain_Mobile::buildControls()
     connect(btnDownloadFont, &QPushButton::clicked, this, [this] { btnDownloadFontClick(); });
     connect(btnDownloadImages, &QPushButton::clicked, this, [this] { btnDownloadImagesClick(); });
     connect(btnTempletManage, &QPushButton::clicked, this, [this] { btnTempletManageClick(); });
+    connect(btnPrintText, &QPushButton::clicked, this, [this] { btnPrintTextClick(); });
+    connect(btnCommandTest, &QPushButton::clicked, this, [this] { btnCommandTestClick(); });
+    connect(btnSetCodepage, &QPushButton::clicked, this, [this] { btnSetCodepageClick(); });
     connect(btnDFU, &QPushButton::clicked, this, [this] { btnDFUClick(); });
     connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
@@ -400,6 +398,30 @@ void T_frmMain_Mobile::btnDownloadImagesClick()
 void T_frmMain_Mobile::btnTempletManageClick()
 {
     T_frmTempletManage(ctx_, this).exec();
+}
+
+void T_frmMain_Mobile::btnPrintTextClick()
+{
+    if (ctx_.printer.ActivePrinter.ProtocolKind == ProtocolKind::Tspl) {
+        T_frmPrintTextLabel dialog(ctx_, this);
+        dialog.PaperWidth = ctx_.catalogue.PaperWidthOf(ctx_.printer.ActivePrinter.PrinterName);
+        dialog.exec();
+        return;
+    }
+    T_frmPrintText dialog(ctx_, this);
+    dialog.exec();
+}
+
+void T_frmMain_Mobile::btnCommandTestClick()
+{
+    T_frmCommandTest dialog(ctx_, this);
+    dialog.exec();
+}
+
+void T_frmMain_Mobile::btnSetCodepageClick()
+{
+    T_frmSetCodepage dialog(ctx_, this);
+    dialog.exec();
 }
 
 void T_frmMain_Mobile::btnQuitClick()

@@ -58,6 +58,9 @@ public:
     void btnDownloadFontClick();
     void btnDownloadImagesClick();
     void btnTempletManageClick();
+    void btnPrintTextClick();
+    void btnCommandTestClick();
+    void btnSetCodepageClick();
     void btnQuitClick();
 
     int SelectedIndex = 0;

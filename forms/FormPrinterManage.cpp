@@ -4,7 +4,9 @@
 
 #include "ConnectionTest.h"
 
+#include "ByteText.h"
 #include "ComboSelection.h"
+#include "DialogSupport.h"
 #include "FontSettings.h"
 #include "PortString.h"
 #include "PrinterListStore.h"
@@ -34,38 +36,12 @@ const QString PortLPT = QStringLiteral("LPT");
 const QString PortNET = QStringLiteral("NET");
 const QString DefaultAddress = QStringLiteral("192.168.0.33");
 
-// A name loses the blanks and control characters (codes 0 to 32) at either end,
-// and nothing else.
-QString trimmedName(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QFrame* makePanel(QWidget* parent, const char* name)
 {
-    auto* panel = named(new QFrame(parent), name);
+    auto* panel = Named(new QFrame(parent), name);
     panel->setFrameShape(QFrame::NoFrame);
     panel->setGeometry(8, 62, 337, 80);
     return panel;
-}
-
-// Places a label to the left of its field, centred on the field's height.
-void alignLabel(QLabel* label, const QWidget* field)
-{
-    label->adjustSize();
-    label->move(label->x(), field->y() + (field->height() - label->height()) / 2);
 }
 
 } // namespace
@@ -90,57 +66,57 @@ void T_frmPrinterManage::buildControls()
 {
     setWindowTitle(QStringLiteral("打印机管理"));
 
-    lblPrinterName = named(new QLabel(QStringLiteral("打印机型号："), this), "lblPrinterName");
+    lblPrinterName = Named(new QLabel(QStringLiteral("打印机型号："), this), "lblPrinterName");
     lblPrinterName->move(16, 20);
-    cmbPrinterName = named(new QComboBox(this), "cmbPrinterName");
+    cmbPrinterName = Named(new QComboBox(this), "cmbPrinterName");
     cmbPrinterName->setGeometry(110, 16, 220, 26);
 
-    gpbPortInformation = named(new QGroupBox(QStringLiteral("端口信息"), this), "gpbPortInformation");
+    gpbPortInformation = Named(new QGroupBox(QStringLiteral("端口信息"), this), "gpbPortInformation");
     gpbPortInformation->setGeometry(16, 56, 353, 152);
 
-    lblPortType = named(new QLabel(QStringLiteral("端口类别："), gpbPortInformation), "lblPortType");
+    lblPortType = Named(new QLabel(QStringLiteral("端口类别："), gpbPortInformation), "lblPortType");
     lblPortType->move(16, 30);
-    cmbPortType = named(new QComboBox(gpbPortInformation), "cmbPortType");
+    cmbPortType = Named(new QComboBox(gpbPortInformation), "cmbPortType");
     cmbPortType->setGeometry(96, 26, 120, 26);
     cmbPortType->addItems(PortTypes());
     // Only a choice by the user resets the port details, not a selection made here.
     connect(cmbPortType, &QComboBox::activated, this, [this] { cmbPortTypeChange(); });
 
     pnlUSB = makePanel(gpbPortInformation, "pnlUSB");
-    lblUSB = named(new QLabel(QStringLiteral("USB端口自动识别。"), pnlUSB), "lblUSB");
+    lblUSB = Named(new QLabel(QStringLiteral("USB端口自动识别。"), pnlUSB), "lblUSB");
     lblUSB->setGeometry(8, 10, 321, 60);
     lblUSB->setWordWrap(true);
     lblUSB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     pnlSerial = makePanel(gpbPortInformation, "pnlSerial");
-    lblSerial = named(new QLabel(QStringLiteral("串口："), pnlSerial), "lblSerial");
+    lblSerial = Named(new QLabel(QStringLiteral("串口："), pnlSerial), "lblSerial");
     lblSerial->move(8, 10);
-    cmbSerialList = named(new QComboBox(pnlSerial), "cmbSerialList");
+    cmbSerialList = Named(new QComboBox(pnlSerial), "cmbSerialList");
     cmbSerialList->setGeometry(96, 6, 200, 26);
-    lblBaudrate = named(new QLabel(QStringLiteral("波特率："), pnlSerial), "lblBaudrate");
+    lblBaudrate = Named(new QLabel(QStringLiteral("波特率："), pnlSerial), "lblBaudrate");
     lblBaudrate->move(8, 48);
-    cmbBaudrate = named(new QComboBox(pnlSerial), "cmbBaudrate");
+    cmbBaudrate = Named(new QComboBox(pnlSerial), "cmbBaudrate");
     cmbBaudrate->setGeometry(96, 44, 200, 26);
     cmbBaudrate->addItems(BaudRates());
 
     pnlParallel = makePanel(gpbPortInformation, "pnlParallel");
-    lblParallelList = named(new QLabel(QStringLiteral("并口："), pnlParallel), "lblParallelList");
+    lblParallelList = Named(new QLabel(QStringLiteral("并口："), pnlParallel), "lblParallelList");
     lblParallelList->move(8, 10);
-    cmbParallel = named(new QComboBox(pnlParallel), "cmbParallel");
+    cmbParallel = Named(new QComboBox(pnlParallel), "cmbParallel");
     cmbParallel->setGeometry(96, 6, 200, 26);
 
     pnlTCPIP = makePanel(gpbPortInformation, "pnlTCPIP");
-    lblIPAddress = named(new QLabel(QStringLiteral("IP地址："), pnlTCPIP), "lblIPAddress");
+    lblIPAddress = Named(new QLabel(QStringLiteral("IP地址："), pnlTCPIP), "lblIPAddress");
     lblIPAddress->move(8, 10);
-    txtIPAddress = named(new QLineEdit(pnlTCPIP), "txtIPAddress");
+    txtIPAddress = Named(new QLineEdit(pnlTCPIP), "txtIPAddress");
     txtIPAddress->setGeometry(96, 6, 200, 26);
 
-    btnConnectTest = named(new QPushButton(QStringLiteral("连接测试"), this), "btnConnectTest");
+    btnConnectTest = Named(new QPushButton(QStringLiteral("连接测试"), this), "btnConnectTest");
     btnConnectTest->setGeometry(16, 224, 130, 36);
-    btnOK = named(new QPushButton(QStringLiteral("确定"), this), "btnOK");
+    btnOK = Named(new QPushButton(QStringLiteral("确定"), this), "btnOK");
     btnOK->setGeometry(163, 224, 95, 36);
     btnOK->setDefault(true);
-    btnClose = named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
     btnClose->setGeometry(274, 224, 95, 36);
 
     connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
@@ -194,27 +170,27 @@ void T_frmPrinterManage::InitLanguage()
 void T_frmPrinterManage::arrangeCaptions()
 {
     // The name list starts where its label ends.
-    alignLabel(lblPrinterName, cmbPrinterName);
+    CentreOnField(lblPrinterName, cmbPrinterName);
     const int nameLeft = lblPrinterName->x() + lblPrinterName->width();
     cmbPrinterName->move(nameLeft, cmbPrinterName->y());
     cmbPrinterName->resize(std::min(220, ClientWidth - RightMargin - nameLeft), cmbPrinterName->height());
 
-    alignLabel(lblPortType, cmbPortType);
+    CentreOnField(lblPortType, cmbPortType);
     cmbPortType->move(lblPortType->x() + lblPortType->width() + LabelGap, cmbPortType->y());
 
-    alignLabel(lblSerial, cmbSerialList);
-    alignLabel(lblBaudrate, cmbBaudrate);
+    CentreOnField(lblSerial, cmbSerialList);
+    CentreOnField(lblBaudrate, cmbBaudrate);
     const int serialLeft = 8 + std::max(lblSerial->width(), lblBaudrate->width()) + LabelGap;
     for (QComboBox* combo : {cmbSerialList, cmbBaudrate})
         combo->setGeometry(serialLeft, combo->y(), std::min(200, pnlSerial->width() - 8 - serialLeft),
                            combo->height());
 
-    alignLabel(lblParallelList, cmbParallel);
+    CentreOnField(lblParallelList, cmbParallel);
     const int parallelLeft = 8 + lblParallelList->width() + LabelGap;
     cmbParallel->setGeometry(parallelLeft, cmbParallel->y(),
                              std::min(200, pnlParallel->width() - 8 - parallelLeft), cmbParallel->height());
 
-    alignLabel(lblIPAddress, txtIPAddress);
+    CentreOnField(lblIPAddress, txtIPAddress);
     const int addressLeft = 8 + lblIPAddress->width() + LabelGap;
     txtIPAddress->setGeometry(addressLeft, txtIPAddress->y(),
                               std::min(200, pnlTCPIP->width() - 8 - addressLeft), txtIPAddress->height());
@@ -345,7 +321,7 @@ void T_frmPrinterManage::btnConnectTestClick()
     const QString port = PortStringOf(EditPortType);
 
     // Only the open result is kept as the printer's last result.
-    const int code = CreatePrinterForTest(ctx_.printer, trimmedName(cmbPrinterName->currentText()));
+    const int code = CreatePrinterForTest(ctx_.printer, TrimText(cmbPrinterName->currentText()));
     if (code != 0) {
         ctx_.ShowLibraryError("_Err_CreatePrinter", code);
         return;

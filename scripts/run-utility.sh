@@ -49,6 +49,29 @@ PRINTERS=(
   "Kite|Kite Z4"
 )
 
+# The virtual printers are the models sold where the system's locale points: in the
+# Chinese, Japanese and Korean markets they carry the double-byte font of the code page
+# the utility sends text in (PPU_CODEPAGE overrides the locale there as in the utility).
+double_byte_set() {
+  local locale=${LC_ALL:-${LC_CTYPE:-${LANG:-}}}
+  case "${PPU_CODEPAGE:-}" in
+    GBK|gbk|936|cp936) echo GBK; return ;;
+    Big5|big5|950|cp950) echo Big5; return ;;
+    Shift_JIS|shift_jis|932|cp932) echo Shift_JIS; return ;;
+    windows-949|949|cp949) echo windows-949; return ;;
+    ?*) return ;;
+  esac
+  case "$locale" in
+    zh_CN*|zh_SG*) echo GBK ;;
+    zh_TW*|zh_HK*|zh_MO*) echo Big5 ;;
+    ja*) echo Shift_JIS ;;
+    ko*) echo windows-949 ;;
+  esac
+}
+DOUBLE_BYTE=$(double_byte_set)
+DOUBLE_BYTE_ARGS=()
+[ -n "$DOUBLE_BYTE" ] && DOUBLE_BYTE_ARGS=(--double-byte "$DOUBLE_BYTE")
+
 STARTED_PIDS=()
 stop_printers() {
   local pid
@@ -90,7 +113,7 @@ for entry in "${PRINTERS[@]}"; do
     echo "             (A virtual printer of an earlier run may still be running; the entry \"$name\" talks to whatever listens there.)" >&2
   else
     [ ${#ARGS[@]} -gt 0 ] && ARGS+=(--and)
-    ARGS+=(--family "$family" --listen "127.0.0.1:$port" --output-dir "$dir" --state-file "$dir/state.json")
+    ARGS+=(--family "$family" --listen "127.0.0.1:$port" --output-dir "$dir" --state-file "$dir/state.json" "${DOUBLE_BYTE_ARGS[@]}")
   fi
   port=$((port + 1))
 done

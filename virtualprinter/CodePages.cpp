@@ -112,7 +112,7 @@ QByteArray DecoderFor(int number)
     return table ? QByteArray(table->decoder) : QByteArray("windows-1252");
 }
 
-QString Decode(QByteArrayView bytes, int number)
+QString Decode(QByteArrayView bytes, int number, const QByteArray& doubleByte)
 {
     // Below 0x80 every table is ASCII: most printed text needs no table at all.
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<signed char>(c) >= 0; }))
@@ -125,7 +125,41 @@ QString Decode(QByteArrayView bytes, int number)
     if (!decoder->isValid())
         return QString::fromLatin1(bytes);
     decoder->resetState();
-    return decoder->decode(bytes);
+    if (doubleByte.isEmpty())
+        return decoder->decode(bytes);
+
+    // A lead byte and the byte after it that form a character of the double-byte set
+    // print that character; every other byte goes by the table.
+    thread_local QHash<QByteArray, std::shared_ptr<QStringDecoder>> pairs;
+    std::shared_ptr<QStringDecoder>& pair = pairs[doubleByte];
+    if (!pair)
+        pair = std::make_shared<QStringDecoder>(doubleByte.constData(), QStringDecoder::Flag::Stateless);
+    QString text;
+    qsizetype single = 0; // start of the bytes that go by the table
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x81)
+            continue;
+        pair->resetState();
+        const QString character = pair->decode(bytes.sliced(i, 2));
+        if (pair->hasError()) {
+            // A converter keeps counting its errors: the next pair gets a fresh one.
+            pair = std::make_shared<QStringDecoder>(doubleByte.constData(), QStringDecoder::Flag::Stateless);
+            continue;
+        }
+        if (character.size() != 1 || character.front() == QChar::ReplacementCharacter)
+            continue;
+        text += decoder->decode(bytes.sliced(single, i - single));
+        text += character;
+        ++i;
+        single = i + 1;
+    }
+    text += decoder->decode(bytes.sliced(single));
+    return text;
+}
+
+bool IsDoubleByteSet(const QByteArray& name)
+{
+    return !name.isEmpty() && QStringDecoder(name.constData()).isValid();
 }
 
 } // namespace vprinter::CodePages

@@ -18,7 +18,11 @@ int NumberOfCountryName(const QString& name);
 // The text decoder of a table number; windows-1252 for tables this host cannot decode.
 QByteArray DecoderFor(int number);
 // Decodes printed bytes with the table; bytes below 0x80 are ASCII in every table.
-QString Decode(QByteArrayView bytes, int number);
+// With a double-byte character set, a lead byte and the byte after it that form one
+// of its characters print that character; every other byte goes by the table.
+QString Decode(QByteArrayView bytes, int number, const QByteArray& doubleByte = {});
+// True when the double-byte character set can be decoded on this host.
+bool IsDoubleByteSet(const QByteArray& name);
 
 } // namespace CodePages
 } // namespace vprinter

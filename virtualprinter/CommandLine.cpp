@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "CodePages.h"
+
 #include <QCommandLineParser>
 
 namespace vprinter {
@@ -79,6 +81,8 @@ QString UsageText()
                "  --font-pause MS        pause before acknowledging the first font packet (default 50;\n"
                "                         a real printer takes 14000)\n"
                "  --font-packet-size N   1024 or 2048 (default: the family's)\n"
+               "  --double-byte SET      a built-in double-byte font: GBK, Big5, Shift_JIS or windows-949\n"
+               "                         (default: none)\n"
                "  --output-dir DIR       write every printed job as a PNG picture into DIR\n"
                "  --state-file FILE      JSON state dump; read at start so settings survive a restart\n"
                "                         (default without it: DIR/state.json with --output-dir)\n"
@@ -117,9 +121,10 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     const QCommandLineOption keepJobs(QStringLiteral("keep-jobs"), {}, QStringLiteral("N"));
     const QCommandLineOption keepPictures(QStringLiteral("keep-pictures"), {}, QStringLiteral("N"));
     const QCommandLineOption http(QStringLiteral("http"), {}, QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption doubleByte(QStringLiteral("double-byte"), {}, QStringLiteral("SET"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     parser.addOptions({family, language, name, listen, pty, fault, fontPause, packetSize, outputDir,
-                       stateFile, paperLength, keepJobs, keepPictures, http, help});
+                       stateFile, paperLength, keepJobs, keepPictures, http, doubleByte, help});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -164,6 +169,14 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
         options.engine.fontPacketSize = parser.value(packetSize).toInt();
         if (options.engine.fontPacketSize != 1024 && options.engine.fontPacketSize != 2048) {
             error = QStringLiteral("--font-packet-size wants 1024 or 2048");
+            return false;
+        }
+    }
+    if (parser.isSet(doubleByte)) {
+        options.engine.doubleByte = parser.value(doubleByte).toLatin1();
+        if (!CodePages::IsDoubleByteSet(options.engine.doubleByte)) {
+            error = QStringLiteral("--double-byte wants a character set such as GBK, Big5, Shift_JIS or "
+                                   "windows-949");
             return false;
         }
     }

@@ -143,7 +143,7 @@ int VirtualPrinter::PowerOnCodePage() const
 
 QString VirtualPrinter::Decode(QByteArrayView bytes) const
 {
-    return CodePages::Decode(bytes, state_.codePage);
+    return CodePages::Decode(bytes, state_.codePage, options_.doubleByte);
 }
 
 std::optional<JobImage> VirtualPrinter::StoredImage(int number, int mode) const

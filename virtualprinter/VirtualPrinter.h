@@ -38,6 +38,9 @@ struct EngineOptions {
     // How long the printer needs after the first font packet before it acknowledges
     // it (a real printer of the family takes about 14 s to prepare its font memory).
     int fontPauseMs = 50;
+    // The character set of a built-in double-byte font ("GBK", "Big5", "Shift_JIS",
+    // "windows-949"), as printers sold in those markets carry; empty for none.
+    QByteArray doubleByte;
     FaultSet faults;
     EngineLimits limits;
 

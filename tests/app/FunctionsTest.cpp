@@ -1,4 +1,3 @@
-#include "AnsiCodePage.h"
 #include "ByteText.h"
 #include "TempProgramDir.h"
 
@@ -70,40 +69,6 @@ TEST(HexDisplay, TwoUpperCaseDigitsAndABlankPerByte)
 {
     EXPECT_EQ(HexDisplay(QByteArray("\x1d\x67\x32\x00\xab", 5)), "1D 67 32 00 AB ");
     EXPECT_EQ(HexDisplay(QByteArray()), "");
-}
-
-TEST(AnsiCodePage, FollowsTheLanguage)
-{
-    EXPECT_EQ(AnsiCodePage::NameForLanguage("2052"), "GBK");
-    EXPECT_EQ(AnsiCodePage::NameForLanguage("1028"), "Big5");
-    EXPECT_EQ(AnsiCodePage::NameForLanguage("1041"), "Shift_JIS");
-    EXPECT_EQ(AnsiCodePage::NameForLanguage("1033"), "windows-1252");
-    EXPECT_EQ(AnsiCodePage::NameForLanguage(""), "windows-1252");
-}
-
-TEST(AnsiCodePage, EncodesAndDecodesCommandTexts)
-{
-    const struct {
-        const char* languageId;
-        const char16_t* text;
-        QByteArray bytes;
-    } cases[] = {
-        {"2052", u"中文 OK", QByteArray("\xd6\xd0\xce\xc4 OK")},
-        {"1028", u"中文", QByteArray("\xa4\xa4\xa4\xe5")},
-        {"1041", u"テスト", QByteArray("\x83\x65\x83\x58\x83\x67")},
-        {"1033", u"caf\u00e9 \u20ac", QByteArray("caf\xe9 \x80")},
-        {"1033", u"A\u4e2dB", QByteArray("A?B")}, // a character the code page lacks becomes '?'
-    };
-    for (const auto& c : cases) {
-        AnsiCodePage::SelectForLanguage(c.languageId);
-        const QString text = QString::fromUtf16(c.text);
-        EXPECT_EQ(AnsiCodePage::Encode(text).toHex().toStdString(), c.bytes.toHex().toStdString())
-            << c.languageId;
-        if (!c.bytes.contains('?')) {
-            EXPECT_EQ(AnsiCodePage::Decode(c.bytes), text) << c.languageId;
-        }
-    }
-    AnsiCodePage::SelectForLanguage("1033");
 }
 
 } // namespace

@@ -141,15 +141,23 @@ TEST(InitEnvironment, SetsLocationsListLanguageTextsAndCodePage)
     ppu::Environment env;
     TextStore store;
     store.LanguageId = "2052"; // from the command line
+    // The code page of command texts follows the system, not the language switch.
+    const QByteArray savedOverride = qgetenv("PPU_CODEPAGE");
+    qputenv("PPU_CODEPAGE", "windows-1251");
     ppu::InitEnvironment(env, store, dir.ProgramDir(), 1033);
+    if (savedOverride.isEmpty())
+        qunsetenv("PPU_CODEPAGE");
+    else
+        qputenv("PPU_CODEPAGE", savedOverride);
 
     EXPECT_EQ(env.ProgramDir, QDir::toNativeSeparators(dir.ProgramDir()));
     EXPECT_EQ(env.FilesDir, env.ProgramDir + "files" + QDir::separator());
     EXPECT_EQ(store.FilesDir(), env.FilesDir);
     EXPECT_EQ(env.CompanyPrinterList, (QStringList{"Plover P58", "Egret E4"}));
     EXPECT_EQ(store.LanguageId, "2052");
-    EXPECT_EQ(ppu::AnsiCodePage::Current(), "GBK");
-    ppu::AnsiCodePage::SelectForLanguage("1033");
+    EXPECT_EQ(ppu::AnsiCodePage::Current(), "windows-1251");
+    EXPECT_TRUE(ppu::AnsiCodePage::CurrentChoice().overridden);
+    ppu::AnsiCodePage::Select(QByteArray("windows-1252"));
 }
 
 TEST(StartShell, RunsTheWindowlessStartUpFromTheArgumentsToTheListsAndFonts)
@@ -168,7 +176,6 @@ TEST(StartShell, RunsTheWindowlessStartUpFromTheArgumentsToTheListsAndFonts)
     EXPECT_EQ(store.FontSize, "10");
     EXPECT_EQ(catalogue.IsbtnHeadFeed, "Plover P58,");
     EXPECT_EQ(catalogue.ClassifyProtocol("Egret E4", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Tspl);
-    ppu::AnsiCodePage::SelectForLanguage("1033");
 }
 
 } // namespace

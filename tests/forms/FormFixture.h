@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteValues.h"
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
 #include "FormPrinterManage.h"
@@ -60,14 +61,6 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
 }
 
 // A program folder with the test catalogue and language, a context over three

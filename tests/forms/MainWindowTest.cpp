@@ -408,11 +408,19 @@ TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
     EXPECT_EQ(printer.ActivePrinter.ProtocolKind, ProtocolKind::Tspl);
 }
 
-// A list an older installation wrote in the system code page, in a window started
-// in the language of that code page: the names show right, Add, Modify and Delete
-// keep every other line's bytes, and a name the code page cannot hold is refused.
+// A list an older installation wrote in the system code page, on a system of that code
+// page: the names show right, Add, Modify and Delete keep every other line's bytes, and a
+// name the code page cannot hold is refused.
 TEST_F(MainWindowTest, AListInTheSystemCodePageKeepsItsNamesThroughAddModifyAndDelete)
 {
+    // Later tests in this program run with the code page of this machine again.
+    struct SystemCodePageAfterwards {
+        ~SystemCodePageAfterwards()
+        {
+            qunsetenv(AnsiCodePage::OverrideVariable);
+            AnsiCodePage::SelectForSystem();
+        }
+    } restore;
     // The test texts under every language, so that the window can start in each.
     QByteArray languages = TestLanguage;
     languages.replace("List=2052,1033", "List=2052,1033,1028,1041");
@@ -438,7 +446,10 @@ TEST_F(MainWindowTest, AListInTheSystemCodePageKeepsItsNamesThroughAddModifyAndD
         const QByteArray second = bytes(c.names[1]) + "NET|NET,10.0.0.1\r\n";
         WriteList(first + second);
         window.reset();
+        // The system's code page, as the start-up reads it.
+        qputenv(AnsiCodePage::OverrideVariable, c.codePage);
         Start({QString::fromLatin1(c.language)});
+        qunsetenv(AnsiCodePage::OverrideVariable);
         ASSERT_EQ(Rows(), (QStringList{c.names[0] + "|USB|USB", c.names[1] + "|NET|NET,10.0.0.1"}));
         env.CompanyPrinterList << c.names << QStringLiteral("Printer 🖨");
 

@@ -2,12 +2,16 @@
 // language file: in every
 // language each caption is set, fits its control, and no two controls overlap.
 #include "FontDownload.h"
+#include "FormCommandTest.h"
 #include "FormContext.h"
 #include "FormDownloadFile_TSPL.h"
 #include "FormDownloadFont.h"
 #include "FormDownloadImages.h"
 #include "FormMain_Mobile.h"
+#include "FormPrintText.h"
+#include "FormPrintText_Label.h"
 #include "FormPrinterManage.h"
+#include "FormSetCodepage.h"
 #include "FormTempletManage.h"
 #include "ImageDownload.h"
 #include "QtPrinters.h"
@@ -84,7 +88,8 @@ protected:
         // The printer with all nine function buttons, and a long port string.
         QFile list(program + QStringLiteral("files/PrinterList.txt"));
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write("Egret E4|NET|NET,192.168.100.200\r\nPlover P58|COM|/dev/ttyUSB0,BAUDRATE_115200\r\n");
+        list.write("Egret E4|NET|NET,192.168.100.200\r\nPlover P58|COM|/dev/ttyUSB0,BAUDRATE_115200\r\n"
+                   "Crane C3|USB|USB\r\n");
         list.close();
         env.ProgramDir = program;
         window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QLatin1String(GetParam())}, nullptr, [] {
@@ -149,6 +154,30 @@ TEST_P(WindowLooks, DownloadWindowsAndTheTemplateManager)
     T_frmDownloadFile_TSPL files(ctx, window.get());
     files.show();
     ExpectTidy(&files);
+}
+
+TEST_P(WindowLooks, TestToolDialogs)
+{
+    const auto look = [](QDialog& dialog) {
+        dialog.show();
+        SCOPED_TRACE(dialog.objectName().toStdString());
+        EXPECT_FALSE(dialog.windowTitle().isEmpty());
+        ExpectTidy(&dialog);
+        dialog.reject();
+    };
+    T_frmPrintTextLabel label(ctx, window.get());
+    label.PaperWidth = QStringLiteral("108");
+    look(label);
+    T_frmPrintText plain(ctx, window.get());
+    look(plain);
+    T_frmCommandTest console(ctx, window.get());
+    look(console);
+    // Both code page lists: the default one, and the CPCL names for a CPCL printer.
+    for (const char* name : {"Plover P58", "Crane C3"}) {
+        printer.ActivePrinter.PrinterName = QLatin1String(name);
+        T_frmSetCodepage codePages(ctx, window.get());
+        look(codePages);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowLooks, ::testing::Values("-CN", "-EN", "-TW", "-JP"));

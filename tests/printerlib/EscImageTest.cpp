@@ -1,3 +1,4 @@
+#include "ByteValues.h"
 #include "EscImageCommands.h"
 #include "MonoImage.h"
 #include "PrinterResult.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace ppu;
+using ppu::test::Bytes;
 
 namespace {
 
@@ -20,14 +22,6 @@ MonoImage Mono(int width, int height, std::initializer_list<std::pair<int, int>>
     for (auto [x, y] : blackDots)
         image.dots[static_cast<size_t>(y) * width + x] = 1;
     return image;
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(static_cast<char>(v));
-    return out;
 }
 
 TEST(FsQ, EncodesPicturesColumnByColumnWithTheTopDotInTheHighBit)

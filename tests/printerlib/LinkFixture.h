@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteValues.h"
 #include "FakePrinterLibrary.h"
 #include "ModelCatalogue.h"
 #include "PrinterLink.h"
@@ -54,14 +55,6 @@ protected:
     PauseLog pause;
     PrinterLink link{tspl, cpcl, esc, catalogue, pause};
 };
-
-inline QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
 inline const char* NameOf(LibraryKind kind)
 {

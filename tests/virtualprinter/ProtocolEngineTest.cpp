@@ -244,6 +244,38 @@ TEST(CodePage, PrintedTextIsDecodedWithTheSelectedTable)
               QStringList({QString::fromUtf8("café"), QString::fromUtf8("cafΘ")}));
 }
 
+TEST(CodePage, ABuiltInDoubleByteFontPrintsItsCharactersAndTheTableTheRest)
+{
+    const struct {
+        const char* doubleByte;
+        QByteArray text;
+        const char16_t* printed;
+    } cases[] = {
+        /* 0 */ {"GBK", "\xd6\xd0\xce\xc4 AB", u"中文 AB"},
+        /* 1 */ {"Big5", "\xa4\xa4\xa4\xe5", u"中文"},
+        // A byte that starts no character of the set goes by the table (PC437: 0xE9 is Θ).
+        /* 2 */ {"GBK", "\xd6\xd0\xe9", u"中Θ"},
+        /* 3 */ {"GBK", "\x81\x0a", u"\u00fc\n"},
+        // Without the font every byte goes by the table.
+        /* 4 */ {"", "\xd6\xd0", u"╓╨"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        EngineOptions options = EngineOptions::ForFamily(*FindFamily(QStringLiteral("Egret")));
+        options.doubleByte = c.doubleByte;
+        VirtualPrinter printer(options);
+        EXPECT_EQ(printer.Decode(c.text), QString::fromUtf16(c.printed)) << "row " << row;
+        ++row;
+    }
+
+    EngineOptions options = EngineOptions::ForFamily(*FindFamily(QStringLiteral("Egret")));
+    options.doubleByte = "GBK";
+    VirtualPrinter printer(options);
+    printer.OpenSession()->Feed("CLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xd6\xd0\xce\xc4\"\r\nPRINT 1\r\n");
+    ASSERT_EQ(printer.State().jobs.size(), 1);
+    EXPECT_EQ(printer.State().jobs.first().Lines(), QStringList{QStringLiteral("中文")});
+}
+
 QByteArray FontPacket(quint32 index, const QByteArray& payload, int packetSize)
 {
     QByteArray packet = Hex("ddccbbaa");

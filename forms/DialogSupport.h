@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QWidget;
+
+namespace ppu {
+
+struct FormContext;
+class TextStore;
+
+// Gives a control the object name it is known by (the tests and the language keys use it).
+template <typename T> T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// Sizes a caption to its text and centres it on the height of the field it names; it
+// keeps its left edge.
+void CentreOnField(QLabel* label, const QWidget* field);
+
+// The text of a multi-line edit with carriage return and line feed between lines, as
+// the printers and the command pages expect them.
+QString CrLfText(const QPlainTextEdit* edit);
+// Shows such a text in a multi-line edit.
+void SetCrLfText(QPlainTextEdit* edit, const QString& text);
+
+// Which code page command texts are sent in, and why: for the user to see.
+QString TextEncodingText(const TextStore& texts);
+
+// The error text for a character the code page cannot hold.
+QString CharacterRefusedText(const TextStore& texts, const QString& character);
+
+// The window icon, the language's captions (initLanguage) and its font, as every dialog
+// shows itself. Returns false after reporting a failure; the dialog stays up.
+bool ShowDialog(QWidget* dialog, const FormContext& ctx, const std::function<void()>& initLanguage);
+
+// Runs a handler step; a failure it throws (a field that holds no number) is shown in an
+// error box and ends the step. False when it failed.
+bool RunReported(const FormContext& ctx, const std::function<void()>& step);
+
+} // namespace ppu

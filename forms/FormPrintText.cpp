@@ -1,0 +1,91 @@
+#include "FormPrintText.h"
+
+#include "DialogSupport.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace ppu {
+
+void ReportTestText(const FormContext& ctx, const TestTextResult& result, LibraryKind library, bool withCode)
+{
+    using Stage = TestTextResult::Stage;
+    switch (result.stage) {
+    case Stage::Done:
+        return;
+    case Stage::Open:
+        if (withCode)
+            ctx.ShowLibraryError("_Err_OpenPort", result.code, library);
+        else
+            ctx.ShowError(ctx.Global("_Err_OpenPort"), ctx.printer.LastErrorDescription(library));
+        return;
+    case Stage::Blank:
+        ctx.ShowError(ctx.Global("_Err_ImportNull"));
+        return;
+    case Stage::Unencodable:
+        ctx.ShowError(CharacterRefusedText(ctx.texts, result.character));
+        return;
+    case Stage::Write:
+        ctx.ShowError(ctx.Global("_Err_WriteData"), ctx.printer.LastErrorDescription(library));
+        return;
+    }
+}
+
+T_frmPrintText::T_frmPrintText(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
+{
+    setObjectName(QStringLiteral("frmPrintText"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(true);
+    setWindowTitle(QStringLiteral("打印测试文本"));
+
+    lblContent = Named(new QLabel(QStringLiteral("请输入您要打印的文字：(长度<5000)"), this), "lblContent");
+    lblContent->setGeometry(12, 10, ClientWidth - 24, 20);
+    txtPrintText = Named(new QPlainTextEdit(this), "txtPrintText");
+    txtPrintText->setGeometry(12, 34, ClientWidth - 24, 140);
+    txtPrintText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    btnPrint = Named(new QPushButton(QStringLiteral("打印"), this), "btnPrint");
+    btnPrint->setGeometry(ClientWidth - 12 - 2 * 100 - 8, 186, 100, 32);
+    btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    btnClose->setGeometry(ClientWidth - 12 - 100, 186, 100, 32);
+
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    setFixedSize(ClientWidth, ClientHeight);
+}
+
+void T_frmPrintText::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void T_frmPrintText::FormShow()
+{
+    ShowDialog(this, ctx_, [this] { InitLanguage(); });
+    txtPrintText->setFocus();
+}
+
+void T_frmPrintText::InitLanguage()
+{
+    const TextStore& t = ctx_.texts;
+    setWindowTitle(t.TextOf(QStringLiteral("FormPrintText_Caption")));
+    lblContent->setText(t.TextOf(QStringLiteral("FormPrintText_lblContent")));
+    btnPrint->setText(t.Global(QStringLiteral("_Print")));
+    btnClose->setText(t.Global(QStringLiteral("_Close")));
+}
+
+void T_frmPrintText::btnPrintClick()
+{
+    const TestTextResult result = PrintPlainTestText(ctx_.printer, CrLfText(txtPrintText));
+    ReportTestText(ctx_, result, ctx_.printer.DispatchedLibrary(), false);
+}
+
+void T_frmPrintText::btnCloseClick()
+{
+    reject();
+}
+
+} // namespace ppu
