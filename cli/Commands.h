@@ -51,4 +51,10 @@ QStringList PrinterFeatures(const ModelCatalogue& catalogue, const QString& prin
 ParsedArguments ParseArguments(const CliSession& session, const QStringList& arguments,
                                const QStringList& valued, const QStringList& flags = {});
 
+// The one plain argument a command takes (`what` names it in the usage text); throws
+// CliFailure(UsageError) when it is missing or followed by another.
+QString SingleArgument(const CliSession& session, const ParsedArguments& parsed, const char* what);
+// Throws CliFailure(UsageError) naming `what` when there is no plain argument at all.
+void RequireArguments(const CliSession& session, const ParsedArguments& parsed, const char* what);
+
 } // namespace ppu::cli

@@ -40,10 +40,8 @@ namespace {
 int font(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {}, {QStringLiteral("print-test")});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    const QString path = SingleArgument(session, parsed, "FILE");
     session.RequireFeature(QStringLiteral("font"));
-    const QString path = parsed.plain.front();
     PrinterLink& link = session.link;
     FontDownload download(link);
     const FontDownload::StartResult start = download.Start(path);
@@ -94,9 +92,8 @@ int images(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed =
         ParseArguments(session, arguments, {QStringLiteral("align")}, {QStringLiteral("print")});
+    RequireArguments(session, parsed, "FILE");
     const QStringList& paths = parsed.plain;
-    if (paths.isEmpty())
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
     const bool print = parsed.options.contains(QStringLiteral("print"));
     const QString alignName = parsed.options.value(QStringLiteral("align"), alignments().front());
     const int alignment = static_cast<int>(alignments().indexOf(alignName));

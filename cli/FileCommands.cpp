@@ -100,10 +100,8 @@ int space(CliSession& session, const QStringList& arguments)
 int run(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("NAME")}));
+    const QString name = SingleArgument(session, parsed, "NAME");
     session.RequireFeature(QStringLiteral("files"));
-    const QString name = parsed.plain.front();
     const auto closing = closingTsplPort(session.link);
     // The manager runs a file picked from a memory's list; so does this, from either memory.
     QString holder;
@@ -160,8 +158,7 @@ int remove(CliSession& session, const QStringList& arguments)
 int download(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {}, {DramOption});
-    if (parsed.plain.isEmpty())
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    RequireArguments(session, parsed, "FILE");
     session.RequireFeature(QStringLiteral("files"));
     for (const QString& path : parsed.plain)
         session.RequireExistingFile(path);

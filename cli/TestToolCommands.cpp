@@ -25,22 +25,31 @@ QString crLfLines(QString text)
     return text;
 }
 
-// A label size option: its trimmed number, refused outside the label dialog's limits.
-QString labelSize(CliSession& session, const ParsedArguments& parsed, const QString& option,
-                  const NumericRule& rule)
+// A number given on the command line: text that is no whole number is a usage failure,
+// a number outside the limits a refused value; either message starts with `name`.
+int checkedNumber(CliSession& session, const QString& name, const QString& text, const NumericRule& rule)
 {
-    const QString text = parsed.options.value(option, QString::number(TestTexts::DefaultLabelSize)).trimmed();
-    const QString name = QStringLiteral("--") + option + QStringLiteral(": ");
+    const QString prefix = name + QStringLiteral(": ");
+    int value = 0;
     try {
-        DecimalOrThrow(text);
+        value = DecimalOrThrow(text);
     } catch (const ConversionError& e) {
-        session.Fail(UsageError, name + e.Describe(session.texts));
+        session.Fail(UsageError, prefix + e.Describe(session.texts));
     }
     try {
         RequireWithinLimits(text, rule);
     } catch (const ConversionError& e) {
-        session.Fail(Failed, name + e.Describe(session.texts));
+        session.Fail(Failed, prefix + e.Describe(session.texts));
     }
+    return value;
+}
+
+// A label size option in millimetres, 30 unless given.
+QString labelSize(CliSession& session, const ParsedArguments& parsed, const QString& option,
+                  const NumericRule& rule)
+{
+    const QString text = parsed.options.value(option, QString::number(TestTexts::DefaultLabelSize)).trimmed();
+    checkedNumber(session, QStringLiteral("--") + option, text, rule);
     return text;
 }
 
@@ -48,10 +57,8 @@ int printText(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed =
         ParseArguments(session, arguments, {QStringLiteral("width"), QStringLiteral("height")});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("TEXT")}));
+    const QString text = crLfLines(SingleArgument(session, parsed, "TEXT"));
     PrinterLink& link = session.link;
-    const QString text = crLfLines(parsed.plain.front());
     const bool label = link.ActivePrinter.ProtocolKind == ProtocolKind::Tspl;
     const bool sized =
         parsed.options.contains(QStringLiteral("width")) || parsed.options.contains(QStringLiteral("height"));
@@ -106,7 +113,7 @@ int codepage(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
     if (parsed.plain.size() > 1)
-        session.Fail(UsageError, session.Text("Cli_Err_UnknownOption", {parsed.plain[1]}));
+        session.Fail(UsageError, session.Text("Cli_Err_ExtraArgument", {parsed.plain[1]}));
     session.RequireFeature(QStringLiteral("codepage"));
     PrinterLink& link = session.link;
     const QString& printer = link.ActivePrinter.PrinterName;
@@ -153,23 +160,12 @@ int codepage(CliSession& session, const QStringList& arguments)
 }
 
 // A byte count to read: a whole number from 1 to 1 MiB.
-int readCount(CliSession& session, const QString& option, const QString& text)
+int readCount(CliSession& session, const QString& name, const QString& text)
 {
-    int count = 0;
-    try {
-        count = DecimalOrThrow(text);
-    } catch (const ConversionError& e) {
-        session.Fail(UsageError, option + QStringLiteral(": ") + e.Describe(session.texts));
-    }
     NumericRule rule;
     rule.lower = 1;
     rule.upper = 1 << 20;
-    try {
-        RequireWithinLimits(text, rule);
-    } catch (const ConversionError& e) {
-        session.Fail(Failed, option + QStringLiteral(": ") + e.Describe(session.texts));
-    }
-    return count;
+    return checkedNumber(session, name, text, rule);
 }
 
 // The console's ESC printer made and its port opened, as the console does on its first send.
@@ -196,8 +192,7 @@ QStringList answerLines(const QByteArray& answer)
 int console(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {QStringLiteral("read")});
-    if (parsed.plain.isEmpty())
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("HEX")}));
+    RequireArguments(session, parsed, "HEX");
     // The arguments are one hexadecimal page: a token that is no byte value sends nothing.
     const SendBytes bytes = CreateSendByteArray(parsed.plain.join(QLatin1Char(' ')));
     if (!bytes.Ok())
@@ -238,9 +233,7 @@ int console(CliSession& session, const QStringList& arguments)
 int read(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("N")}));
-    const int count = readCount(session, QStringLiteral("N"), parsed.plain.front());
+    const int count = readCount(session, QStringLiteral("N"), SingleArgument(session, parsed, "N"));
     CommandConsole console(session.link);
     openConsole(session, console);
     console.ReadLength = count;

@@ -182,4 +182,18 @@ ParsedArguments ParseArguments(const CliSession& session, const QStringList& arg
     return parsed;
 }
 
+QString SingleArgument(const CliSession& session, const ParsedArguments& parsed, const char* what)
+{
+    RequireArguments(session, parsed, what);
+    if (parsed.plain.size() > 1)
+        throw CliFailure(UsageError, session.Text("Cli_Err_ExtraArgument", {parsed.plain[1]}));
+    return parsed.plain.front();
+}
+
+void RequireArguments(const CliSession& session, const ParsedArguments& parsed, const char* what)
+{
+    if (parsed.plain.isEmpty())
+        throw CliFailure(UsageError, session.Text("Cli_Err_MissingArgument", {QString::fromLatin1(what)}));
+}
+
 } // namespace ppu::cli

@@ -371,6 +371,7 @@ TEST(PrinterCliFailures, RefusedConnectionUnreadableFilesAndSilentPrinters)
         {"Egret E4", refused, {"files", "download", missing}, 1},
         {"Egret E4", silentPort, {"files", "download", folder}, 1},
         {"Plover P58", refused, {"read", "many"}, 2},
+        {"Plover P58", refused, {"read", "1", "2"}, 2},
         {"Plover P58", refused, {"console", "1B", "--read", "0"}, 1},
         {"Egret E4", silentPort, {"files", "list"}, 4},
         {"Egret E4", silentPort, {"console", "1B", "21", "3F", "--read", "1"}, 4},
