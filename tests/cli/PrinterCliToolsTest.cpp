@@ -93,7 +93,12 @@ TEST(PrinterCliTestTools, PlainTextCodePageAndConsoleOnAnEscPrinter)
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
     EXPECT_EQ(run.Json().toObject().value("codePage").toString(), "PC850(Multilingual)");
     EXPECT_EQ(run.Json().toObject().value("sent").toString(), "1B 74 02");
-    EXPECT_EQ(plover.printer.State().value("codePage").toInt(), 2);
+    // printer-cli ends once the bytes are written; the printer takes them a moment later.
+    EXPECT_EQ(
+        plover.printer.WaitForState([](const QJsonObject& s) { return s.value("codePage").toInt() == 2; })
+            .value("codePage")
+            .toInt(),
+        2);
     run = Cli(plover.On({"codepage", "CP850"}));
     EXPECT_EQ(run.exit, 1) << "a name only the CPCL printers are offered";
     EXPECT_TRUE(run.err.contains("WPC1252")) << qPrintable(run.err);
@@ -181,7 +186,12 @@ TEST(PrinterCliTestTools, CpclPrinterGetsTheCountryJob)
     run = Cli(crane.On({"codepage", "CP850"}));
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
     EXPECT_TRUE(run.Json().toObject().value("sent").toString().endsWith("43 50 38 35 30 0D 0A"));
-    EXPECT_EQ(crane.printer.State().value("countryName").toString(), "CP850");
+    EXPECT_EQ(
+        crane.printer
+            .WaitForState([](const QJsonObject& s) { return s.value("countryName").toString() == "CP850"; })
+            .value("countryName")
+            .toString(),
+        "CP850");
 }
 
 // A PBM picture of 16 by 8 dots, half black.
