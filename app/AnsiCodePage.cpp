@@ -1,5 +1,7 @@
 #include "AnsiCodePage.h"
 
+#include "TextStore.h"
+
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -328,3 +330,13 @@ QString DescribeCharacter(const QString& character)
 }
 
 } // namespace ppu::AnsiCodePage
+
+namespace ppu {
+
+QString CharacterRefusedText(const TextStore& texts, const QString& character)
+{
+    return texts.Global(QStringLiteral("_Err_CharNotInCodePage"))
+        .arg(AnsiCodePage::DescribeCharacter(character), QString::fromLatin1(AnsiCodePage::Current()));
+}
+
+} // namespace ppu

@@ -79,4 +79,10 @@ QString Unencodable(const QString& text, const QByteArray& codePage);
 QString DescribeCharacter(const QString& character);
 
 } // namespace AnsiCodePage
+
+class TextStore;
+
+// The error text for a character the code page in use cannot hold, naming both.
+QString CharacterRefusedText(const TextStore& texts, const QString& character);
+
 } // namespace ppu

@@ -41,6 +41,7 @@ int writeOnly(CliSession& session, ActionResult (*action)(PrinterLink&))
 int configPage(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
+    session.RequireFeature(QStringLiteral("config-page"));
     return writeOnly(session, PrintConfigurationPage);
 }
 
@@ -53,6 +54,7 @@ int firmwareRequest(CliSession& session, const QStringList& arguments)
 int printLength(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
+    session.RequireFeature(QStringLiteral("print-length"));
     PrinterLink& link = session.link;
     const PrintedLength length = QueryPrintedLength(link);
     switch (length.result.stage) {

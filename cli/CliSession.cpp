@@ -1,8 +1,11 @@
 #include "CliSession.h"
 
+#include "Commands.h"
+
 #include "PortAddress.h"
 #include "PrinterListStore.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,13 +58,25 @@ void CliSession::SelectPrinter()
         FailLibrary("_Err_CreatePrinter", created, link.DispatchedLibrary());
 }
 
+void CliSession::RequireFeature(const QString& feature) const
+{
+    const QString& name = link.ActivePrinter.PrinterName;
+    if (!PrinterFeatures(catalogue, name).contains(feature))
+        Fail(Failed, Text("Cli_Err_NotOffered", {name, feature}));
+}
+
 void CliSession::FailLibrary(const char* key, int code, LibraryKind library) const
 {
-    QString message = LibraryErrorText(texts, QString::fromLatin1(key), code);
+    FailWithDetails(ConnectionFailed, LibraryErrorText(texts, QString::fromLatin1(key), code), library);
+}
+
+void CliSession::FailWithDetails(ExitCode code, const QString& text, LibraryKind library) const
+{
+    QString message = text;
     const QString details = const_cast<PrinterLink&>(link).LastErrorDescription(library);
     if (!details.isEmpty())
         message += QStringLiteral(" (") + details + QLatin1Char(')');
-    throw CliFailure(ConnectionFailed, message);
+    throw CliFailure(code, message);
 }
 
 void CliSession::Print(const QJsonValue& json, const QStringList& lines) const
@@ -84,15 +99,36 @@ void CliSession::Progress(qint64 done, qint64 total, const QString& what) const
     constexpr int Width = 30;
     const int filled = total > 0 ? static_cast<int>(Width * qMin(done, total) / total) : 0;
     const int percent = total > 0 ? static_cast<int>(100 * qMin(done, total) / total) : 0;
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", qPrintable(what), QByteArray(filled, '#').constData(),
+    // The caption first, the bar after it, and the rest of a longer line before cleared.
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%\033[K", qPrintable(what), QByteArray(filled, '#').constData(),
                  QByteArray(Width - filled, '.').constData(), percent);
     std::fflush(stderr);
+    progressShown_ = true;
 }
 
 void CliSession::EndProgress() const
 {
-    if (isatty(STDERR_FILENO))
+    if (progressShown_)
         std::fprintf(stderr, "\n");
+    progressShown_ = false;
+}
+
+TransferRunner::End CliSession::RunTransfer(const TransferRunner::Step& step, int intervalMs,
+                                            const std::function<QString(qint64, qint64)>& what)
+{
+    TransferRunner runner;
+    if (what)
+        QObject::connect(&runner, &TransferRunner::progress,
+                         [&](qint64 done, qint64 total) { Progress(done, total, what(done, total)); });
+    const TransferRunner::End end = runner.RunToEnd(step, intervalMs, pause);
+    EndProgress();
+    return end;
+}
+
+void CliSession::RequireExistingFile(const QString& path) const
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        Fail(Failed, path + Text("_Err_FileNotExist"));
 }
 
 } // namespace ppu::cli

@@ -6,11 +6,13 @@
 #include "PrinterLink.h"
 #include "Services.h"
 #include "TextStore.h"
+#include "TransferRunner.h"
 
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace ppu::cli {
@@ -75,18 +77,36 @@ public:
     // a malformed port string or a library that cannot make the printer.
     void SelectPrinter();
 
+    // Throws CliFailure(Failed) when the main window does not offer the function (a
+    // word of PrinterFeatures) for the selected printer.
+    void RequireFeature(const QString& feature) const;
+
     // Throws CliFailure(ConnectionFailed) with "text:code" and the library's own words.
     [[noreturn]] void FailLibrary(const char* key, int code, LibraryKind library) const;
+    // Throws CliFailure(code) with the key's text and, when the library has them, its
+    // own words about the failure in brackets.
+    [[noreturn]] void FailWithDetails(ExitCode code, const QString& text, LibraryKind library) const;
     [[noreturn]] void Fail(ExitCode code, const QString& message) const { throw CliFailure(code, message); }
 
     // Prints a result: the JSON value with --json, else the lines.
     void Print(const QJsonValue& json, const QStringList& lines) const;
-    // A line of progress on standard error when it is a terminal.
+    // A line of progress on standard error when it is a terminal; EndProgress ends the
+    // line when one was shown.
     void Progress(qint64 done, qint64 total, const QString& what) const;
     void EndProgress() const;
 
+    // Runs a transfer straight through, pausing intervalMs between steps, with a
+    // progress bar on standard error whose caption `what` gives for the units done (none
+    // when `what` is empty: the step shows its own progress).
+    TransferRunner::End RunTransfer(const TransferRunner::Step& step, int intervalMs,
+                                    const std::function<QString(qint64 done, qint64 total)>& what);
+
+    // Throws CliFailure(Failed) with "<path> file does not exist." when nothing is there.
+    void RequireExistingFile(const QString& path) const;
+
 private:
     CliOptions options_;
+    mutable bool progressShown_ = false;
 };
 
 } // namespace ppu::cli

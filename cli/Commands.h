@@ -5,6 +5,11 @@
 
 #include <vector>
 
+namespace ppu {
+class ModelCatalogue;
+enum class ProtocolKind : int;
+} // namespace ppu
+
 namespace ppu::cli {
 
 class CliSession;
@@ -24,6 +29,9 @@ struct Command {
 std::vector<Command> InfoCommands();
 std::vector<Command> ActionCommands();
 std::vector<Command> ParamCommands();
+std::vector<Command> TestToolCommands();
+std::vector<Command> DownloadCommands();
+std::vector<Command> FileCommands();
 
 std::vector<Command> AllCommands();
 
@@ -33,7 +41,20 @@ struct ParsedArguments {
     QStringList plain;
     QHash<QString, QString> options; // name without dashes -> value ("" for a flag)
 };
+// The functions the main window offers for a printer, by command name ("print-text",
+// "codepage", "config-page", "font", "files", "print-length", "images", ...).
+// "ESC", "TSPL", "CPCL" or "ZPL".
+QString LanguageName(ProtocolKind kind);
+
+QStringList PrinterFeatures(const ModelCatalogue& catalogue, const QString& printerName);
+
 ParsedArguments ParseArguments(const CliSession& session, const QStringList& arguments,
                                const QStringList& valued, const QStringList& flags = {});
+
+// The one plain argument a command takes (`what` names it in the usage text); throws
+// CliFailure(UsageError) when it is missing or followed by another.
+QString SingleArgument(const CliSession& session, const ParsedArguments& parsed, const char* what);
+// Throws CliFailure(UsageError) naming `what` when there is no plain argument at all.
+void RequireArguments(const CliSession& session, const ParsedArguments& parsed, const char* what);
 
 } // namespace ppu::cli

@@ -46,17 +46,9 @@ int printers(CliSession& session, const QStringList& arguments)
 
 QString languageOf(const ModelCatalogue& c, const QString& name)
 {
-    switch (c.ClassifyProtocol(name, static_cast<ProtocolKind>(-1))) {
-    case ProtocolKind::Tspl:
-        return QStringLiteral("TSPL");
-    case ProtocolKind::Cpcl:
-        return QStringLiteral("CPCL");
-    case ProtocolKind::Zpl:
-        return QStringLiteral("ZPL");
-    case ProtocolKind::Esc:
-        return QStringLiteral("ESC");
-    }
-    return {};
+    const ProtocolKind none = static_cast<ProtocolKind>(-1);
+    const ProtocolKind kind = c.ClassifyProtocol(name, none);
+    return kind == none ? QString() : LanguageName(kind);
 }
 
 int models(CliSession& session, const QStringList& arguments)
@@ -67,20 +59,7 @@ int models(CliSession& session, const QStringList& arguments)
     QStringList lines;
     for (const QString& name : session.env.CompanyPrinterList) {
         const QString trimmed = name.trimmed();
-        QStringList features{QStringLiteral("print-text"), QStringLiteral("param"),
-                             QStringLiteral("console")};
-        if (!ModelCatalogue::IsListed(c.NIsbtnSetCodepage, trimmed))
-            features << QStringLiteral("codepage");
-        if (!ModelCatalogue::IsListed(c.NIsbtnPrintConfigInfo, trimmed))
-            features << QStringLiteral("config-page");
-        if (!ModelCatalogue::IsListed(c.NIsbtnDownloadFont, trimmed))
-            features << QStringLiteral("font");
-        if (ModelCatalogue::IsListed(c.IsbtnTempletManage, trimmed))
-            features << QStringLiteral("files");
-        if (ModelCatalogue::IsListed(c.IsbtnHeadFeed, trimmed))
-            features << QStringLiteral("print-length");
-        if (ModelCatalogue::IsListed(c.IsbtnDownloadImages, trimmed))
-            features << QStringLiteral("images");
+        const QStringList features = PrinterFeatures(c, trimmed);
         const QString language = languageOf(c, trimmed);
         const QString form = FormClassForPrinter(c, trimmed);
         const QString width = c.PaperWidthOf(trimmed);
@@ -100,6 +79,40 @@ int models(CliSession& session, const QStringList& arguments)
 }
 
 } // namespace
+
+QString LanguageName(ProtocolKind kind)
+{
+    switch (kind) {
+    case ProtocolKind::Tspl:
+        return QStringLiteral("TSPL");
+    case ProtocolKind::Cpcl:
+        return QStringLiteral("CPCL");
+    case ProtocolKind::Zpl:
+        return QStringLiteral("ZPL");
+    case ProtocolKind::Esc:
+        return QStringLiteral("ESC");
+    }
+    return {};
+}
+
+QStringList PrinterFeatures(const ModelCatalogue& c, const QString& name)
+{
+    // The main window's buttons for the printer, by the catalogue's feature lists.
+    QStringList features{QStringLiteral("print-text"), QStringLiteral("param"), QStringLiteral("console")};
+    if (!ModelCatalogue::IsListed(c.NIsbtnSetCodepage, name))
+        features << QStringLiteral("codepage");
+    if (!ModelCatalogue::IsListed(c.NIsbtnPrintConfigInfo, name))
+        features << QStringLiteral("config-page");
+    if (!ModelCatalogue::IsListed(c.NIsbtnDownloadFont, name))
+        features << QStringLiteral("font");
+    if (ModelCatalogue::IsListed(c.IsbtnTempletManage, name))
+        features << QStringLiteral("files");
+    if (ModelCatalogue::IsListed(c.IsbtnHeadFeed, name))
+        features << QStringLiteral("print-length");
+    if (ModelCatalogue::IsListed(c.IsbtnDownloadImages, name))
+        features << QStringLiteral("images");
+    return features;
+}
 
 std::vector<Command> InfoCommands()
 {

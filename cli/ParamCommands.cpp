@@ -160,8 +160,7 @@ int get(CliSession& session, const QStringList& arguments)
 int set(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
-    if (parsed.plain.isEmpty())
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("CONTROL=VALUE")}));
+    RequireArguments(session, parsed, "CONTROL=VALUE");
     const Form form = formOf(session);
     const QByteArray before = readBlock(session, form);
     PlainControls shown = ShowBlock(form.spec, form.controls, before);
@@ -216,9 +215,7 @@ QByteArray loadFile(CliSession& session, const QString& path)
 int backup(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
-    const QString path = parsed.plain.front();
+    const QString path = SingleArgument(session, parsed, "FILE");
     const Form form = formOf(session);
     const QByteArray block = readBlock(session, form);
     QJsonObject description = describe(session, form, block);
@@ -248,10 +245,9 @@ QByteArray loadBackup(CliSession& session, const Form& form, const QString& path
 int restore(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    const QString path = SingleArgument(session, parsed, "FILE");
     const Form form = formOf(session);
-    const QByteArray saved = loadBackup(session, form, parsed.plain.front());
+    const QByteArray saved = loadBackup(session, form, path);
     const QByteArray before = readBlock(session, form);
     // Only the settings the form owns come from the backup; bytes the form does not
     // edit stay as this printer holds them.
@@ -272,10 +268,9 @@ int restore(CliSession& session, const QStringList& arguments)
 int diff(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
-    if (parsed.plain.size() != 1)
-        session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("FILE")}));
+    const QString path = SingleArgument(session, parsed, "FILE");
     const Form form = formOf(session);
-    const QByteArray saved = loadBackup(session, form, parsed.plain.front());
+    const QByteArray saved = loadBackup(session, form, path);
     const QByteArray current = readBlock(session, form);
     const std::vector<SettingDifference> differences =
         CompareSettings(form.spec, form.controls, current, saved);

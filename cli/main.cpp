@@ -24,10 +24,36 @@ void printOverview()
         << "printer list (USB, /dev/ttyUSB0,BAUDRATE_9600, /dev/usb/lp0, NET,192.168.0.33[:9100]).\n"
         << "With --printer alone the printer list gives the port; --list names another printer list file.\n"
         << "\nCommands:\n";
-    for (const Command& c : AllCommands())
-        out << "  " << qSetFieldWidth(32) << Qt::left << (c.words.join(u' ') + u' ' + QLatin1String(c.usage))
-            << qSetFieldWidth(0) << c.summary << "\n";
+    constexpr int Column = 34;
+    for (const Command& c : AllCommands()) {
+        const QString synopsis = c.words.join(u' ') + u' ' + QLatin1String(c.usage);
+        // A long synopsis has its summary on a line of its own.
+        if (synopsis.size() >= Column)
+            out << "  " << synopsis << "\n" << QString(Column + 2, u' ') << c.summary << "\n";
+        else
+            out << "  " << qSetFieldWidth(Column) << Qt::left << synopsis << qSetFieldWidth(0) << c.summary
+                << "\n";
+    }
     out << "\nExit status: 0 success, 1 refused or failed, 2 usage, 3 connection failed, 4 printer failed.\n";
+}
+
+// The text with its paragraphs broken into lines of at most 100 characters at blanks.
+QString wrapped(const QString& text)
+{
+    constexpr int Width = 100;
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > Width) {
+                lines << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        lines << line;
+    }
+    return lines.join(u'\n');
 }
 
 void printHelp(const Command& c)
@@ -35,7 +61,7 @@ void printHelp(const Command& c)
     QTextStream out(stdout);
     out << "usage: printer-cli" << (c.needsPrinter ? " --printer NAME [--port PORT]" : "") << " [--json] "
         << c.words.join(u' ') << ' ' << c.usage << "\n\n"
-        << c.help << "\n";
+        << wrapped(QString::fromUtf8(c.help)) << "\n";
 }
 
 // The command whose words start the arguments, the longest match first.
@@ -124,7 +150,8 @@ namespace ppu::cli {
 std::vector<Command> AllCommands()
 {
     std::vector<Command> all;
-    for (auto group : {InfoCommands, ActionCommands, ParamCommands}) {
+    for (auto group :
+         {InfoCommands, ActionCommands, TestToolCommands, DownloadCommands, FileCommands, ParamCommands}) {
         for (Command& c : group())
             all.push_back(std::move(c));
     }
@@ -153,6 +180,20 @@ ParsedArguments ParseArguments(const CliSession& session, const QStringList& arg
         }
     }
     return parsed;
+}
+
+QString SingleArgument(const CliSession& session, const ParsedArguments& parsed, const char* what)
+{
+    RequireArguments(session, parsed, what);
+    if (parsed.plain.size() > 1)
+        throw CliFailure(UsageError, session.Text("Cli_Err_ExtraArgument", {parsed.plain[1]}));
+    return parsed.plain.front();
+}
+
+void RequireArguments(const CliSession& session, const ParsedArguments& parsed, const char* what)
+{
+    if (parsed.plain.isEmpty())
+        throw CliFailure(UsageError, session.Text("Cli_Err_MissingArgument", {QString::fromLatin1(what)}));
 }
 
 } // namespace ppu::cli

@@ -46,12 +46,6 @@ QString TextEncodingText(const TextStore& texts)
     return texts.Global(QStringLiteral("_TextEncoding_Locale")).arg(name, choice.locale);
 }
 
-QString CharacterRefusedText(const TextStore& texts, const QString& character)
-{
-    return texts.Global(QStringLiteral("_Err_CharNotInCodePage"))
-        .arg(AnsiCodePage::DescribeCharacter(character), QString::fromLatin1(AnsiCodePage::Current()));
-}
-
 bool ShowDialog(QWidget* dialog, const FormContext& ctx, const std::function<void()>& initLanguage)
 {
     dialog->setWindowIcon(QIcon(ctx.env.IconPath()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnsiCodePage.h" // CharacterRefusedText
+
 #include <QString>
 
 #include <functional>
@@ -32,9 +34,6 @@ void SetCrLfText(QPlainTextEdit* edit, const QString& text);
 
 // Which code page command texts are sent in, and why: for the user to see.
 QString TextEncodingText(const TextStore& texts);
-
-// The error text for a character the code page cannot hold.
-QString CharacterRefusedText(const TextStore& texts, const QString& character);
 
 // The window icon, the language's captions (initLanguage) and its font, as every dialog
 // shows itself. Returns false after reporting a failure; the dialog stays up.

@@ -43,11 +43,13 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(FormContext& ctx, QWidget* parent) : QD
     txtPrintText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     lblPrintableWidth = Named(new QLabel(QStringLiteral("可打印宽度："), this), "lblPrintableWidth");
-    txtPrintableWidth = Named(new QLineEdit(QStringLiteral("30"), this), "txtPrintableWidth");
+    txtPrintableWidth =
+        Named(new QLineEdit(QString::number(TestTexts::DefaultLabelSize), this), "txtPrintableWidth");
     txtPrintableWidth->setGeometry(0, 142, FieldWidth, RowHeight);
     lblMultiple1 = Named(new QLabel(QStringLiteral("(10-*)mm"), this), "lblMultiple1");
     lblPrintableHeight = Named(new QLabel(QStringLiteral("可打印高度："), this), "lblPrintableHeight");
-    txtPrintableHeigh = Named(new QLineEdit(QStringLiteral("30"), this), "txtPrintableHeigh");
+    txtPrintableHeigh =
+        Named(new QLineEdit(QString::number(TestTexts::DefaultLabelSize), this), "txtPrintableHeigh");
     txtPrintableHeigh->setGeometry(0, 170, FieldWidth, RowHeight);
     Label2 = Named(new QLabel(QStringLiteral("(10-210)mm"), this), "Label2");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormContext.h"
+#include "TestTexts.h"
 
 #include <QDialog>
 
@@ -19,8 +20,8 @@ class T_frmPrintTextLabel : public QDialog {
 public:
     static constexpr int ClientWidth = 442;
     static constexpr int ClientHeight = 238;
-    static constexpr int MinimumSize = 10;    // millimetres, either way
-    static constexpr int MaximumHeight = 210; // millimetres
+    static constexpr int MinimumSize = TestTexts::MinimumLabelSize;     // millimetres, either way
+    static constexpr int MaximumHeight = TestTexts::MaximumLabelHeight; // millimetres
 
     explicit T_frmPrintTextLabel(FormContext& ctx, QWidget* parent = nullptr);
 

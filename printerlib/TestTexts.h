@@ -16,6 +16,12 @@ namespace ppu {
 // Line breaks in the typed text are carriage return and line feed.
 namespace TestTexts {
 
+// The label sizes in millimetres: from 10 up to the paper width across, from 10 to 210
+// along the paper; 30 by 30 unless chosen.
+constexpr int MinimumLabelSize = 10;
+constexpr int MaximumLabelHeight = 210;
+constexpr int DefaultLabelSize = 30;
+
 // The plain job: ESC and every other kind the text and a line feed, CPCL the text and
 // CR LF, ZPL the text as one field of a ^XA ... ^XZ label.
 QString PlainJob(ProtocolKind kind, const QString& text);

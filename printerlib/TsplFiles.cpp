@@ -129,8 +129,10 @@ TemplateListing ReadTemplates(PrinterLink& link, TsplMemory memory)
     const ReadOutcome read = ReadWithRetry(link, LibraryKind::Tspl, space, SpaceAnswerBytes, 100, 2);
     link.ActivePrinter.LastResult = read.result;
     listing.spaceReceived = read.received;
-    if (read.received == SpaceAnswerBytes)
-        listing.space = ParseSpaceAnswer(space.left(SpaceAnswerBytes), memory);
+    if (read.received == SpaceAnswerBytes) {
+        listing.spaceAnswer = space.left(SpaceAnswerBytes);
+        listing.space = ParseSpaceAnswer(listing.spaceAnswer, memory);
+    }
     return listing;
 }
 

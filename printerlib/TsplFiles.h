@@ -61,6 +61,7 @@ struct TemplateListing {
     QStringList names;
     int spaceReceived = 0;            // bytes of the space answer that arrived
     std::optional<MemorySpace> space; // nothing when the answer was not 16 bytes
+    QByteArray spaceAnswer;           // the 16 bytes of both memories; empty when short
 };
 // Opens the port (left open for the manager's next action), asks for the memory's file
 // list and then for the space figures, each after the printer's 300 ms to answer.

@@ -1,4 +1,5 @@
 // printer-cli run as a program against virtual printers over TCP and a pseudo-terminal.
+#include "CliProgram.h"
 #include "VirtualPrinterProcess.h"
 
 #include <QCoreApplication>
@@ -15,42 +16,6 @@
 
 namespace ppu::test {
 namespace {
-
-struct CliRun {
-    int exit = -1;
-    QString out;
-    QString err;
-    QJsonValue Json() const
-    {
-        const QJsonDocument doc = QJsonDocument::fromJson(out.toUtf8());
-        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    }
-};
-
-CliRun Cli(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QDir(QFileInfo(VirtualPrinterProcess::Program()).absolutePath())
-                           .filePath(QStringLiteral("printer-cli")));
-    process.setArguments(arguments);
-    process.start();
-    CliRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("printer-cli did not end within a minute");
-        return run;
-    }
-    run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QString Describe(const CliRun& run)
-{
-    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(run.exit).arg(run.out, run.err);
-}
 
 // The settings of a `param get --json` by control name.
 QHash<QString, QString> Settings(const CliRun& run)

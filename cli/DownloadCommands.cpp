@@ -1,0 +1,192 @@
+// The downloads of the ESC printers: a font in acknowledged packets, NV images.
+#include "CliSession.h"
+#include "Commands.h"
+#include "FontDownload.h"
+#include "ImageDownload.h"
+#include "PrinterResult.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace ppu::cli {
+namespace {
+
+[[noreturn]] void failFont(CliSession& session, const FontDownload& download, FontFault fault, int code)
+{
+    switch (fault) {
+    case FontFault::FileMissing:
+        session.Fail(Failed, download.Path() + session.Text("_Err_FileNotExist"));
+    case FontFault::FileUnreadable:
+        session.Fail(Failed, session.Text("_Err_ReadFile", {download.Path(), download.FileError()}));
+    case FontFault::OpenPort:
+        session.FailLibrary("_Err_OpenPort", code, LibraryKind::Esc);
+    case FontFault::CheckSum:
+        session.Fail(PrinterFailed, session.Text("_Err_CheckSum"));
+    case FontFault::Io:
+    case FontFault::None:
+        break;
+    }
+    // A port failure says what went wrong; an answer that was wrong needs no more.
+    const QString text = session.Text("FormDownloadFont_ErrIO");
+    if (code != 0)
+        session.FailWithDetails(PrinterFailed, text, LibraryKind::Esc);
+    session.Fail(PrinterFailed, text);
+}
+
+int font(CliSession& session, const QStringList& arguments)
+{
+    const ParsedArguments parsed = ParseArguments(session, arguments, {}, {QStringLiteral("print-test")});
+    const QString path = SingleArgument(session, parsed, "FILE");
+    session.RequireFeature(QStringLiteral("font"));
+    PrinterLink& link = session.link;
+    FontDownload download(link);
+    const FontDownload::StartResult start = download.Start(path);
+    if (start.createResult != 0) {
+        download.Stop();
+        session.FailLibrary("_Err_CreatePrinter", start.createResult, LibraryKind::Esc);
+    }
+    if (!start.Ok())
+        failFont(session, download, start.fault, start.code);
+
+    // The progress shows as soon as a packet is out: the printer takes its time to answer
+    // the first one, while it writes the font into flash.
+    const QString progressTemplate = session.Text("FormDownloadFont_lblProgressInfo");
+    const QString flashWait = session.Text("FormDownloadFont_FlashWait");
+    download.PacketWritten = [&](int packetsSent, int waitMs) {
+        QString caption = FontProtocol::ProgressText(progressTemplate, download.TotalKB(),
+                                                     packetsSent * download.PacketUnitKB());
+        if (waitMs >= FontProtocol::FirstPacketWaitMs)
+            caption += QStringLiteral("  ") + flashWait;
+        session.Progress(packetsSent, std::max(1, download.PacketTotal()), caption);
+    };
+    const TransferRunner::End end =
+        session.RunTransfer([&] { return download.SendPacket(); }, FontProtocol::TickMs, {});
+    if (end != TransferRunner::End::Finished) {
+        const FontFault fault = download.LastFault();
+        const int code = download.LastCode();
+        download.Stop();
+        failFont(session, download, fault, code);
+    }
+    const bool printTest = parsed.options.contains(QStringLiteral("print-test"));
+    download.Complete(printTest);
+    session.Print(QJsonObject{{"file", path},
+                              {"bytes", download.FileSize()},
+                              {"packets", download.PacketsSent()},
+                              {"packetSize", download.PacketSize()},
+                              {"printedTest", printTest}},
+                  {session.Text("_DownloadSuccess")});
+    return Success;
+}
+
+const QStringList& alignments()
+{
+    static const QStringList names{QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")};
+    return names;
+}
+
+int images(CliSession& session, const QStringList& arguments)
+{
+    const ParsedArguments parsed =
+        ParseArguments(session, arguments, {QStringLiteral("align")}, {QStringLiteral("print")});
+    RequireArguments(session, parsed, "FILE");
+    const QStringList& paths = parsed.plain;
+    const bool print = parsed.options.contains(QStringLiteral("print"));
+    const QString alignName = parsed.options.value(QStringLiteral("align"), alignments().front());
+    const int alignment = static_cast<int>(alignments().indexOf(alignName));
+    if (alignment < 0)
+        session.Fail(UsageError,
+                     session.Text("Cli_Err_NotAnItem", {QStringLiteral("--align"), alignName,
+                                                        alignments().join(QStringLiteral(" | "))}));
+    // The image window prints after the download only when it holds a single image.
+    if (print && paths.size() > 1)
+        session.Fail(UsageError, session.Text("Cli_Err_PrintOneImage"));
+    session.RequireFeature(QStringLiteral("images"));
+    for (const QString& path : paths) {
+        session.RequireExistingFile(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            session.Fail(Failed, session.Text("_Err_ReadFile", {path, file.errorString()}));
+    }
+
+    PrinterLink& link = session.link;
+    // The images go through the ESC library whatever the printer's language; a label
+    // printer selected as such has no ESC printer yet.
+    if (link.Handle(LibraryKind::Esc) == nullptr) {
+        link.ActivePrinter.LastResult = link.CreatePrinter(LibraryKind::Esc, link.ActivePrinter.LibraryModel);
+        if (link.ActivePrinter.LastResult != 0)
+            session.FailLibrary("_Err_CreatePrinter", link.ActivePrinter.LastResult, LibraryKind::Esc);
+    }
+    PortSession port(link, LibraryKind::Esc);
+    link.ActivePrinter.LastResult = port.OpenResult();
+    if (!port.IsOpen())
+        session.FailLibrary("_Err_OpenPort", port.OpenResult(), LibraryKind::Esc);
+    const int defined = DefineNVImages(link, paths);
+    if (defined != 0) {
+        // A picture the library cannot read or store is the file's fault, not the printer's.
+        const bool picture = defined == PrinterResult::PictureUnreadable ||
+                             defined == PrinterResult::PictureTooLarge ||
+                             defined == PrinterResult::NoPictures;
+        session.FailWithDetails(picture ? Failed : PrinterFailed, session.Text("_Err_WriteData"),
+                                LibraryKind::Esc);
+    }
+
+    // The printer needs about three seconds per image to store what it was handed.
+    ImageProgressPacer pacer(static_cast<int>(paths.size()));
+    pacer.DefineReturned();
+    const QString infoTemplate = session.Text("FormDownloadImages_lblImagesInfo");
+    session.RunTransfer(
+        [&] {
+            if (pacer.OnTick().finished)
+                return TransferStep::Finished(pacer.ImageTotal);
+            return TransferStep::Going(std::max(0, pacer.ImagesDone), pacer.ImageTotal);
+        },
+        ImageProgressPacer::TickMs,
+        [&](qint64 done, qint64 total) {
+            return ImagesInfoText(infoTemplate, static_cast<int>(done), static_cast<int>(total));
+        });
+    if (print)
+        PrintStoredImages(link, alignment, pacer.ImageTotal, pacer.ImagesDone,
+                          session.Text("FormDownloadImages_PrintImageInfo"));
+    link.ActivePrinter.LastResult = port.Close();
+    QJsonObject json{
+        {"images", QJsonArray::fromStringList(paths)}, {"stored", pacer.ImageTotal}, {"printed", print}};
+    if (print)
+        json.insert("align", alignName);
+    session.Print(json, {session.Text("_DownloadSuccess")});
+    return Success;
+}
+
+} // namespace
+
+std::vector<Command> DownloadCommands()
+{
+    return {
+        {{QStringLiteral("font")},
+         "FILE [--print-test]",
+         "download a font",
+         "Sends the font file to the printer in packets of 1024 or 2048 bytes by its model, each "
+         "acknowledged "
+         "by the printer, through the ESC library. The printer writes the font into flash after the first "
+         "packet, which takes it about 14 seconds. With --print-test, prints \"Print test text.\" "
+         "afterwards. "
+         "A progress bar shows on standard error when it is a terminal.\n\n"
+         "JSON: {file, bytes, packets, packetSize, printedTest}",
+         true,
+         font},
+        {{QStringLiteral("images")},
+         "FILE... [--print [--align left|center|right]]",
+         "store NV images",
+         "Stores the pictures in the printer's NV image memory, numbered from 1 in the order given (what the "
+         "memory held before is replaced), and waits about three seconds per image while the printer stores "
+         "them. With --print (one image only), prints the stored image under its caption line, aligned as "
+         "--align says (left unless given).\n\nJSON: {images, stored, printed, align}",
+         true,
+         images},
+    };
+}
+
+} // namespace ppu::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "VirtualPrinterProcess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace ppu::test {
+
+// One run of the printer-cli program of the build: its exit status and what it wrote.
+struct CliRun {
+    int exit = -1;
+    QString out;
+    QString err;
+    QJsonValue Json() const
+    {
+        const QJsonDocument doc = QJsonDocument::fromJson(out.toUtf8());
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+};
+
+inline CliRun Cli(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QDir(QFileInfo(VirtualPrinterProcess::Program()).absolutePath())
+                           .filePath(QStringLiteral("printer-cli")));
+    process.setArguments(arguments);
+    process.start();
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("printer-cli did not end within a minute");
+        return run;
+    }
+    run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+inline QString Describe(const CliRun& run)
+{
+    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(run.exit).arg(run.out, run.err);
+}
+
+} // namespace ppu::test
