@@ -70,7 +70,9 @@ grep -q "^Exec=PortablePrinterUtility" "$USR/share/applications/$APP_ID.desktop"
 for program in PortablePrinterUtility printer-cli virtual-printer; do
   binary=$USR/bin/$program
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldd "$binary" | awk -v lib="$needed" '$1 == lib { print $3 }')
+    # "lib => /path (address)", or "/path (address)" for the program loader.
+    path=$(ldd "$binary" | awk -v lib="$needed" '$1 == lib && $2 == "=>" { print $3 }
+      $1 ~ "/" && $2 != "=>" { n = split($1, part, "/"); if (part[n] == lib) print $1 }')
     [ -n "$path" ] || { fail "$program: $needed is not found"; continue; }
     owner=
     for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do

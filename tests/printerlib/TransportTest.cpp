@@ -394,8 +394,8 @@ TEST_F(SerialLine, ANodeClosedToTheUserNamesTheGroupThatGrantsAccess)
                 std::fprintf(stderr, "row %d: code %d, \"%s\"\n", row, code, qPrintable(why));
             ok = ok && told;
         };
-        check(1, library.PrtPortOpenW(handle, device + ",BAUDRATE_9600"),
-              library.LastErrorDescription(handle));
+        const int serialCode = library.PrtPortOpenW(handle, device + ",BAUDRATE_9600");
+        check(1, serialCode, library.LastErrorDescription(handle));
         ppu::DeviceNodeTransport printerNode(device, TestTimings());
         check(2, printerNode.Open(), printerNode.Error());
         return ok;
