@@ -34,8 +34,6 @@ struct Environment {
     QString PrinterListPath() const { return ListDir + PrinterListFile; }
     // A printer list delivered with the data, which a user's first list starts from.
     QString DeliveredPrinterListPath() const { return FilesDir + PrinterListFile; }
-    // True when the printer list is kept in the user's folder rather than beside the program.
-    bool KeepsListInUserFolder() const { return ListDir != FilesDir; }
     QString IconPath() const;
     // The firmware update tool beside the program; on platforms where programs carry
     // no ".exe" suffix the same name without it.
