@@ -67,6 +67,10 @@ grep -q "^Exec=PortablePrinterUtility" "$USR/share/applications/$APP_ID.desktop"
   fail "the menu entry does not start PortablePrinterUtility"
 
 # 3. The package declares the Debian package of every library the programs load.
+#    Each library is looked up under the names dpkg may know it by (merged /usr),
+#    all in one dpkg query, since every query reads the whole package database.
+declare -A LOADS # "program needed" -> the library's path
+candidates=()
 for program in PortablePrinterUtility printer-cli virtual-printer; do
   binary=$USR/bin/$program
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
@@ -74,16 +78,30 @@ for program in PortablePrinterUtility printer-cli virtual-printer; do
     path=$(ldd "$binary" | awk -v lib="$needed" '$1 == lib && $2 == "=>" { print $3 }
       $1 ~ "/" && $2 != "=>" { n = split($1, part, "/"); if (part[n] == lib) print $1 }')
     [ -n "$path" ] || { fail "$program: $needed is not found"; continue; }
-    owner=
-    for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
-      owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
-    done
-    if [ -z "$owner" ]; then
-      fail "$program: no Debian package holds $path"
-    elif ! printf '%s\n' "${DEPENDS[@]}" | grep -qx "$owner"; then
-      fail "$program loads $needed from $owner, which the package does not declare"
-    fi
+    LOADS["$program $needed"]=$path
+    candidates+=("$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")")
   done
+done
+declare -A OWNER # path -> package
+while IFS= read -r line; do
+  case $line in
+    diversion* | *", "*) continue ;;
+  esac
+  OWNER["${line#*: }"]=${line%%:*}
+done < <(dpkg -S "${candidates[@]}" 2>/dev/null)
+for key in "${!LOADS[@]}"; do
+  program=${key% *}
+  needed=${key#* }
+  path=${LOADS[$key]}
+  owner=
+  for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
+    owner=${OWNER[$candidate]:-} && [ -n "$owner" ] && break
+  done
+  if [ -z "$owner" ]; then
+    fail "$program: no Debian package holds $path"
+  elif ! printf '%s\n' "${DEPENDS[@]}" | grep -qx "$owner"; then
+    fail "$program loads $needed from $owner, which the package does not declare"
+  fi
 done
 
 # 4. printer-cli of the installed copy, run by a user: data from the share folder,
