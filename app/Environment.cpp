@@ -7,12 +7,46 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace ppu {
+namespace {
+
+QString withSeparator(QString dir)
+{
+    dir = QDir::toNativeSeparators(dir);
+    if (!dir.endsWith(QDir::separator()))
+        dir += QDir::separator();
+    return dir;
+}
+
+QString filesBelow(const QString& dir)
+{
+    return dir + QStringLiteral("files") + QDir::separator();
+}
+
+// A list delivered with the data becomes the user's first list; a list the user
+// already has stays as it is, whatever a newer delivery brings.
+void seedUserList(const Environment& env)
+{
+    const QString list = env.PrinterListPath();
+    const QString delivered = env.DeliveredPrinterListPath();
+    if (QFileInfo::exists(list) || !QFileInfo(delivered).isFile())
+        return;
+    if (QFile::copy(delivered, list)) {
+        // The copy keeps the delivered file's rights, which may forbid writing.
+        QFile::setPermissions(list, QFile::permissions(list) | QFile::ReadOwner | QFile::WriteOwner |
+                                        QFile::ReadUser | QFile::WriteUser);
+    }
+}
+
+} // namespace
 
 QString Environment::IconPath() const
 {
-    return ProgramDir + QStringLiteral("icons") + QDir::separator() + QStringLiteral("icon.ico");
+    return DataDir + QStringLiteral("icons") + QDir::separator() + QStringLiteral("icon.ico");
 }
 
 QString Environment::FirmwareToolPath() const
@@ -43,18 +77,51 @@ QString LanguageSwitchOf(const QStringList& arguments)
 
 QString ExecutableDir()
 {
-    QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    if (!dir.endsWith(QDir::separator()))
-        dir += QDir::separator();
-    return dir;
+    return withSeparator(QCoreApplication::applicationDirPath());
+}
+
+UserFolders StandardUserFolders()
+{
+    const QString name = QStringLiteral(PPU_FOLDER_NAME);
+    return {withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                          QLatin1Char('/') + name),
+            withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QLatin1Char('/') + name)};
+}
+
+void SettleLocations(Environment& env, const QString& programDir, const UserFolders& user)
+{
+    env.ProgramDir = withSeparator(programDir.isEmpty() ? ExecutableDir() : programDir);
+    const QString beside = filesBelow(env.ProgramDir);
+    const QString installed =
+        withSeparator(QDir::cleanPath(env.ProgramDir + QStringLiteral(PPU_INSTALLED_DATA_DIR)));
+    // Data beside the program win, so a build folder always runs on its own data.
+    // Without data in either place the lookups stay beside the program and find
+    // nothing, as the start-up expects of missing files.
+    const bool isInstalled = !QFileInfo(beside).isDir() && QFileInfo(filesBelow(installed)).isDir();
+    env.DataDir = isInstalled ? installed : env.ProgramDir;
+    env.FilesDir = filesBelow(env.DataDir);
+
+    // Beside the program the list is kept where it always was, unless the files
+    // folder is closed to the user and holds no list the user may write.
+    const QFileInfo besideFolder(beside);
+    const QFileInfo besideList(beside + QLatin1String(Environment::PrinterListFile));
+    const bool closed = besideFolder.isDir() && !besideFolder.isWritable() &&
+                        !(besideList.isFile() && besideList.isWritable());
+    if (isInstalled || closed) {
+        env.ListDir = withSeparator(user.ConfigDir);
+        env.UserDataDir = withSeparator(user.DataDir);
+        QDir().mkpath(env.ListDir);
+        seedUserList(env);
+    } else {
+        env.ListDir = env.FilesDir;
+        env.UserDataDir = env.ProgramDir;
+    }
 }
 
 void InitEnvironment(Environment& env, TextStore& store, const QString& programDir, int systemLanguageId)
 {
-    env.ProgramDir = programDir.isEmpty() ? ExecutableDir() : QDir::toNativeSeparators(programDir);
-    if (!env.ProgramDir.endsWith(QDir::separator()))
-        env.ProgramDir += QDir::separator();
-    env.FilesDir = env.ProgramDir + QStringLiteral("files") + QDir::separator();
+    SettleLocations(env, programDir);
     store.SetFilesDir(env.FilesDir);
 
     env.CompanyPrinterList = LoadUtf8Lines(env.CompanyPrinterListPath());

@@ -9,17 +9,31 @@ class ModelCatalogue;
 class TextStore;
 
 // Where the program and its data files lie, and the printer names offered to the
-// user. Set once by InitEnvironment and read-only afterwards.
+// user. Set once by InitEnvironment and read-only afterwards. Every folder ends with
+// a separator.
+//
+// The delivered data (files/ and icons/) lie beside the program, as in the build
+// folder, or in the share folder of an installation (bin/../share/portable-printer-
+// utility). What the utility writes, the printer list, stays beside the program as
+// long as the program's files folder may be written; an installed copy, or one whose
+// files folder is closed to the user, keeps it in the user's configuration folder.
 struct Environment {
-    QString ProgramDir; // with a trailing separator
-    QString FilesDir;   // ProgramDir + "files" + separator
+    QString ProgramDir;  // the running executable's folder
+    QString DataDir;     // the folder holding the delivered files/ and icons/
+    QString FilesDir;    // DataDir + "files"
+    QString ListDir;     // the folder of the user's printer list
+    QString UserDataDir; // where the virtual printers started with the utility keep their state
     QStringList CompanyPrinterList;
 
     static constexpr const char* CompanyPrinterListFile = "CompanyPrinterList_Mobile.txt";
     static constexpr const char* PrinterListFile = "PrinterList.txt";
 
     QString CompanyPrinterListPath() const { return FilesDir + CompanyPrinterListFile; }
-    QString PrinterListPath() const { return FilesDir + PrinterListFile; }
+    // The user's printer list: the one list the main window, the printer editor and
+    // printer-cli read and write.
+    QString PrinterListPath() const { return ListDir + PrinterListFile; }
+    // A printer list delivered with the data, which a user's first list starts from.
+    QString DeliveredPrinterListPath() const { return FilesDir + PrinterListFile; }
     QString IconPath() const;
     // The firmware update tool beside the program; on platforms where programs carry
     // no ".exe" suffix the same name without it.
@@ -33,7 +47,25 @@ QString LanguageSwitchOf(const QStringList& arguments);
 // Directory of the running executable with a trailing separator.
 QString ExecutableDir();
 
-// Sets the locations from programDir (ExecutableDir() when empty), loads the company
+// The user's own folders for the utility, each with a trailing separator.
+struct UserFolders {
+    QString ConfigDir; // the printer list
+    QString DataDir;   // the virtual printers' state and pictures
+};
+// The Qt standard locations: the generic configuration and data folders (on Linux
+// $XDG_CONFIG_HOME or ~/.config, $XDG_DATA_HOME or ~/.local/share), each followed by
+// the package's name "portable-printer-utility". They do not depend on the program's
+// name, so the utility and printer-cli share them.
+UserFolders StandardUserFolders();
+
+// Sets ProgramDir, DataDir, FilesDir, ListDir and UserDataDir for the program in
+// programDir (ExecutableDir() when empty). When the list goes to the user's folder,
+// that folder is made, and on the first run (no list there yet) a printer list
+// delivered with the data is copied into it; a list the user has is never replaced.
+void SettleLocations(Environment& env, const QString& programDir = {},
+                     const UserFolders& user = StandardUserFolders());
+
+// Settles the locations (SettleLocations) for programDir, loads the company
 // printer list, settles the language, chooses the code page of command texts from the
 // system locale and loads the shared message texts, in this order. The store's LanguageId may already hold
 // the command-line switch. The system's language identifier is taken from the system locale unless given.

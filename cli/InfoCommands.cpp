@@ -16,15 +16,33 @@ int ports(CliSession& session, const QStringList& arguments)
     ParseArguments(session, arguments, {});
     const SystemPorts found = EnumerateSystemPorts();
     QStringList lines;
+    const QString noAccess = session.Text("Cli_PortNoAccess");
+    const auto line = [&](const char* kind, const QString& port) {
+        return QStringLiteral("%1 %2").arg(QLatin1String(kind), port) +
+               (found.NoAccess.contains(port) ? u' ' + noAccess : QString());
+    };
     for (const QString& port : found.Serial)
-        lines << QStringLiteral("COM %1").arg(port);
+        lines << line("COM", port);
     for (const QString& port : found.Parallel)
-        lines << QStringLiteral("LPT %1").arg(port);
+        lines << line("LPT", port);
     if (lines.isEmpty())
         lines << session.Text("Cli_NoPorts");
     session.Print(QJsonObject{{"serial", QJsonArray::fromStringList(found.Serial)},
-                              {"parallel", QJsonArray::fromStringList(found.Parallel)}},
+                              {"parallel", QJsonArray::fromStringList(found.Parallel)},
+                              {"noAccess", QJsonArray::fromStringList(found.NoAccess)}},
                   lines);
+    return Success;
+}
+
+int where(CliSession& session, const QStringList& arguments)
+{
+    ParseArguments(session, arguments, {});
+    const Environment& env = session.env;
+    session.Print(
+        QJsonObject{
+            {"data", env.FilesDir}, {"list", session.PrinterListPath()}, {"userData", env.UserDataDir}},
+        {QStringLiteral("data\t") + env.FilesDir, QStringLiteral("list\t") + session.PrinterListPath(),
+         QStringLiteral("user-data\t") + env.UserDataDir});
     return Success;
 }
 
@@ -121,9 +139,17 @@ std::vector<Command> InfoCommands()
          "",
          "the serial and parallel ports of this machine",
          "Lists the serial ports (USB serial, Bluetooth rfcomm, on-board) and parallel printer ports the "
-         "printer editor offers.",
+         "printer editor offers; ports this user may not open are marked.",
          false,
          ports},
+        {{QStringLiteral("where")},
+         "",
+         "where the data and the printer list lie",
+         "Shows the folder of the delivered data, the printer list the utility and printer-cli use, and "
+         "the folder where the virtual printers started with the utility keep their state. An installed "
+         "copy keeps the list in the user's configuration folder.",
+         false,
+         where},
         {{QStringLiteral("printers")},
          "",
          "the printer list",

@@ -7,6 +7,7 @@
 #include "ByteText.h"
 #include "ComboSelection.h"
 #include "DialogSupport.h"
+#include "FieldCoding.h"
 #include "FontSettings.h"
 #include "PortString.h"
 #include "PrinterListStore.h"
@@ -217,16 +218,14 @@ void T_frmPrinterManage::InitControls()
     const PortDetails stored = PortDetailsOf(EditPortType, EditPort);
     if (EditPortType == PortCOM) {
         showPanel(pnlSerial);
-        cmbSerialList->clear();
-        cmbSerialList->addItems(EnumeratePorts(PortCOM));
-        SelectComboItemIgnoreCase(cmbSerialList, stored.SerialPort);
+        fillPortList(cmbSerialList, EnumeratePorts(PortCOM));
+        selectPort(cmbSerialList, stored.SerialPort);
         offerBaudRate(stored.BaudRate);
         SelectComboItemIgnoreCase(cmbBaudrate, stored.BaudRate);
     } else if (EditPortType == PortLPT) {
         showPanel(pnlParallel);
-        cmbParallel->clear();
-        cmbParallel->addItems(EnumeratePorts(PortLPT));
-        SelectComboItemIgnoreCase(cmbParallel, stored.ParallelPort);
+        fillPortList(cmbParallel, EnumeratePorts(PortLPT));
+        selectPort(cmbParallel, stored.ParallelPort);
     } else if (EditPortType == PortNET) {
         showPanel(pnlTCPIP);
         txtIPAddress->setText(stored.Address);
@@ -240,8 +239,7 @@ void T_frmPrinterManage::cmbPortTypeChange()
     EditPortType = cmbPortType->currentText();
     if (EditPortType == PortCOM) {
         showPanel(pnlSerial);
-        cmbSerialList->clear();
-        cmbSerialList->addItems(EnumeratePorts(PortCOM));
+        fillPortList(cmbSerialList, EnumeratePorts(PortCOM));
         offerBaudRate({});
         if (cmbSerialList->count() > 0) {
             cmbSerialList->setCurrentIndex(0);
@@ -249,8 +247,7 @@ void T_frmPrinterManage::cmbPortTypeChange()
         }
     } else if (EditPortType == PortLPT) {
         showPanel(pnlParallel);
-        cmbParallel->clear();
-        cmbParallel->addItems(EnumeratePorts(PortLPT));
+        fillPortList(cmbParallel, EnumeratePorts(PortLPT));
         if (cmbParallel->count() > 0)
             cmbParallel->setCurrentIndex(0);
     } else if (EditPortType == PortNET) {
@@ -275,6 +272,7 @@ void T_frmPrinterManage::showPanel(QFrame* panel)
 QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind)
 {
     const SystemPorts ports = ports_ ? ports_() : SystemPorts{};
+    noAccess_ = ports.NoAccess;
     if (ports.Serial.isEmpty() && ports.Parallel.isEmpty()) {
         ctx_.messages.Information(QString(), QStringLiteral("no ports present !"));
         return {};
@@ -284,6 +282,28 @@ QStringList T_frmPrinterManage::EnumeratePorts(const QString& kind)
     if (kind == PortLPT)
         return ports.Parallel;
     return {};
+}
+
+void T_frmPrinterManage::fillPortList(QComboBox* combo, const QStringList& ports)
+{
+    // The mark is only shown: the item keeps the port's own name for the port string.
+    const QString mark = ctx_.texts.TextOf(QStringLiteral("FormPrinterManage_PortNoAccess"));
+    combo->clear();
+    for (const QString& port : ports)
+        combo->addItem(noAccess_.contains(port) ? port + u' ' + mark : port, port);
+}
+
+void T_frmPrinterManage::selectPort(QComboBox* combo, const QString& port)
+{
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i)
+        names.append(combo->itemData(i).toString());
+    combo->setCurrentIndex(ItemIndexIgnoreCase(names, port));
+}
+
+QString T_frmPrinterManage::portOf(const QComboBox* combo)
+{
+    return combo->currentData().toString();
 }
 
 void T_frmPrinterManage::offerBaudRate(const QString& rate)
@@ -312,8 +332,8 @@ void T_frmPrinterManage::offerBaudRate(const QString& rate)
 
 QString T_frmPrinterManage::PortStringOf(const QString& portType) const
 {
-    return FormatPortString({portType, cmbSerialList->currentText(), cmbBaudrate->currentText(),
-                             cmbParallel->currentText(), txtIPAddress->text()});
+    return FormatPortString({portType, portOf(cmbSerialList), cmbBaudrate->currentText(), portOf(cmbParallel),
+                             txtIPAddress->text()});
 }
 
 void T_frmPrinterManage::btnConnectTestClick()

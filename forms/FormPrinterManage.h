@@ -62,10 +62,17 @@ private:
     void arrangeCaptions();
     void showPanel(QFrame* panel);
     void offerBaudRate(const QString& rate);
+    // Fills a port list, marking the ports this user may not open, and selects a
+    // stored port in it by its name.
+    void fillPortList(QComboBox* combo, const QStringList& ports);
+    static void selectPort(QComboBox* combo, const QString& port);
+    // The chosen port's name, without the mark.
+    static QString portOf(const QComboBox* combo);
     void reportError(const QString& text);
 
     FormContext& ctx_;
     PortSource ports_;
+    QStringList noAccess_; // of the last enumeration
 
     QLabel* lblPrinterName = nullptr;
     QComboBox* cmbPrinterName = nullptr;

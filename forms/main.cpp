@@ -9,6 +9,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Portable Printer Utility"));
+    QApplication::setDesktopFileName(QStringLiteral(PPU_APP_ID));
 
     ppu::Environment env;
     ppu::TextStore texts;

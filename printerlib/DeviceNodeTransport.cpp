@@ -1,5 +1,6 @@
 #include "DeviceNodeTransport.h"
 
+#include "DeviceAccess.h"
 #include "PrinterResult.h"
 
 #include <cerrno>
@@ -37,10 +38,8 @@ int DeviceNodeTransport::Open()
             return Fail(PrinterResult::PortNotFound, device_ + QStringLiteral(": no such device"));
         case EACCES:
         case EPERM:
-            return Fail(
-                PrinterResult::AccessDenied,
-                Describe(QStringLiteral("access denied; the user needs the rights of the device's group"),
-                         error));
+            return Fail(PrinterResult::AccessDenied, Describe(QStringLiteral("access denied"), error) +
+                                                         QStringLiteral("; ") + DeviceAccessAdvice(device_));
         case EBUSY:
             return Fail(PrinterResult::PortBusy,
                         Describe(QStringLiteral("in use by another program"), error));

@@ -1,5 +1,6 @@
 #include "SerialTransport.h"
 
+#include "DeviceAccess.h"
 #include "PrinterResult.h"
 
 #include <QFileInfo>
@@ -32,8 +33,7 @@ int SerialTransport::PortFailure(int fallbackCode, const QString& what)
     case QSerialPort::PermissionError: {
         // Qt reports a device another program holds (its lock, or the line opened
         // exclusively) as a permission error as well; the user's rights tell them apart.
-        const QFileInfo node(device_);
-        code = node.isReadable() && node.isWritable() ? PrinterResult::PortBusy : PrinterResult::AccessDenied;
+        code = MayOpenDevice(device_) ? PrinterResult::PortBusy : PrinterResult::AccessDenied;
         break;
     }
     case QSerialPort::OpenError:
@@ -45,6 +45,9 @@ int SerialTransport::PortFailure(int fallbackCode, const QString& what)
     default:
         break;
     }
+    if (code == PrinterResult::AccessDenied)
+        return Fail(code, QStringLiteral("%1: access denied (%2); %3")
+                              .arg(device_, port_->errorString(), DeviceAccessAdvice(device_)));
     return Fail(code, QStringLiteral("%1: %2 (%3)").arg(device_, what, port_->errorString()));
 }
 

@@ -1,5 +1,7 @@
 #include "SystemPorts.h"
 
+#include "DeviceAccess.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -82,7 +84,14 @@ SystemPorts EnumerateSystemPorts()
     addDeviceNodes(parallel, QStringLiteral("/dev"), QStringLiteral("lp*"));
     addDeviceNodes(parallel, QStringLiteral("/dev/usb"), QStringLiteral("lp*"));
 #endif
-    return {withColons(serial), withColons(parallel)};
+    SystemPorts ports{withColons(serial), withColons(parallel), {}};
+    for (const QStringList* names : {&ports.Serial, &ports.Parallel}) {
+        for (const QString& name : *names) {
+            if (!MayOpenDevice(name.chopped(1)))
+                ports.NoAccess.append(name);
+        }
+    }
+    return ports;
 }
 
 } // namespace ppu

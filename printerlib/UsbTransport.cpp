@@ -1,5 +1,6 @@
 #include "UsbTransport.h"
 
+#include "DeviceAccess.h"
 #include "PrinterResult.h"
 
 #include <QElapsedTimer>
@@ -147,8 +148,12 @@ int UsbTransport::Open()
         } else {
             result = ErrorCode(rc);
             error = QStringLiteral("%1: %2").arg(deviceName_, QString::fromUtf8(libusb_strerror(rc)));
-            if (rc == LIBUSB_ERROR_ACCESS)
-                error += QStringLiteral("; the user needs write access to the USB device");
+            if (rc == LIBUSB_ERROR_ACCESS) {
+                const QString node = QStringLiteral("/dev/bus/usb/%1/%2")
+                                         .arg(libusb_get_bus_number(list[i]), 3, 10, QLatin1Char('0'))
+                                         .arg(libusb_get_device_address(list[i]), 3, 10, QLatin1Char('0'));
+                error += QStringLiteral("; ") + DeviceAccessAdvice(node);
+            }
         }
         break;
     }

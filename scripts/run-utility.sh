@@ -2,37 +2,46 @@
 # Runs the utility with a virtual printer of every parameter-form family, so that
 # every function can be seen working without hardware.
 #
-#   bash scripts/run-utility.sh BIN_DIR [utility arguments, e.g. -EN]
+#   bash scripts/run-utility.sh [BIN_DIR] [utility arguments, e.g. -EN]
 #
+# BIN_DIR is the folder of the programs: build/bin for ./ppu run; an installed copy
+# (ppu-demo) runs the programs of its own folder.
 # One virtual printer per family listens on a fixed loopback port (9101 on, or from
 # PPU_VPRINTER_BASE_PORT), all served by one virtual-printer program whose live web
 # page (127.0.0.1:9190, or PPU_VPRINTER_HTTP_PORT) shows their jobs and state. Their
-# job pictures and state files are kept in BIN_DIR/virtual-printers (or
-# PPU_VPRINTER_DIR), so their settings survive a restart.
+# job pictures and state files are kept in a folder virtual-printers (or
+# PPU_VPRINTER_DIR), so their settings survive a restart: beside the programs when
+# the utility keeps its printer list there, else in the user's data folder
+# (~/.local/share/portable-printer-utility), as `printer-cli where` tells.
 # When the utility has no printer list yet, the list is seeded with one entry per
 # virtual printer; an existing list is never touched. When the utility ends, the
 # virtual printers started here are stopped.
 set -uo pipefail
 
-if [ $# -lt 1 ]; then
-  echo "usage: $0 BIN_DIR [utility arguments]" >&2
-  exit 2
+if [ $# -ge 1 ] && [ -d "$1" ]; then
+  BIN_DIR=$(cd "$1" && pwd)
+  shift
+else
+  BIN_DIR=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 fi
-BIN_DIR=$(cd "$1" 2>/dev/null && pwd) || { echo "run-utility: no such folder: $1" >&2; exit 2; }
-shift
 
 VPRINTER="$BIN_DIR/virtual-printer"
 UTILITY="$BIN_DIR/PortablePrinterUtility"
-LIST="$BIN_DIR/files/PrinterList.txt"
+CLI="$BIN_DIR/printer-cli"
 BASE_PORT=${PPU_VPRINTER_BASE_PORT:-9101}
-WORK_DIR=${PPU_VPRINTER_DIR:-$BIN_DIR/virtual-printers}
 
-for program in "$VPRINTER" "$UTILITY"; do
+for program in "$VPRINTER" "$UTILITY" "$CLI"; do
   if [ ! -x "$program" ]; then
     echo "run-utility: $program is missing; build first (./ppu build)" >&2
     exit 1
   fi
 done
+
+# The printer list and the folder for the virtual printers, as the utility chooses them.
+LOCATIONS=$("$CLI" where) || { echo "run-utility: $CLI cannot tell where the printer list lies" >&2; exit 1; }
+LIST=$(printf '%s\n' "$LOCATIONS" | sed -n 's/^list\t//p')
+USER_DATA=$(printf '%s\n' "$LOCATIONS" | sed -n 's/^user-data\t//p')
+WORK_DIR=${PPU_VPRINTER_DIR:-${USER_DATA%/}/virtual-printers}
 
 # Family and the catalogue name its printer list entry carries, in port order.
 PRINTERS=(
@@ -146,6 +155,7 @@ fi
 # Seed the printer list on first run only: one network entry per virtual printer.
 if [ ! -e "$LIST" ] || ! grep -q '[^[:space:]]' "$LIST" 2>/dev/null; then
   port=$BASE_PORT
+  mkdir -p "$(dirname "$LIST")"
   : >"$LIST" || { echo "run-utility: cannot write $LIST" >&2; exit 1; }
   for entry in "${PRINTERS[@]}"; do
     printf '%s|NET|NET,127.0.0.1:%s\r\n' "${entry#*|}" "$port" >>"$LIST"

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev googletest
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -292,6 +292,33 @@ TEST_F(PrinterEditorTest, NoPortsAtAllIsReportedAndLeavesTheListEmpty)
     editor->reject();
 }
 
+// A port this user may not open is marked in its list; the mark is only shown: the
+// port string holds the port's name, and a stored port is found behind its mark.
+TEST_F(PrinterEditorTest, PortsClosedToTheUserAreMarkedButStoredByTheirNames)
+{
+    ports.NoAccess = {QStringLiteral("/dev/ttyUSB1:"), QStringLiteral("/dev/usb/lp0:")};
+    Show(QStringLiteral("Add"));
+    PickPortType("LPT");
+    EXPECT_EQ(Get("cmbParallel")->currentText(), QStringLiteral("/dev/usb/lp0: (no access)"));
+    EXPECT_EQ(editor->PortStringOf(QStringLiteral("LPT")), QStringLiteral("/dev/usb/lp0"));
+    PickPortType("COM");
+    QComboBox* serial = Get("cmbSerialList");
+    ASSERT_EQ(serial->count(), 2);
+    EXPECT_EQ(serial->itemText(0), QStringLiteral("/dev/ttyUSB0:"));
+    EXPECT_EQ(serial->itemText(1), QStringLiteral("/dev/ttyUSB1: (no access)"));
+    serial->setCurrentIndex(1);
+    ClickOK();
+    const QByteArray saved = "Plain|USB|USB\r\nPlain|COM|/dev/ttyUSB1,BAUDRATE_115200\r\n";
+    EXPECT_EQ(ReadFile(ListPath()), saved);
+
+    Show(QStringLiteral("Modify"), 1, QStringLiteral("Plain"), QStringLiteral("COM"),
+         QStringLiteral("/dev/ttyUSB1,BAUDRATE_115200"));
+    EXPECT_EQ(serial->currentText(), QStringLiteral("/dev/ttyUSB1: (no access)"));
+    ClickOK();
+    EXPECT_EQ(ReadFile(ListPath()), saved);
+    EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
 TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel)
 {
     Show(QStringLiteral("Add"));

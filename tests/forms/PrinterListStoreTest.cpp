@@ -1,5 +1,6 @@
 #include "PrinterListStore.h"
 #include "AnsiCodePage.h"
+#include "OrdinaryUser.h"
 #include "TempProgramDir.h"
 #include "TextStore.h"
 
@@ -9,10 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace ppu {
 namespace {
@@ -23,31 +21,8 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs a step in a child process as an ordinary user (root is not held back by
-// file permissions) and returns its exit code: 0 when the step returned true,
-// NoReach when that user cannot reach the folder the step works in.
-constexpr int NoReach = 4;
-int RunAsOrdinaryUser(const QString& folder, const std::function<bool()>& step)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        if (access(QFile::encodeName(folder).constData(), R_OK | X_OK) != 0)
-            _exit(NoReach);
-        bool ok = false;
-        try {
-            ok = step();
-        } catch (...) {
-            _exit(2);
-        }
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using test::NoReach;
+using test::RunAsOrdinaryUser;
 
 class PrinterListStoreTest : public ::testing::Test {
 protected:

@@ -124,6 +124,7 @@ protected:
         QFile::copy(SourceDir() + QStringLiteral("/icons/icon.ico"),
                     dir.ProgramDir() + QStringLiteral("icons/icon.ico"));
         env.ProgramDir = dir.ProgramDir();
+        env.DataDir = dir.ProgramDir();
         env.FilesDir = dir.FilesDir();
         texts.SetFilesDir(dir.FilesDir());
         texts.LanguageId = QStringLiteral("1033");

@@ -1,14 +1,21 @@
+#include "DeviceAccess.h"
 #include "DeviceNodeTransport.h"
 #include "LoopbackPeer.h"
+#include "OrdinaryUser.h"
 #include "PortPrinterLibrary.h"
 #include "PrinterResult.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -358,6 +365,44 @@ TEST_F(SerialLine, ANewPrinterReleasesThePortTheReplacedOneLeftOpen)
     ASSERT_EQ(library.PrtWriteData(replacement, "ok"), 0);
     EXPECT_EQ(ReadMaster(2), "ok");
     library.PrtPortClose(replacement);
+}
+
+// A terminal node only its group may use, as serial adapters (group dialout) and
+// printer nodes (group lp) are: opened by a user outside the group, as a serial line
+// through the library and as a printer node, the description says that access was
+// denied, to whom the node belongs and that joining its group grants access.
+TEST_F(SerialLine, ANodeClosedToTheUserNamesTheGroupThatGrantsAccess)
+{
+    const QByteArray node = QFile::encodeName(device);
+    if (::geteuid() == 0) {
+        const group* dialout = ::getgrnam("dialout");
+        ASSERT_EQ(::chown(node.constData(), 0, dialout != nullptr ? dialout->gr_gid : 20), 0);
+    }
+    ASSERT_EQ(::chmod(node.constData(), S_IRGRP | S_IWGRP), 0);
+    const QString group = QFileInfo(device).group();
+    const int result = ppu::test::RunAsOrdinaryUser(QFileInfo(device).absolutePath(), [&] {
+        bool ok = !ppu::MayOpenDevice(device);
+        if (!ok)
+            std::fprintf(stderr, "%s counts as open to this user\n", node.constData());
+        const auto check = [&](int row, int code, const QString& why) {
+            const bool told = code == Result::AccessDenied &&
+                              why.startsWith(device + QStringLiteral(": access denied")) &&
+                              why.contains(QStringLiteral(":%1 (").arg(group)) &&
+                              why.contains(QStringLiteral("group %1").arg(group)) &&
+                              why.contains(QStringLiteral("log out and in again"));
+            if (!told)
+                std::fprintf(stderr, "row %d: code %d, \"%s\"\n", row, code, qPrintable(why));
+            ok = ok && told;
+        };
+        const int serialCode = library.PrtPortOpenW(handle, device + ",BAUDRATE_9600");
+        check(1, serialCode, library.LastErrorDescription(handle));
+        ppu::DeviceNodeTransport printerNode(device, TestTimings());
+        check(2, printerNode.Open(), printerNode.Error());
+        return ok;
+    });
+    if (result == ppu::test::NoReach)
+        GTEST_SKIP() << device.toStdString() << " is closed to ordinary users";
+    EXPECT_EQ(result, 0) << "details on standard error";
 }
 
 // The device node path used for parallel ports and the kernel's USB printer node,
