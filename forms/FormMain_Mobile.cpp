@@ -184,13 +184,17 @@ void T_frmMain_Mobile::LoadPrinterList()
 {
     PrinterListStore store(ctx_.env.PrinterListPath());
     const QStringList lines = store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList);
-    for (const QString& line : lines) {
-        const PrinterEntry entry = PrinterEntry::Parse(line);
-        auto* item = new QTreeWidgetItem(lvPrinterList);
-        item->setText(0, entry.PrinterName);
-        item->setText(1, entry.PortType);
-        item->setText(2, entry.PortString);
+    // The entries before a broken line stay in the list, as they were shown one by one.
+    QList<PrinterEntry> entries;
+    entries.reserve(lines.size());
+    try {
+        for (const QString& line : lines)
+            entries.append(PrinterEntry::Parse(line));
+    } catch (const PrinterListError&) {
+        lvPrinterList->SetEntries(std::move(entries));
+        throw;
     }
+    lvPrinterList->SetEntries(std::move(entries));
     lvPrinterList->SelectRow(0);
     lvPrinterListClick();
 }
@@ -198,10 +202,9 @@ void T_frmMain_Mobile::LoadPrinterList()
 void T_frmMain_Mobile::RewritePrinterList()
 {
     QStringList lines;
-    for (int i = 0; i < lvPrinterList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = lvPrinterList->topLevelItem(i);
-        lines.append(PrinterEntry::FormatPrinterEntry(item->text(0), item->text(1), item->text(2)));
-    }
+    lines.reserve(lvPrinterList->RowCount());
+    for (const PrinterEntry& entry : lvPrinterList->Entries())
+        lines.append(entry.Line());
     PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
 }
 
@@ -210,9 +213,9 @@ void T_frmMain_Mobile::lvPrinterListClick()
     const int row = lvPrinterList->SelectedRow();
     if (row >= 0) {
         SelectedIndex = row;
-        const QTreeWidgetItem* item = lvPrinterList->topLevelItem(row);
+        const PrinterEntry& entry = lvPrinterList->Entry(row);
         // A failed create is reported; the selection stays and the buttons are laid out.
-        const int created = ctx_.printer.ActivatePrinter(item->text(0), item->text(2));
+        const int created = ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString);
         if (created != 0)
             ctx_.ShowLibraryError("_Err_CreatePrinter", created);
         InitCtlRight();
@@ -265,7 +268,7 @@ void T_frmMain_Mobile::reselect()
 
 void T_frmMain_Mobile::updateDeleteEnabled()
 {
-    btnDeletePrinter->setEnabled(lvPrinterList->topLevelItemCount() > 1);
+    btnDeletePrinter->setEnabled(lvPrinterList->RowCount() > 1);
 }
 
 void T_frmMain_Mobile::btnAddPrinterClick()
@@ -275,9 +278,8 @@ void T_frmMain_Mobile::btnAddPrinterClick()
     editor_->exec();
     if (editor_->ListSaved) {
         runReported([this] {
-            lvPrinterList->clear();
             LoadPrinterList();
-            lvPrinterList->SelectRow(lvPrinterList->topLevelItemCount() - 1);
+            lvPrinterList->SelectRow(lvPrinterList->RowCount() - 1);
             lvPrinterListClick();
         });
     }
@@ -287,20 +289,19 @@ void T_frmMain_Mobile::btnAddPrinterClick()
 void T_frmMain_Mobile::btnModifyPrinterClick()
 {
     reselect();
-    const QTreeWidgetItem* item = lvPrinterList->topLevelItem(SelectedIndex);
-    if (!item)
+    if (SelectedIndex < 0 || SelectedIndex >= lvPrinterList->RowCount())
         return;
+    const PrinterEntry& entry = lvPrinterList->Entry(SelectedIndex);
     editor_->EditMode = QStringLiteral("Modify");
     editor_->EditIndex = SelectedIndex;
-    editor_->EditName = item->text(0);
-    editor_->EditPortType = item->text(1);
-    editor_->EditPort = item->text(2);
+    editor_->EditName = entry.PrinterName;
+    editor_->EditPortType = entry.PortType;
+    editor_->EditPort = entry.PortString;
     editor_->exec();
     if (editor_->ListSaved) {
         // Reloading selects the first row; the changed printer is selected again.
         const int changed = editor_->EditIndex;
         runReported([this, changed] {
-            lvPrinterList->clear();
             LoadPrinterList();
             lvPrinterList->SelectRow(changed);
             lvPrinterListClick();
@@ -318,18 +319,17 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
     const int i = lvPrinterList->SelectedRow();
     if (i < 0)
         return;
-    QTreeWidgetItem* removed = lvPrinterList->takeTopLevelItem(i);
+    const PrinterEntry removed = lvPrinterList->TakeEntry(i);
     try {
         RewritePrinterList();
     } catch (const PrinterListError& e) {
         // The file still holds the printer, so the list keeps showing it.
-        lvPrinterList->insertTopLevelItem(i, removed);
+        lvPrinterList->InsertEntry(i, removed);
         lvPrinterList->SelectRow(i);
         reportError(e.Describe(ctx_.texts));
         return;
     }
-    delete removed;
-    lvPrinterList->SelectRow(i < lvPrinterList->topLevelItemCount() ? i : i - 1);
+    lvPrinterList->SelectRow(i < lvPrinterList->RowCount() ? i : i - 1);
     SkipReselect = true;
     lvPrinterListClick();
     updateDeleteEnabled();

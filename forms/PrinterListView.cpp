@@ -37,9 +37,58 @@ public:
 
 } // namespace
 
-PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent)
+int PrinterListModel::rowCount(const QModelIndex& parent) const
 {
-    setColumnCount(3);
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+int PrinterListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant PrinterListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= entries_.size())
+        return {};
+    const PrinterEntry& entry = entries_.at(index.row());
+    switch (index.column()) {
+    case 0:
+        return entry.PrinterName;
+    case 1:
+        return entry.PortType;
+    case 2:
+        return entry.PortString;
+    default:
+        return {};
+    }
+}
+
+void PrinterListModel::SetEntries(QList<PrinterEntry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
+
+PrinterEntry PrinterListModel::TakeEntry(int row)
+{
+    beginRemoveRows({}, row, row);
+    PrinterEntry entry = entries_.takeAt(row);
+    endRemoveRows();
+    return entry;
+}
+
+void PrinterListModel::InsertEntry(int row, const PrinterEntry& entry)
+{
+    beginInsertRows({}, row, row);
+    entries_.insert(row, entry);
+    endInsertRows();
+}
+
+PrinterListView::PrinterListView(QWidget* parent) : QTreeView(parent), rows_(new PrinterListModel(this))
+{
+    setModel(rows_);
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setIndentation(0);
@@ -77,20 +126,19 @@ QColor PrinterListView::RowText(bool selected)
 
 int PrinterListView::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void PrinterListView::SelectRow(int row)
 {
-    QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
-    if (!item) {
+    const QModelIndex index = row >= 0 ? rows_->index(row, 0) : QModelIndex();
+    if (!index.isValid()) {
         clearSelection();
         return;
     }
-    setCurrentItem(item);
-    item->setSelected(true);
-    scrollToItem(item);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
 }
 
 void PrinterListView::mousePressEvent(QMouseEvent* event)
@@ -105,12 +153,12 @@ void PrinterListView::mousePressEvent(QMouseEvent* event)
         clearSelection();
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void PrinterListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listClicked();
 }
@@ -120,7 +168,7 @@ void PrinterListView::keyPressEvent(QKeyEvent* event)
     // Moving through the list by keyboard selects the printer as a click does, so
     // the highlighted row and the active printer always agree.
     const int before = SelectedRow();
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
     if (SelectedRow() != before && SelectedRow() >= 0)
         emit listClicked();
 }
@@ -131,7 +179,7 @@ void PrinterListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
     painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()),
                       RowBackground(selected));
-    QTreeWidget::drawRow(painter, option, index);
+    QTreeView::drawRow(painter, option, index);
 }
 
 } // namespace ppu

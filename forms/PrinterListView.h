@@ -1,21 +1,56 @@
 #pragma once
 
-#include <QTreeWidget>
+#include "PrinterListStore.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QTreeView>
 
 namespace ppu {
+
+// The printers of the list as the view shows them: one row per entry, the columns
+// name, port type and port. The entries are held once, here; the view asks for the
+// texts of the rows it draws, so a list of many thousand printers costs little more
+// than its entries.
+class PrinterListModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const QList<PrinterEntry>& Entries() const { return entries_; }
+    void SetEntries(QList<PrinterEntry> entries);
+    PrinterEntry TakeEntry(int row);
+    void InsertEntry(int row, const PrinterEntry& entry);
+
+private:
+    QList<PrinterEntry> entries_;
+};
 
 // The printer list of the main window: a report view without headers whose rows
 // are drawn by the window's rule (white on navy when selected, black on white
 // otherwise, each cell's colour reaching the right edge of the list). A click
 // anywhere in the list, on a row or on empty space, is reported by listClicked(); a
 // click on empty space leaves no row selected. Other mouse buttons change nothing.
-class PrinterListView : public QTreeWidget {
+class PrinterListView : public QTreeView {
     Q_OBJECT
 public:
     explicit PrinterListView(QWidget* parent = nullptr);
 
     static QColor RowBackground(bool selected);
     static QColor RowText(bool selected);
+
+    int RowCount() const { return static_cast<int>(rows_->Entries().size()); }
+    const QList<PrinterEntry>& Entries() const { return rows_->Entries(); }
+    // The entry of a row; row must be in the list.
+    const PrinterEntry& Entry(int row) const { return rows_->Entries().at(row); }
+    // Replaces the rows; none is selected afterwards.
+    void SetEntries(QList<PrinterEntry> entries) { rows_->SetEntries(std::move(entries)); }
+    PrinterEntry TakeEntry(int row) { return rows_->TakeEntry(row); }
+    void InsertEntry(int row, const PrinterEntry& entry) { rows_->InsertEntry(row, entry); }
 
     // Index of the selected row, or -1.
     int SelectedRow() const;
@@ -32,6 +67,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+
+private:
+    PrinterListModel* rows_;
 };
 
 } // namespace ppu
