@@ -32,8 +32,8 @@ Row RatioAtMost(const QString& figure, double measured, double baseline, const Q
     return row;
 }
 
-Row RatioAtLeast(const QString& figure, double measured, double baseline, const QString& unit, double minRatio,
-                 const QString& note)
+Row RatioAtLeast(const QString& figure, double measured, double baseline, const QString& unit,
+                 double minRatio, const QString& note)
 {
     Row row{figure, measured, baseline, unit, false, QStringLiteral(">= %1 x").arg(minRatio), false, note};
     row.met = baseline > 0 && measured >= minRatio * baseline;

@@ -39,7 +39,8 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !painted)
-            QMetaObject::invokeMethod(this, [this] { painted = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { painted = true; }, Qt::QueuedConnection);
         return false;
     }
     bool painted = false;
@@ -93,11 +94,12 @@ QList<Row> HexLoad()
         }
         console.reject();
     }
-    return {AtMost(name, Median(times), 1000, QStringLiteral("ms"),
-                   QStringLiteral("from the button press until the page was drawn and a timer due at once ran; "
-                                  "then the event loop ran 5 ms timers at most %1 ms late; median of %2")
-                       .arg(Median(worst), 0, 'f', 1)
-                       .arg(Runs))};
+    return {
+        AtMost(name, Median(times), 1000, QStringLiteral("ms"),
+               QStringLiteral("from the button press until the page was drawn and a timer due at once ran; "
+                              "then the event loop ran 5 ms timers at most %1 ms late; median of %2")
+                   .arg(Median(worst), 0, 'f', 1)
+                   .arg(Runs))};
 }
 
 QList<Row> RepeatedSends()
@@ -106,7 +108,8 @@ QList<Row> RepeatedSends()
     const QString name = QStringLiteral("console: 10,000 repeated sends at 1 ms, event loop lateness");
     test::VirtualPrinterProcess printer;
     if (!printer.Start({QStringLiteral("--family"), QStringLiteral("Plover")}))
-        return {Failed(name, QStringLiteral("<= 50 ms"), QStringLiteral("the virtual printer did not start"))};
+        return {
+            Failed(name, QStringLiteral("<= 50 ms"), QStringLiteral("the virtual printer did not start"))};
     WindowRig rig(QStringLiteral("Plover P58|NET|%1\r\n").arg(printer.PortString()).toUtf8());
     StartShell(rig.env, rig.texts, rig.catalogue, {QStringLiteral("-EN")}, rig.env.ProgramDir);
     rig.printer.ActivatePrinter(QStringLiteral("Plover P58"), printer.PortString());
@@ -131,21 +134,26 @@ QList<Row> RepeatedSends()
     send->click(); // stops
     console.reject();
     if (!done || !rig.messages.boxes.isEmpty())
-        return {Failed(name, QStringLiteral("<= 50 ms"),
-                       QStringLiteral("%1 sends in %2 s%3")
-                           .arg(sent)
-                           .arg(seconds, 0, 'f', 1)
-                           .arg(rig.messages.boxes.isEmpty() ? QString()
-                                                             : QStringLiteral(": ") + rig.messages.Last().text))};
-    const QJsonObject state = printer.State();
-    return {AtMost(name, probe.PercentileMs(99), ResponsiveMs, QStringLiteral("ms"),
-                   QStringLiteral("%1 sends in %2 s to the virtual printer (it counted %3 bytes); a 5 ms timer "
-                                  "ran %4 ms late at the median, %5 ms at worst")
+        return {
+            Failed(name, QStringLiteral("<= 50 ms"),
+                   QStringLiteral("%1 sends in %2 s%3")
                        .arg(sent)
                        .arg(seconds, 0, 'f', 1)
-                       .arg(state.value(QStringLiteral("counters")).toObject().value(QStringLiteral("bytesReceived")).toInteger())
-                       .arg(probe.MedianMs(), 0, 'f', 1)
-                       .arg(probe.WorstMs(), 0, 'f', 1))};
+                       .arg(rig.messages.boxes.isEmpty() ? QString()
+                                                         : QStringLiteral(": ") + rig.messages.Last().text))};
+    const QJsonObject state = printer.State();
+    return {
+        AtMost(name, probe.PercentileMs(99), ResponsiveMs, QStringLiteral("ms"),
+               QStringLiteral("%1 sends in %2 s to the virtual printer (it counted %3 bytes); a 5 ms timer "
+                              "ran %4 ms late at the median, %5 ms at worst")
+                   .arg(sent)
+                   .arg(seconds, 0, 'f', 1)
+                   .arg(state.value(QStringLiteral("counters"))
+                            .toObject()
+                            .value(QStringLiteral("bytesReceived"))
+                            .toInteger())
+                   .arg(probe.MedianMs(), 0, 'f', 1)
+                   .arg(probe.WorstMs(), 0, 'f', 1))};
 }
 
 const Registration hexLoad{QStringLiteral("console: hexadecimal load"), HexLoad};

@@ -69,11 +69,12 @@ QList<Row> LanguageLookups()
     }
     if (rig.texts.Global(QStringLiteral("_MSG_Title_Error")).isEmpty())
         return {Failed(name, QStringLiteral("<= 5 ms"), QStringLiteral("the language file gave no texts"))};
-    return {AtMost(name, Median(cold), 5.0, QStringLiteral("ms"),
-                   QStringLiteral("the delivered language file read and parsed afresh, median of %1; %2 ms when "
-                                  "it is already parsed (every later window)")
-                       .arg(Runs)
-                       .arg(Median(warm), 0, 'f', 2))};
+    return {
+        AtMost(name, Median(cold), 5.0, QStringLiteral("ms"),
+               QStringLiteral("the delivered language file read and parsed afresh, median of %1; %2 ms when "
+                              "it is already parsed (every later window)")
+                   .arg(Runs)
+                   .arg(Median(warm), 0, 'f', 2))};
 }
 
 const Registration pictures{QStringLiteral("conversions: picture to FS q"), PictureConversion};

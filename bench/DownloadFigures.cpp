@@ -36,7 +36,8 @@ const QString FontModel = QStringLiteral("LM-80"); // 2048-byte packets
 
 QString SizeText(qint64 bytes)
 {
-    return bytes >= MiB ? QStringLiteral("%1 MiB").arg(bytes / MiB) : QStringLiteral("%1 KiB").arg(bytes / KiB);
+    return bytes >= MiB ? QStringLiteral("%1 MiB").arg(bytes / MiB)
+                        : QStringLiteral("%1 KiB").arg(bytes / KiB);
 }
 
 struct FontRun {
@@ -83,7 +84,8 @@ FontRun FontDownloadRun(const QString& port, qint64 size)
         runner, [&] { return download.SendPacket(); }, FontProtocol::TickMs);
     download.Stop();
     if (end != TransferRunner::End::Finished || lastWritten < 0) {
-        run.error = QStringLiteral("the font download ended early after %1 packets").arg(download.PacketsSent());
+        run.error =
+            QStringLiteral("the font download ended early after %1 packets").arg(download.PacketsSent());
         return run;
     }
     run.packets = download.PacketsSent();
@@ -125,9 +127,10 @@ QList<Row> FontDownloads()
 {
     const QString rateName = QStringLiteral("font download rate, 1 MiB");
     test::VirtualPrinterProcess printer;
-    if (!printer.Start({QStringLiteral("--family"), QStringLiteral("Dove D80"), QStringLiteral("--font-pause"),
-                        QString::number(FirstPacketPauseMs)}))
-        return {Failed(rateName, QStringLiteral(">= 0.9 x"), QStringLiteral("the virtual printer did not start"))};
+    if (!printer.Start({QStringLiteral("--family"), QStringLiteral("Dove D80"),
+                        QStringLiteral("--font-pause"), QString::number(FirstPacketPauseMs)}))
+        return {Failed(rateName, QStringLiteral(">= 0.9 x"),
+                       QStringLiteral("the virtual printer did not start"))};
     const double ackMs = AckMs(printer.PortString());
     QList<Row> rows;
     std::vector<FontRun> runs;
@@ -219,7 +222,8 @@ QList<Row> FileDownload()
 
     test::VirtualPrinterProcess printer;
     if (!printer.Start({QStringLiteral("--family"), QStringLiteral("Egret E4")}))
-        return {Failed(name, QStringLiteral("<= 1.2 x"), QStringLiteral("the virtual printer did not start"))};
+        return {
+            Failed(name, QStringLiteral("<= 1.2 x"), QStringLiteral("the virtual printer did not start"))};
     CountingPause pause;
     BenchLink l(pause);
     l.link.ActivePrinter.PortString = printer.PortString();
@@ -303,7 +307,8 @@ QList<Row> FileDownloadGrowth()
     const auto perByteNs = [&](qsizetype i) { return (Median(times[i]) - fixedMs) * 1e6 / sizes[i]; };
     QList<Row> rows;
     for (qsizetype i = 2; i < sizes.size(); ++i)
-        rows << RatioAtMost(name.arg(SizeText(sizes[i])), perByteNs(i), perByteNs(1), QStringLiteral("ns"), 1.1,
+        rows << RatioAtMost(name.arg(SizeText(sizes[i])), perByteNs(i), perByteNs(1), QStringLiteral("ns"),
+                            1.1,
                             QStringLiteral("to a printer that takes everything at once, against the same for "
                                            "64 KiB; the %1 ms of a download of no bytes taken off; medians "
                                            "of %2")
@@ -329,14 +334,16 @@ QList<Row> FileDownloadMemory()
         return {Failed(name, QStringLiteral("<= 16 MiB"), QStringLiteral("the peak memory cannot be reset"))};
     const qint64 before = PeakResidentKiB();
     QString error;
-    const double ms = DownloadToSinkMs(path, Size + TsplFileCommands::DownloadPrefix(TsplMemory::Flash).size(), error);
+    const double ms =
+        DownloadToSinkMs(path, Size + TsplFileCommands::DownloadPrefix(TsplMemory::Flash).size(), error);
     const qint64 after = PeakResidentKiB();
     if (!error.isEmpty())
         return {Failed(name, QStringLiteral("<= 16 MiB"), error)};
-    return {AtMost(name, (after - before) / 1024.0, Size / MiB / 4.0, QStringLiteral("MiB"),
-                   QStringLiteral("a quarter of the file at most: the sender holds one piece, not the file (%1 "
-                                  "ms)")
-                       .arg(ms, 0, 'f', 0))};
+    return {
+        AtMost(name, (after - before) / 1024.0, Size / MiB / 4.0, QStringLiteral("MiB"),
+               QStringLiteral("a quarter of the file at most: the sender holds one piece, not the file (%1 "
+                              "ms)")
+                   .arg(ms, 0, 'f', 0))};
 }
 
 // Asks for the printer status and waits for the answer: the printer has taken
@@ -367,7 +374,8 @@ QList<Row> ImageDownload()
 
     test::VirtualPrinterProcess printer;
     if (!printer.Start({QStringLiteral("--family"), QStringLiteral("Dove D80")}))
-        return {Failed(name, QStringLiteral("<= 1.2 x"), QStringLiteral("the virtual printer did not start"))};
+        return {
+            Failed(name, QStringLiteral("<= 1.2 x"), QStringLiteral("the virtual printer did not start"))};
     CountingPause pause;
     BenchLink l(pause);
     l.link.ActivePrinter.PortString = printer.PortString();
@@ -376,9 +384,10 @@ QList<Row> ImageDownload()
     bool ok = true;
     for (int run = 0; run <= Runs && ok; ++run) {
         ok = l.link.OpenPort(LibraryKind::Esc, printer.PortString()) == 0;
-        const double d = TimeMs([&] { ok = ok && DefineNVImages(l.link, paths) == 0 && PrinterCaughtUp(l.link); });
-        const double w =
-            TimeMs([&] { ok = ok && l.link.WriteData(LibraryKind::Esc, command) == 0 && PrinterCaughtUp(l.link); });
+        const double d =
+            TimeMs([&] { ok = ok && DefineNVImages(l.link, paths) == 0 && PrinterCaughtUp(l.link); });
+        const double w = TimeMs(
+            [&] { ok = ok && l.link.WriteData(LibraryKind::Esc, command) == 0 && PrinterCaughtUp(l.link); });
         l.link.ClosePort(LibraryKind::Esc);
         if (run > 0) {
             download.push_back(d);
@@ -387,12 +396,13 @@ QList<Row> ImageDownload()
     }
     if (!ok)
         return {Failed(name, QStringLiteral("<= 1.2 x"), l.link.LastErrorDescription(LibraryKind::Esc))};
-    return {RatioAtMost(name, Median(download), Median(write), QStringLiteral("ms"), 1.2,
-                        QStringLiteral("JPEG files to the stored-image command and to the printer, against the "
-                                       "write of the same %1 bytes; each until the printer answers a status "
-                                       "query behind them; medians of %2, alternating")
-                            .arg(command.size())
-                            .arg(Runs))};
+    return {
+        RatioAtMost(name, Median(download), Median(write), QStringLiteral("ms"), 1.2,
+                    QStringLiteral("JPEG files to the stored-image command and to the printer, against the "
+                                   "write of the same %1 bytes; each until the printer answers a status "
+                                   "query behind them; medians of %2, alternating")
+                        .arg(command.size())
+                        .arg(Runs))};
 }
 
 const Registration fonts{QStringLiteral("downloads: font"), FontDownloads};

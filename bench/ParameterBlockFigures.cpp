@@ -105,16 +105,17 @@ QList<Row> OverPty()
     test::VirtualPrinterProcess printer;
     if (!printer.Start({QStringLiteral("--family"), QStringLiteral("Plover"), QStringLiteral("--pty")}) ||
         printer.PtyPath().isEmpty())
-        return {Failed(QStringLiteral("parameter block over a pty at 115200 baud"), QStringLiteral("<= 1.1 x"),
+        return {Failed(QStringLiteral("parameter block over a pty at 115200 baud"),
+                       QStringLiteral("<= 1.1 x"),
                        QStringLiteral("the virtual printer did not start: ") + printer.Log())};
     const double lineMs = ExchangeBytes * BitsPerByte * 1000.0 / Baud;
-    return ExchangeRows(QStringLiteral("a pty at 115200 baud"),
-                        Exchange(QStringLiteral("%1,BAUDRATE_%2").arg(printer.PtyPath()).arg(Baud), lineMs),
-                        1.1,
-                        QStringLiteral("the pauses + %1 ms line time (%2 bytes x 10 bits at 115200 baud; a pty "
-                                       "itself does not pace the bytes)")
-                            .arg(lineMs, 0, 'f', 1)
-                            .arg(ExchangeBytes));
+    return ExchangeRows(
+        QStringLiteral("a pty at 115200 baud"),
+        Exchange(QStringLiteral("%1,BAUDRATE_%2").arg(printer.PtyPath()).arg(Baud), lineMs), 1.1,
+        QStringLiteral("the pauses + %1 ms line time (%2 bytes x 10 bits at 115200 baud; a pty "
+                       "itself does not pace the bytes)")
+            .arg(lineMs, 0, 'f', 1)
+            .arg(ExchangeBytes));
 }
 
 // Catches the first frame of a parameter form: the time it took since Arm, whether the
@@ -161,7 +162,8 @@ QList<Row> ParameterFormShow()
     window.show();
     auto* button = window.findChild<QPushButton*>(QStringLiteral("btnParameterSetting"));
     if (button == nullptr || !button->isVisible())
-        return {Failed(figure, QStringLiteral("<= 1.1 x"), QStringLiteral("the main window shows no button"))};
+        return {
+            Failed(figure, QStringLiteral("<= 1.1 x"), QStringLiteral("the main window shows no button"))};
     WaitUntil([] { return false; }, 200); // the window's first frames
 
     FormFrameCatcher catcher;

@@ -78,7 +78,8 @@ Launch LaunchOnce(const QString& program, const QStringList& arguments, const QS
     ::close(out[1]);
     if (spawned != 0) {
         ::close(out[0]);
-        launch.error = QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(spawned)));
+        launch.error =
+            QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(spawned)));
         return launch;
     }
     QByteArray report;
@@ -103,8 +104,9 @@ Launch LaunchOnce(const QString& program, const QStringList& arguments, const QS
     if (!match.hasMatch()) {
         QFile log(errorLog);
         log.open(QIODevice::ReadOnly);
-        launch.error = QStringLiteral("%1 reported no first frame: %2")
-                           .arg(QFileInfo(program).fileName(), QString::fromLocal8Bit(log.readAll().right(400)));
+        launch.error =
+            QStringLiteral("%1 reported no first frame: %2")
+                .arg(QFileInfo(program).fileName(), QString::fromLocal8Bit(log.readAll().right(400)));
         return launch;
     }
     launch.ms = (match.captured(1).toLongLong() - launched) / 1e6;
@@ -115,7 +117,7 @@ Launch LaunchOnce(const QString& program, const QStringList& arguments, const QS
 // A printer list of n entries: the delivered printers in turn on network ports.
 QByteArray PrinterList(int n)
 {
-    static const char* const names[] = {"Plover P58", "Ibis I58", "Dove D80",  "Wren W58",
+    static const char* const names[] = {"Plover P58", "Ibis I58",  "Dove D80",  "Wren W58",
                                         "Finch F58",  "Quail Q80", "Robin R58", "Gull G80",
                                         "Crane C3",   "Egret E4",  "Kite Z4"};
     QByteArray list;
@@ -138,8 +140,8 @@ struct Folder {
 
 bool Prepare(Folder& folder)
 {
-    const QString name = folder.printers == 0 ? QStringLiteral("bare-window")
-                                              : QStringLiteral("PortablePrinterUtility");
+    const QString name =
+        folder.printers == 0 ? QStringLiteral("bare-window") : QStringLiteral("PortablePrinterUtility");
     folder.program = folder.dir.ProgramDir() + name;
     if (!QFile::copy(QDir(test::BinDir()).filePath(name), folder.program)) {
         folder.error = QStringLiteral("cannot copy %1 from %2").arg(name, test::BinDir());
@@ -164,14 +166,14 @@ QList<Row> StartUp()
                            folder->error)};
         folders.push_back(std::move(folder));
     }
-    const QString size = QStringLiteral("%1x%2").arg(T_frmMain_Mobile::ClientWidth).arg(T_frmMain_Mobile::ClientHeight);
+    const QString size =
+        QStringLiteral("%1x%2").arg(T_frmMain_Mobile::ClientWidth).arg(T_frmMain_Mobile::ClientHeight);
     for (int run = 0; run <= Runs; ++run) { // run 0 warms the page cache up
         for (auto& folder : folders) {
             if (!folder->error.isEmpty())
                 continue;
-            const QStringList arguments = folder->printers == 0
-                                              ? QStringList{QStringLiteral("--size"), size}
-                                              : QStringList{QStringLiteral("-EN")};
+            const QStringList arguments = folder->printers == 0 ? QStringList{QStringLiteral("--size"), size}
+                                                                : QStringList{QStringLiteral("-EN")};
             const Launch launch =
                 LaunchOnce(folder->program, arguments + QStringList{QString::fromLatin1(FirstFrameOption)},
                            folder->dir.ProgramDir() + QStringLiteral("stderr.txt"));

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
 
     // The table follows the order of figures, whatever order the files registered
     // them in.
-    static const QStringList sections{"start-up",    "parameter block", "downloads",      "console",
+    static const QStringList sections{"start-up",    "parameter block", "downloads", "console",
                                       "conversions", "virtual printer", "growth"};
     QList<Figure> figures = Figures();
     const auto rank = [](const Figure& figure) {

@@ -32,8 +32,7 @@ double msSinceProcessStart()
     constexpr int StartTimeField = 22 - 3; // field 22 of the line, counted from field 3
     if (fields.size() <= StartTimeField)
         return -1;
-    const double startSeconds =
-        fields[StartTimeField].toDouble() / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double startSeconds = fields[StartTimeField].toDouble() / static_cast<double>(sysconf(_SC_CLK_TCK));
     return (nanoseconds(CLOCK_BOOTTIME) / 1e9 - startSeconds) * 1000.0;
 }
 
@@ -60,7 +59,8 @@ public:
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] { report(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { report(); }, Qt::QueuedConnection);
         }
         return false;
     }
