@@ -32,7 +32,7 @@
 namespace ppu {
 T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
                                    PortSource ports)
-    : QMainWindow(parent), ctx_(ctx)
+    : QMainWindow(parent), ctx_(ctx), ports_(std::move(ports))
 {
     setObjectName(QStringLiteral("frmMain_Mobile"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -42,10 +42,16 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
     FormCreate(arguments);
-    editor_ = new T_frmPrinterManage(ctx_, this, std::move(ports));
 }
 
 T_frmMain_Mobile::~T_frmMain_Mobile() = default;
+
+T_frmPrinterManage* T_frmMain_Mobile::PrinterEditor()
+{
+    if (editor_ == nullptr)
+        editor_ = new T_frmPrinterManage(ctx_, this, ports_);
+    return editor_;
+}
 
 void T_frmMain_Mobile::buildControls()
 {
@@ -136,16 +142,21 @@ void T_frmMain_Mobile::FormShow()
         // one already chosen, else the executable's.
         InitEnvironment(ctx_.env, ctx_.texts, ctx_.env.ProgramDir);
 
+        // The icon file holds the icon in several sizes; each is decoded once, here.
         const QString iconPath = ctx_.env.IconPath();
         QImageReader iconReader(iconPath);
-        if (iconReader.read().isNull()) {
+        QIcon icon;
+        for (QImage image = iconReader.read(); !image.isNull();
+             image = iconReader.jumpToNextImage() ? iconReader.read() : QImage())
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        if (icon.isNull()) {
             const QString text = ctx_.Global("_Err_LoadIcon");
             throw std::runtime_error((text.contains(QLatin1String("%2"))
                                           ? text.arg(iconPath, iconReader.errorString())
                                           : iconPath + QStringLiteral(": ") + iconReader.errorString())
                                          .toStdString());
         }
-        setWindowIcon(QIcon(iconPath));
+        setWindowIcon(icon);
 
         SkipReselect = false;
         InitLanguage();
@@ -274,9 +285,10 @@ void T_frmMain_Mobile::updateDeleteEnabled()
 void T_frmMain_Mobile::btnAddPrinterClick()
 {
     reselect();
-    editor_->EditMode = QStringLiteral("Add");
-    editor_->exec();
-    if (editor_->ListSaved) {
+    T_frmPrinterManage* editor = PrinterEditor();
+    editor->EditMode = QStringLiteral("Add");
+    editor->exec();
+    if (editor->ListSaved) {
         runReported([this] {
             LoadPrinterList();
             lvPrinterList->SelectRow(lvPrinterList->RowCount() - 1);
@@ -292,15 +304,16 @@ void T_frmMain_Mobile::btnModifyPrinterClick()
     if (SelectedIndex < 0 || SelectedIndex >= lvPrinterList->RowCount())
         return;
     const PrinterEntry& entry = lvPrinterList->Entry(SelectedIndex);
-    editor_->EditMode = QStringLiteral("Modify");
-    editor_->EditIndex = SelectedIndex;
-    editor_->EditName = entry.PrinterName;
-    editor_->EditPortType = entry.PortType;
-    editor_->EditPort = entry.PortString;
-    editor_->exec();
-    if (editor_->ListSaved) {
+    T_frmPrinterManage* editor = PrinterEditor();
+    editor->EditMode = QStringLiteral("Modify");
+    editor->EditIndex = SelectedIndex;
+    editor->EditName = entry.PrinterName;
+    editor->EditPortType = entry.PortType;
+    editor->EditPort = entry.PortString;
+    editor->exec();
+    if (editor->ListSaved) {
         // Reloading selects the first row; the changed printer is selected again.
-        const int changed = editor_->EditIndex;
+        const int changed = editor->EditIndex;
         runReported([this, changed] {
             LoadPrinterList();
             lvPrinterList->SelectRow(changed);

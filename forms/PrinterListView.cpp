@@ -101,6 +101,10 @@ PrinterListView::PrinterListView(QWidget* parent) : QTreeView(parent), rows_(new
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
+    // The columns have fixed widths. Without a minimum of its own the hidden header
+    // would measure one from the default font, loading that font at start-up only to
+    // draw every row in the language's font.
+    header()->setMinimumSectionSize(1);
     setColumnWidth(0, 100);
     setColumnWidth(1, 80);
     setColumnWidth(2, 161);
