@@ -28,18 +28,6 @@ double TimeMs(const std::function<void()>& call)
     return clock.nsecsElapsed() / 1e6;
 }
 
-qint64 PeakResidentKiB(qint64 pid)
-{
-    QFile status(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 void CountingPause::Sleep(int milliseconds)
 {
     if (milliseconds == shortenFrom)

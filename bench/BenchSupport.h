@@ -26,9 +26,6 @@ double Median(std::vector<double> values);
 // Milliseconds a call takes.
 double TimeMs(const std::function<void()>& call);
 
-// The peak resident memory of a process (this one for pid 0) in KiB; -1 when unknown.
-qint64 PeakResidentKiB(qint64 pid = 0);
-
 // The running program's pause (a local event loop that keeps timers and sockets going)
 // that adds up the waits it was asked for: the floor of an exchange made of fixed pauses.
 // A wait of shortenFrom milliseconds lasts shortenTo instead (the printer's 14 s flash

@@ -2,13 +2,17 @@
 // bare-window program, built the same way) each report their first frame themselves
 // (--first-frame-and-quit): the time from the launch to that frame and the peak memory
 // up to it. Each copy runs from a program folder of its own, with the delivered data and
-// a printer list of 10, 1,000, 10,000 or 100,000 entries; launches go round all five in
-// turn, and each figure is the median of its runs.
+// a printer list of 10, 1,000, 10,000 or 100,000 entries; launches go round all folders
+// in turn, and each figure is the median of its runs.
 //   start-up with 10 printers            <= 1.2 x the bare window, peak memory <= 1.15 x
+//   the same against the bare window drawing one caption in the language's font (the
+//   font database and the font are a cost of any window with text)
 //   1,000 and 10,000 printers            <= 1.1 x the time and memory of 10
 //   100,000 printers                     <= 2 x the time and memory of 10
 #include "BenchRegistry.h"
 #include "BenchSupport.h"
+
+#include "Environment.h"
 
 #include "FirstFrame.h"
 #include "FormMain_Mobile.h"
@@ -132,6 +136,7 @@ QByteArray PrinterList(int n)
 struct Folder {
     QString label;
     int printers = 0; // 0: the bare window
+    QStringList arguments;
     test::TempProgramDir dir;
     QString program;
     std::vector<double> ms, peakMiB;
@@ -156,27 +161,44 @@ bool Prepare(Folder& folder)
 
 QList<Row> StartUp()
 {
+    const QString size =
+        QStringLiteral("%1x%2").arg(T_frmMain_Mobile::ClientWidth).arg(T_frmMain_Mobile::ClientHeight);
+    // The second bare window draws the list's caption in the language's font.
+    const QStringList bareWindow{QStringLiteral("--size"), size};
+    QStringList withCaption = bareWindow;
+    {
+        test::TempProgramDir data;
+        test::CopyDeliveredData(data.ProgramDir());
+        Environment env;
+        TextStore texts;
+        InitEnvironment(env, texts, data.ProgramDir());
+        texts.LanguageId = QStringLiteral("1033");
+        texts.SelectLanguage();
+        texts.LoadGlobalTexts();
+        withCaption << QStringLiteral("--caption")
+                    << texts.TextOf(QStringLiteral("FormMain_Mobile_lblPrinterList"))
+                    << QStringLiteral("--font") << texts.FontName;
+    }
     std::vector<std::unique_ptr<Folder>> folders;
-    for (int printers : {0, 10, 1000, 10000, 100000}) {
+    for (int printers : {0, -1, 10, 1000, 10000, 100000}) {
         auto folder = std::make_unique<Folder>();
-        folder->printers = printers;
+        folder->printers = std::max(printers, 0);
         folder->label = QLocale::c().toString(printers);
+        folder->arguments = printers == 0    ? bareWindow
+                            : printers == -1 ? withCaption
+                                             : QStringList{QStringLiteral("-EN")};
         if (!Prepare(*folder))
             return {Failed(QStringLiteral("start-up to the first frame"), QStringLiteral("<= 1.2 x"),
                            folder->error)};
         folders.push_back(std::move(folder));
     }
-    const QString size =
-        QStringLiteral("%1x%2").arg(T_frmMain_Mobile::ClientWidth).arg(T_frmMain_Mobile::ClientHeight);
     for (int run = 0; run <= Runs; ++run) { // run 0 warms the page cache up
         for (auto& folder : folders) {
             if (!folder->error.isEmpty())
                 continue;
-            const QStringList arguments = folder->printers == 0 ? QStringList{QStringLiteral("--size"), size}
-                                                                : QStringList{QStringLiteral("-EN")};
-            const Launch launch =
-                LaunchOnce(folder->program, arguments + QStringList{QString::fromLatin1(FirstFrameOption)},
-                           folder->dir.ProgramDir() + QStringLiteral("stderr.txt"));
+            const Launch launch = LaunchOnce(
+                folder->program, folder->arguments + QStringList{QString::fromLatin1(FirstFrameOption)},
+                folder->dir.ProgramDir() + QStringLiteral("stderr.txt"));
             if (!launch.error.isEmpty()) {
                 folder->error = launch.error;
             } else if (run > 0) {
@@ -186,40 +208,44 @@ QList<Row> StartUp()
         }
     }
 
-    const Folder& bare = *folders[0];
-    const Folder& ten = *folders[1];
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     QList<Row> rows;
-    if (!bare.error.isEmpty() || !ten.error.isEmpty()) {
-        const QString why = bare.error.isEmpty() ? ten.error : bare.error;
-        rows << Failed(QStringLiteral("start-up to the first frame"), QStringLiteral("<= 1.2 x"), why)
-             << Failed(QStringLiteral("peak memory at the first frame"), QStringLiteral("<= 1.15 x"), why);
-    } else {
-        const QString note =
-            QStringLiteral("utility with 10 printers against the bare window, medians of %1 alternating "
-                           "launches on the %2 platform")
-                .arg(Runs)
-                .arg(platform);
-        rows << RatioAtMost(QStringLiteral("start-up to the first frame"), Median(ten.ms), Median(bare.ms),
-                            QStringLiteral("ms"), 1.2, note)
-             << RatioAtMost(QStringLiteral("peak memory at the first frame"), Median(ten.peakMiB),
-                            Median(bare.peakMiB), QStringLiteral("MiB"), 1.15, note);
-    }
-    for (size_t i = 2; i < folders.size(); ++i) {
+    // A time row and a memory row for one folder against a baseline folder.
+    const auto compare = [&rows](const QString& time, const QString& memory, const Folder& measured,
+                                 const Folder& baseline, double timeLimit, double memoryLimit,
+                                 const QString& note) {
+        const QString why = measured.error.isEmpty() ? baseline.error : measured.error;
+        if (!why.isEmpty()) {
+            rows << Failed(time, QStringLiteral("<= %1 x").arg(timeLimit), why)
+                 << Failed(memory, QStringLiteral("<= %1 x").arg(memoryLimit), why);
+            return;
+        }
+        rows << RatioAtMost(time, Median(measured.ms), Median(baseline.ms), QStringLiteral("ms"), timeLimit,
+                            note)
+             << RatioAtMost(memory, Median(measured.peakMiB), Median(baseline.peakMiB), QStringLiteral("MiB"),
+                            memoryLimit, note);
+    };
+    const Folder& bare = *folders[0];
+    const Folder& captioned = *folders[1];
+    const Folder& ten = *folders[2];
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    compare(
+        QStringLiteral("start-up to the first frame"), QStringLiteral("peak memory at the first frame"), ten,
+        bare, 1.2, 1.15,
+        QStringLiteral("utility with 10 printers against the bare window, medians of %1 alternating launches "
+                       "on the %2 platform")
+            .arg(Runs)
+            .arg(platform));
+    compare(QStringLiteral("start-up against a window with one caption"),
+            QStringLiteral("peak memory against a window with one caption"), ten, captioned, 1.2, 1.15,
+            QStringLiteral("the bare window drawing the list's caption in the language's font (%1): what any "
+                           "window with text pays is in this baseline too")
+                .arg(withCaption.value(withCaption.indexOf(QStringLiteral("--font")) + 1)));
+    for (size_t i = 3; i < folders.size(); ++i) {
         const Folder& folder = *folders[i];
         const double limit = folder.printers >= 100000 ? 2.0 : 1.1;
-        const QString time = QStringLiteral("start-up with %1 printers").arg(folder.label);
-        const QString memory = QStringLiteral("peak memory with %1 printers").arg(folder.label);
-        if (!folder.error.isEmpty() || !ten.error.isEmpty()) {
-            const QString why = folder.error.isEmpty() ? ten.error : folder.error;
-            rows << Failed(time, QStringLiteral("<= %1 x").arg(limit), why)
-                 << Failed(memory, QStringLiteral("<= %1 x").arg(limit), why);
-            continue;
-        }
-        const QString note = QStringLiteral("against the same with 10 printers, medians of %1").arg(Runs);
-        rows << RatioAtMost(time, Median(folder.ms), Median(ten.ms), QStringLiteral("ms"), limit, note)
-             << RatioAtMost(memory, Median(folder.peakMiB), Median(ten.peakMiB), QStringLiteral("MiB"), limit,
-                            note);
+        compare(QStringLiteral("start-up with %1 printers").arg(folder.label),
+                QStringLiteral("peak memory with %1 printers").arg(folder.label), folder, ten, limit, limit,
+                QStringLiteral("against the same with 10 printers, medians of %1").arg(Runs));
     }
     return rows;
 }

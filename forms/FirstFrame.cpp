@@ -36,18 +36,6 @@ double msSinceProcessStart()
     return (nanoseconds(CLOCK_BOOTTIME) / 1e9 - startSeconds) * 1000.0;
 }
 
-qint64 peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The window's first paint event is followed by the flush of what was drawn; a call
 // queued from it runs once that frame is complete.
 class FirstFrameWatch final : public QObject {
@@ -71,7 +59,7 @@ private:
         const qint64 epoch = nanoseconds(CLOCK_REALTIME);
         const double ms = msSinceProcessStart();
         std::printf("first-frame ms=%.1f epoch-ns=%lld peak-kib=%lld\n", ms, static_cast<long long>(epoch),
-                    static_cast<long long>(peakResidentKiB()));
+                    static_cast<long long>(PeakResidentKiB()));
         std::fflush(stdout);
         QCoreApplication::quit();
     }
@@ -80,6 +68,18 @@ private:
 };
 
 } // namespace
+
+qint64 PeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
 
 bool TakeFirstFrameOption(QStringList& arguments)
 {

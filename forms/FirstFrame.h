@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -16,6 +17,9 @@ namespace ppu {
 // taken before the start (`date +%s%N`) to the nanosecond; peak-kib: the process's peak
 // resident memory up to then.
 constexpr const char* FirstFrameOption = "--first-frame-and-quit";
+
+// The peak resident memory of this process so far in KiB (VmHWM); -1 when unknown.
+qint64 PeakResidentKiB();
 
 // Removes the option from the arguments; true when it was there.
 bool TakeFirstFrameOption(QStringList& arguments);
