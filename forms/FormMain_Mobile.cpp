@@ -28,6 +28,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace ppu {
 T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
@@ -194,18 +195,7 @@ void T_frmMain_Mobile::InitLanguage()
 void T_frmMain_Mobile::LoadPrinterList()
 {
     PrinterListStore store(ctx_.env.PrinterListPath());
-    const QStringList lines = store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList);
-    // The entries before a broken line stay in the list, as they were shown one by one.
-    QList<PrinterEntry> entries;
-    entries.reserve(lines.size());
-    try {
-        for (const QString& line : lines)
-            entries.append(PrinterEntry::Parse(line));
-    } catch (const PrinterListError&) {
-        lvPrinterList->SetEntries(std::move(entries));
-        throw;
-    }
-    lvPrinterList->SetEntries(std::move(entries));
+    lvPrinterList->SetLines(store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList));
     lvPrinterList->SelectRow(0);
     lvPrinterListClick();
 }
@@ -214,8 +204,8 @@ void T_frmMain_Mobile::RewritePrinterList()
 {
     QStringList lines;
     lines.reserve(lvPrinterList->RowCount());
-    for (const PrinterEntry& entry : lvPrinterList->Entries())
-        lines.append(entry.Line());
+    for (int i = 0; i < lvPrinterList->RowCount(); ++i)
+        lines.append(lvPrinterList->Entry(i).Line());
     PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
 }
 
@@ -224,7 +214,7 @@ void T_frmMain_Mobile::lvPrinterListClick()
     const int row = lvPrinterList->SelectedRow();
     if (row >= 0) {
         SelectedIndex = row;
-        const PrinterEntry& entry = lvPrinterList->Entry(row);
+        const PrinterEntry entry = lvPrinterList->Entry(row);
         // A failed create is reported; the selection stays and the buttons are laid out.
         const int created = ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString);
         if (created != 0)
@@ -303,7 +293,7 @@ void T_frmMain_Mobile::btnModifyPrinterClick()
     reselect();
     if (SelectedIndex < 0 || SelectedIndex >= lvPrinterList->RowCount())
         return;
-    const PrinterEntry& entry = lvPrinterList->Entry(SelectedIndex);
+    const PrinterEntry entry = lvPrinterList->Entry(SelectedIndex);
     T_frmPrinterManage* editor = PrinterEditor();
     editor->EditMode = QStringLiteral("Modify");
     editor->EditIndex = SelectedIndex;

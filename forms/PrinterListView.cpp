@@ -39,7 +39,7 @@ public:
 
 int PrinterListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int PrinterListModel::columnCount(const QModelIndex& parent) const
@@ -49,40 +49,51 @@ int PrinterListModel::columnCount(const QModelIndex& parent) const
 
 QVariant PrinterListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= entries_.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size() || index.column() > 2)
         return {};
-    const PrinterEntry& entry = entries_.at(index.row());
-    switch (index.column()) {
-    case 0:
-        return entry.PrinterName;
-    case 1:
-        return entry.PortType;
-    case 2:
-        return entry.PortString;
-    default:
-        return {};
-    }
+    const Row& row = rows_.at(index.row());
+    return row.fields.Field(row.line, index.column());
 }
 
-void PrinterListModel::SetEntries(QList<PrinterEntry> entries)
+void PrinterListModel::SetLines(QStringList lines)
 {
+    QList<Row> rows;
+    rows.reserve(lines.size());
     beginResetModel();
-    entries_ = std::move(entries);
+    try {
+        for (QString& line : lines) {
+            const EntryFields fields = EntryFields::Of(line);
+            rows.append(Row{std::move(line), fields});
+        }
+    } catch (const PrinterListError&) {
+        rows_ = std::move(rows);
+        endResetModel();
+        throw;
+    }
+    rows_ = std::move(rows);
     endResetModel();
+}
+
+PrinterEntry PrinterListModel::Entry(int row) const
+{
+    const Row& r = rows_.at(row);
+    return r.fields.EntryOf(r.line);
 }
 
 PrinterEntry PrinterListModel::TakeEntry(int row)
 {
+    const PrinterEntry entry = Entry(row);
     beginRemoveRows({}, row, row);
-    PrinterEntry entry = entries_.takeAt(row);
+    rows_.removeAt(row);
     endRemoveRows();
     return entry;
 }
 
 void PrinterListModel::InsertEntry(int row, const PrinterEntry& entry)
 {
+    const QString line = entry.Line();
     beginInsertRows({}, row, row);
-    entries_.insert(row, entry);
+    rows_.insert(row, Row{line, EntryFields::Of(line)});
     endInsertRows();
 }
 

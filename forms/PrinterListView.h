@@ -9,9 +9,9 @@
 namespace ppu {
 
 // The printers of the list as the view shows them: one row per entry, the columns
-// name, port type and port. The entries are held once, here; the view asks for the
-// texts of the rows it draws, so a list of many thousand printers costs little more
-// than its entries.
+// name, port type and port. Each entry is held once, as its line of the list; the view
+// asks for the texts of the rows it draws, so a list of many thousand printers costs
+// little more than its lines.
 class PrinterListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -21,13 +21,19 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    const QList<PrinterEntry>& Entries() const { return entries_; }
-    void SetEntries(QList<PrinterEntry> entries);
+    // Replaces the rows by the entries of the lines. A line with fewer than three fields
+    // throws PrinterListError; the lines before it are shown.
+    void SetLines(QStringList lines);
+    PrinterEntry Entry(int row) const;
     PrinterEntry TakeEntry(int row);
     void InsertEntry(int row, const PrinterEntry& entry);
 
 private:
-    QList<PrinterEntry> entries_;
+    struct Row {
+        QString line;
+        EntryFields fields;
+    };
+    QList<Row> rows_;
 };
 
 // The printer list of the main window: a report view without headers whose rows
@@ -43,12 +49,12 @@ public:
     static QColor RowBackground(bool selected);
     static QColor RowText(bool selected);
 
-    int RowCount() const { return static_cast<int>(rows_->Entries().size()); }
-    const QList<PrinterEntry>& Entries() const { return rows_->Entries(); }
+    int RowCount() const { return rows_->rowCount(); }
     // The entry of a row; row must be in the list.
-    const PrinterEntry& Entry(int row) const { return rows_->Entries().at(row); }
-    // Replaces the rows; none is selected afterwards.
-    void SetEntries(QList<PrinterEntry> entries) { rows_->SetEntries(std::move(entries)); }
+    PrinterEntry Entry(int row) const { return rows_->Entry(row); }
+    // Replaces the rows by the entries of the printer list's lines; none is selected
+    // afterwards. Throws PrinterListError at a broken line.
+    void SetLines(QStringList lines) { rows_->SetLines(std::move(lines)); }
     PrinterEntry TakeEntry(int row) { return rows_->TakeEntry(row); }
     void InsertEntry(int row, const PrinterEntry& entry) { rows_->InsertEntry(row, entry); }
 
