@@ -175,6 +175,7 @@ QList<Row> StartUp()
         texts.LanguageId = QStringLiteral("1033");
         texts.SelectLanguage();
         texts.LoadGlobalTexts();
+        texts.LoadFontSettings();
         withCaption << QStringLiteral("--caption")
                     << texts.TextOf(QStringLiteral("FormMain_Mobile_lblPrinterList"))
                     << QStringLiteral("--font") << texts.FontName;
