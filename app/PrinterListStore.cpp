@@ -86,12 +86,39 @@ PrinterListEncodingError::PrinterListEncodingError(const QString& path, QString 
 {
 }
 
+EntryFields EntryFields::Of(const QString& line)
+{
+    EntryFields fields;
+    fields.nameEnd = line.indexOf(QLatin1Char('|'));
+    fields.typeEnd = fields.nameEnd < 0 ? -1 : line.indexOf(QLatin1Char('|'), fields.nameEnd + 1);
+    if (fields.typeEnd < 0)
+        throw PrinterListError(QStringLiteral("_ErrList_Entry"), {excerpt(line)});
+    fields.portEnd = line.indexOf(QLatin1Char('|'), fields.typeEnd + 1);
+    if (fields.portEnd < 0)
+        fields.portEnd = line.size();
+    return fields;
+}
+
+QString EntryFields::Field(const QString& line, int field) const
+{
+    switch (field) {
+    case 0:
+        return line.first(nameEnd);
+    case 1:
+        return line.sliced(nameEnd + 1, typeEnd - nameEnd - 1);
+    default:
+        return line.sliced(typeEnd + 1, portEnd - typeEnd - 1);
+    }
+}
+
+PrinterEntry EntryFields::EntryOf(const QString& line) const
+{
+    return {Field(line, 0), Field(line, 1), Field(line, 2)};
+}
+
 PrinterEntry PrinterEntry::Parse(const QString& line)
 {
-    const QStringList pieces = SplitText(line, QLatin1Char('|'));
-    if (pieces.size() < 3)
-        throw PrinterListError(QStringLiteral("_ErrList_Entry"), {excerpt(line)});
-    return {pieces[0], pieces[1], pieces[2]};
+    return EntryFields::Of(line).EntryOf(line);
 }
 
 bool PrinterListStore::Exists() const
@@ -99,7 +126,7 @@ bool PrinterListStore::Exists() const
     return QFileInfo(path_).isFile();
 }
 
-PrinterListStore::Content PrinterListStore::read() const
+PrinterListStore::Content PrinterListStore::read(bool withBytes) const
 {
     Content list;
     QFile file(path_);
@@ -122,13 +149,19 @@ PrinterListStore::Content PrinterListStore::read() const
     } else if (!body.isValidUtf8()) {
         list.codePage = legacyCodePage_;
     }
-    for (QByteArray line : body.toByteArray().split('\n')) {
-        while (line.endsWith('\r') || line.endsWith('\n'))
+    // Line by line over the bytes as read: a list of many thousand printers is not
+    // copied and split first.
+    while (!body.isEmpty()) {
+        const qsizetype end = body.indexOf('\n');
+        QByteArrayView line = end < 0 ? body : body.first(end);
+        body = end < 0 ? QByteArrayView() : body.sliced(end + 1);
+        while (line.endsWith('\r'))
             line.chop(1);
-        const QString text =
-            list.codePage == Utf8 ? QString::fromUtf8(line) : AnsiCodePage::Decode(line, list.codePage);
+        const QString text = list.codePage == Utf8 ? QString::fromUtf8(line)
+                                                   : AnsiCodePage::Decode(line.toByteArray(), list.codePage);
         if (holdsVisibleCharacter(text)) {
-            list.raw.append(line);
+            if (withBytes)
+                list.raw.append(line.toByteArray());
             list.lines.append(text);
         }
     }
@@ -147,7 +180,7 @@ QByteArray PrinterListStore::Encoding() const
 
 QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
 {
-    const Content list = read();
+    const Content list = read(false);
     if (!list.lines.isEmpty())
         return list.lines;
     // A list that is there but cannot be read is not an empty list: starting it

@@ -44,6 +44,20 @@ private:
     QByteArray codePage_;
 };
 
+struct PrinterEntry;
+
+// Where the first three fields of a printer list line end (the positions of the
+// separators, the last one at the line's end when it has no fourth field): a long list
+// is kept as its lines, and a field is cut out when it is shown.
+struct EntryFields {
+    qsizetype nameEnd = 0, typeEnd = 0, portEnd = 0;
+
+    // Throws PrinterListError when the line has fewer than three fields.
+    static EntryFields Of(const QString& line);
+    PrinterEntry EntryOf(const QString& line) const;
+    QString Field(const QString& line, int field) const;
+};
+
 // One line of the printer list: name, port type and port string joined by "|".
 struct PrinterEntry {
     QString PrinterName;
@@ -104,7 +118,8 @@ public:
 
 private:
     struct Content;
-    Content read() const;
+    // withBytes: also keep each line's bytes, which a change writes back unchanged.
+    Content read(bool withBytes = true) const;
     void write(const Content& before, const QList<QByteArray>& lines);
     QByteArray encode(const Content& list, const QString& line) const;
     void writeAtomically(const QByteArray& content);

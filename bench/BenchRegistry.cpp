@@ -24,6 +24,22 @@ Row AtMost(const QString& figure, double measured, double limit, const QString& 
     return row;
 }
 
+Row RatioAtMost(const QString& figure, double measured, double baseline, const QString& unit, double maxRatio,
+                const QString& note)
+{
+    Row row{figure, measured, baseline, unit, true, QStringLiteral("<= %1 x").arg(maxRatio), false, note};
+    row.met = baseline > 0 && measured <= maxRatio * baseline;
+    return row;
+}
+
+Row RatioAtLeast(const QString& figure, double measured, double baseline, const QString& unit,
+                 double minRatio, const QString& note)
+{
+    Row row{figure, measured, baseline, unit, false, QStringLiteral(">= %1 x").arg(minRatio), false, note};
+    row.met = baseline > 0 && measured >= minRatio * baseline;
+    return row;
+}
+
 Row Failed(const QString& figure, const QString& goal, const QString& why)
 {
     return Row{figure, 0, 0, QString(), false, goal, false, why};

@@ -16,8 +16,10 @@
 // and its source file is added to ppu-bench in bench/CMakeLists.txt.
 namespace ppu::bench {
 
-// One measured number against its goal. The ratio is measured / floor: a goal of
-// "at least" is met at 1 or more, a goal of "at most" at 1 or less.
+// One measured number against its goal. The ratio is measured / floor. A goal that is a
+// fixed number ("<= 64 MiB") is met at a ratio of 1 or less (at least 1 for "at least");
+// a goal that is a ratio ("<= 1.2 x") compares the ratio with that number, the floor
+// being a baseline measured in the same run.
 struct Row {
     QString figure; // what was measured, e.g. "virtual printer text intake"
     double measured = 0;
@@ -36,6 +38,13 @@ Row AtLeast(const QString& figure, double measured, double floor, const QString&
             const QString& note = {});
 Row AtMost(const QString& figure, double measured, double limit, const QString& unit,
            const QString& note = {});
+// Rows whose goal is a ratio to a floor or baseline measured in the same run: the
+// measured number may be at most maxRatio times the baseline (a time, a memory size), or
+// must reach at least minRatio times it (a rate).
+Row RatioAtMost(const QString& figure, double measured, double baseline, const QString& unit, double maxRatio,
+                const QString& note = {});
+Row RatioAtLeast(const QString& figure, double measured, double baseline, const QString& unit,
+                 double minRatio, const QString& note = {});
 // A row for a measurement that could not be made.
 Row Failed(const QString& figure, const QString& goal, const QString& why);
 

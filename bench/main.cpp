@@ -1,13 +1,15 @@
 // ppu-bench: the project's benchmark program. Runs every registered figure (or those
 // whose name contains the filter), prints a table of what it measured against each
 // goal and writes the same rows as JSON. Run by hand (./ppu bench), never by the tests.
+// The windows it drives are on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
 //
 //   ppu-bench [FILTER] [--json FILE]      (default FILE: bench-results.json)
 //
 // Exit code 0 when every goal was met, 1 when one was missed.
 #include "BenchRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,7 +63,9 @@ void printTable(const QList<Row>& rows)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString filter;
     QString jsonPath = QStringLiteral("bench-results.json");
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -78,9 +82,24 @@ int main(int argc, char** argv)
         }
     }
 
+    // The table follows the order of figures, whatever order the files registered
+    // them in.
+    static const QStringList sections{"start-up",    "parameter block", "downloads", "console",
+                                      "conversions", "virtual printer", "growth"};
+    QList<Figure> figures = Figures();
+    const auto rank = [](const Figure& figure) {
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            if (figure.name.startsWith(sections[i]))
+                return i;
+        }
+        return sections.size();
+    };
+    std::stable_sort(figures.begin(), figures.end(),
+                     [&](const Figure& a, const Figure& b) { return rank(a) < rank(b); });
+
     QList<Row> rows;
     QJsonArray json;
-    for (const Figure& figure : Figures()) {
+    for (const Figure& figure : figures) {
         if (!figure.name.contains(filter, Qt::CaseInsensitive))
             continue;
         std::fprintf(stderr, "measuring %s...\n", qPrintable(figure.name));

@@ -28,11 +28,12 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace ppu {
 T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& arguments, QWidget* parent,
                                    PortSource ports)
-    : QMainWindow(parent), ctx_(ctx)
+    : QMainWindow(parent), ctx_(ctx), ports_(std::move(ports))
 {
     setObjectName(QStringLiteral("frmMain_Mobile"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -42,10 +43,16 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
     FormCreate(arguments);
-    editor_ = new T_frmPrinterManage(ctx_, this, std::move(ports));
 }
 
 T_frmMain_Mobile::~T_frmMain_Mobile() = default;
+
+T_frmPrinterManage* T_frmMain_Mobile::PrinterEditor()
+{
+    if (editor_ == nullptr)
+        editor_ = new T_frmPrinterManage(ctx_, this, ports_);
+    return editor_;
+}
 
 void T_frmMain_Mobile::buildControls()
 {
@@ -136,16 +143,21 @@ void T_frmMain_Mobile::FormShow()
         // one already chosen, else the executable's.
         InitEnvironment(ctx_.env, ctx_.texts, ctx_.env.ProgramDir);
 
+        // The icon file holds the icon in several sizes; each is decoded once, here.
         const QString iconPath = ctx_.env.IconPath();
         QImageReader iconReader(iconPath);
-        if (iconReader.read().isNull()) {
+        QIcon icon;
+        for (QImage image = iconReader.read(); !image.isNull();
+             image = iconReader.jumpToNextImage() ? iconReader.read() : QImage())
+            icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        if (icon.isNull()) {
             const QString text = ctx_.Global("_Err_LoadIcon");
             throw std::runtime_error((text.contains(QLatin1String("%2"))
                                           ? text.arg(iconPath, iconReader.errorString())
                                           : iconPath + QStringLiteral(": ") + iconReader.errorString())
                                          .toStdString());
         }
-        setWindowIcon(QIcon(iconPath));
+        setWindowIcon(icon);
 
         SkipReselect = false;
         InitLanguage();
@@ -183,14 +195,7 @@ void T_frmMain_Mobile::InitLanguage()
 void T_frmMain_Mobile::LoadPrinterList()
 {
     PrinterListStore store(ctx_.env.PrinterListPath());
-    const QStringList lines = store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList);
-    for (const QString& line : lines) {
-        const PrinterEntry entry = PrinterEntry::Parse(line);
-        auto* item = new QTreeWidgetItem(lvPrinterList);
-        item->setText(0, entry.PrinterName);
-        item->setText(1, entry.PortType);
-        item->setText(2, entry.PortString);
-    }
+    lvPrinterList->SetLines(store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList));
     lvPrinterList->SelectRow(0);
     lvPrinterListClick();
 }
@@ -198,10 +203,9 @@ void T_frmMain_Mobile::LoadPrinterList()
 void T_frmMain_Mobile::RewritePrinterList()
 {
     QStringList lines;
-    for (int i = 0; i < lvPrinterList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = lvPrinterList->topLevelItem(i);
-        lines.append(PrinterEntry::FormatPrinterEntry(item->text(0), item->text(1), item->text(2)));
-    }
+    lines.reserve(lvPrinterList->RowCount());
+    for (int i = 0; i < lvPrinterList->RowCount(); ++i)
+        lines.append(lvPrinterList->Entry(i).Line());
     PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
 }
 
@@ -210,9 +214,9 @@ void T_frmMain_Mobile::lvPrinterListClick()
     const int row = lvPrinterList->SelectedRow();
     if (row >= 0) {
         SelectedIndex = row;
-        const QTreeWidgetItem* item = lvPrinterList->topLevelItem(row);
+        const PrinterEntry entry = lvPrinterList->Entry(row);
         // A failed create is reported; the selection stays and the buttons are laid out.
-        const int created = ctx_.printer.ActivatePrinter(item->text(0), item->text(2));
+        const int created = ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString);
         if (created != 0)
             ctx_.ShowLibraryError("_Err_CreatePrinter", created);
         InitCtlRight();
@@ -265,19 +269,19 @@ void T_frmMain_Mobile::reselect()
 
 void T_frmMain_Mobile::updateDeleteEnabled()
 {
-    btnDeletePrinter->setEnabled(lvPrinterList->topLevelItemCount() > 1);
+    btnDeletePrinter->setEnabled(lvPrinterList->RowCount() > 1);
 }
 
 void T_frmMain_Mobile::btnAddPrinterClick()
 {
     reselect();
-    editor_->EditMode = QStringLiteral("Add");
-    editor_->exec();
-    if (editor_->ListSaved) {
+    T_frmPrinterManage* editor = PrinterEditor();
+    editor->EditMode = QStringLiteral("Add");
+    editor->exec();
+    if (editor->ListSaved) {
         runReported([this] {
-            lvPrinterList->clear();
             LoadPrinterList();
-            lvPrinterList->SelectRow(lvPrinterList->topLevelItemCount() - 1);
+            lvPrinterList->SelectRow(lvPrinterList->RowCount() - 1);
             lvPrinterListClick();
         });
     }
@@ -287,20 +291,20 @@ void T_frmMain_Mobile::btnAddPrinterClick()
 void T_frmMain_Mobile::btnModifyPrinterClick()
 {
     reselect();
-    const QTreeWidgetItem* item = lvPrinterList->topLevelItem(SelectedIndex);
-    if (!item)
+    if (SelectedIndex < 0 || SelectedIndex >= lvPrinterList->RowCount())
         return;
-    editor_->EditMode = QStringLiteral("Modify");
-    editor_->EditIndex = SelectedIndex;
-    editor_->EditName = item->text(0);
-    editor_->EditPortType = item->text(1);
-    editor_->EditPort = item->text(2);
-    editor_->exec();
-    if (editor_->ListSaved) {
+    const PrinterEntry entry = lvPrinterList->Entry(SelectedIndex);
+    T_frmPrinterManage* editor = PrinterEditor();
+    editor->EditMode = QStringLiteral("Modify");
+    editor->EditIndex = SelectedIndex;
+    editor->EditName = entry.PrinterName;
+    editor->EditPortType = entry.PortType;
+    editor->EditPort = entry.PortString;
+    editor->exec();
+    if (editor->ListSaved) {
         // Reloading selects the first row; the changed printer is selected again.
-        const int changed = editor_->EditIndex;
+        const int changed = editor->EditIndex;
         runReported([this, changed] {
-            lvPrinterList->clear();
             LoadPrinterList();
             lvPrinterList->SelectRow(changed);
             lvPrinterListClick();
@@ -318,18 +322,17 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
     const int i = lvPrinterList->SelectedRow();
     if (i < 0)
         return;
-    QTreeWidgetItem* removed = lvPrinterList->takeTopLevelItem(i);
+    const PrinterEntry removed = lvPrinterList->TakeEntry(i);
     try {
         RewritePrinterList();
     } catch (const PrinterListError& e) {
         // The file still holds the printer, so the list keeps showing it.
-        lvPrinterList->insertTopLevelItem(i, removed);
+        lvPrinterList->InsertEntry(i, removed);
         lvPrinterList->SelectRow(i);
         reportError(e.Describe(ctx_.texts));
         return;
     }
-    delete removed;
-    lvPrinterList->SelectRow(i < lvPrinterList->topLevelItemCount() ? i : i - 1);
+    lvPrinterList->SelectRow(i < lvPrinterList->RowCount() ? i : i - 1);
     SkipReselect = true;
     lvPrinterListClick();
     updateDeleteEnabled();

@@ -68,8 +68,9 @@ public:
     int ButtonSlot = 0;
     QString DeletePrompt;
 
-    // The one printer editor of the run.
-    T_frmPrinterManage* PrinterEditor() const { return editor_; }
+    // The one printer editor of the run, made when it is first needed (most runs never
+    // edit the list, and the window comes up sooner without it).
+    T_frmPrinterManage* PrinterEditor();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +86,7 @@ private:
 
     FormContext& ctx_;
     bool shown_ = false;
+    PortSource ports_;
     T_frmPrinterManage* editor_ = nullptr;
 
     QLabel* lblPrinterList = nullptr;

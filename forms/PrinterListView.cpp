@@ -37,9 +37,69 @@ public:
 
 } // namespace
 
-PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent)
+int PrinterListModel::rowCount(const QModelIndex& parent) const
 {
-    setColumnCount(3);
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int PrinterListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant PrinterListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size() || index.column() > 2)
+        return {};
+    const Row& row = rows_.at(index.row());
+    return row.fields.Field(row.line, index.column());
+}
+
+void PrinterListModel::SetLines(QStringList lines)
+{
+    QList<Row> rows;
+    rows.reserve(lines.size());
+    beginResetModel();
+    try {
+        for (QString& line : lines) {
+            const EntryFields fields = EntryFields::Of(line);
+            rows.append(Row{std::move(line), fields});
+        }
+    } catch (const PrinterListError&) {
+        rows_ = std::move(rows);
+        endResetModel();
+        throw;
+    }
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+PrinterEntry PrinterListModel::Entry(int row) const
+{
+    const Row& r = rows_.at(row);
+    return r.fields.EntryOf(r.line);
+}
+
+PrinterEntry PrinterListModel::TakeEntry(int row)
+{
+    const PrinterEntry entry = Entry(row);
+    beginRemoveRows({}, row, row);
+    rows_.removeAt(row);
+    endRemoveRows();
+    return entry;
+}
+
+void PrinterListModel::InsertEntry(int row, const PrinterEntry& entry)
+{
+    const QString line = entry.Line();
+    beginInsertRows({}, row, row);
+    rows_.insert(row, Row{line, EntryFields::Of(line)});
+    endInsertRows();
+}
+
+PrinterListView::PrinterListView(QWidget* parent) : QTreeView(parent), rows_(new PrinterListModel(this))
+{
+    setModel(rows_);
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setIndentation(0);
@@ -52,6 +112,10 @@ PrinterListView::PrinterListView(QWidget* parent) : QTreeWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
+    // The columns have fixed widths. Without a minimum of its own the hidden header
+    // would measure one from the default font, loading that font at start-up only to
+    // draw every row in the language's font.
+    header()->setMinimumSectionSize(1);
     setColumnWidth(0, 100);
     setColumnWidth(1, 80);
     setColumnWidth(2, 161);
@@ -77,20 +141,19 @@ QColor PrinterListView::RowText(bool selected)
 
 int PrinterListView::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> items = selectedItems();
-    return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void PrinterListView::SelectRow(int row)
 {
-    QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
-    if (!item) {
+    const QModelIndex index = row >= 0 ? rows_->index(row, 0) : QModelIndex();
+    if (!index.isValid()) {
         clearSelection();
         return;
     }
-    setCurrentItem(item);
-    item->setSelected(true);
-    scrollToItem(item);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
 }
 
 void PrinterListView::mousePressEvent(QMouseEvent* event)
@@ -105,12 +168,12 @@ void PrinterListView::mousePressEvent(QMouseEvent* event)
         clearSelection();
         return;
     }
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void PrinterListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listClicked();
 }
@@ -120,7 +183,7 @@ void PrinterListView::keyPressEvent(QKeyEvent* event)
     // Moving through the list by keyboard selects the printer as a click does, so
     // the highlighted row and the active printer always agree.
     const int before = SelectedRow();
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
     if (SelectedRow() != before && SelectedRow() >= 0)
         emit listClicked();
 }
@@ -131,7 +194,7 @@ void PrinterListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
     painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()),
                       RowBackground(selected));
-    QTreeWidget::drawRow(painter, option, index);
+    QTreeView::drawRow(painter, option, index);
 }
 
 } // namespace ppu

@@ -1,3 +1,4 @@
+#include "FirstFrame.h"
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
 #include "PortPrinterLibrary.h"
@@ -26,7 +27,10 @@ int main(int argc, char* argv[])
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    const bool reportFirstFrame = ppu::TakeFirstFrameOption(arguments);
     ppu::T_frmMain_Mobile mainWindow(ctx, arguments);
+    if (reportFirstFrame)
+        ppu::ReportFirstFrameAndQuit(&mainWindow);
     mainWindow.show();
     return QApplication::exec();
 }

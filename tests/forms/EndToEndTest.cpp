@@ -15,7 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -64,9 +64,9 @@ protected:
     }
     void ClickRow(int row)
     {
-        auto* list = window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(row)).center());
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
     int VisibleFunctionButtons() const
     {

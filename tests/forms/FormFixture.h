@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -101,26 +101,30 @@ protected:
         return (parent ? parent : window.get())->findChild<T*>(QLatin1String(name));
     }
     QAbstractButton* Button(const char* name) const { return Child<QAbstractButton>(name); }
-    QTreeWidget* List() const { return Child<QTreeWidget>("lvPrinterList"); }
+    QTreeView* List() const { return Child<QTreeView>("lvPrinterList"); }
 
+    // The rows as the list shows them: name|port type|port.
     QStringList Rows() const
     {
+        const QAbstractItemModel* model = List()->model();
         QStringList rows;
-        for (int i = 0; i < List()->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = List()->topLevelItem(i);
-            rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') + item->text(2);
+        for (int i = 0; i < model->rowCount(); ++i) {
+            QStringList cells;
+            for (int column = 0; column < 3; ++column)
+                cells << model->index(i, column).data().toString();
+            rows << cells.join(QLatin1Char('|'));
         }
         return rows;
     }
     int SelectedRow() const
     {
-        const auto items = List()->selectedItems();
-        return items.isEmpty() ? -1 : List()->indexOfTopLevelItem(items.first());
+        const QModelIndexList rows = List()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
     }
     void ClickRow(int row)
     {
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
-                          List()->visualItemRect(List()->topLevelItem(row)).center());
+                          List()->visualRect(List()->model()->index(row, 0)).center());
     }
     void ClickEmptySpace()
     {

@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, OnlyALeftClickSelectsAPrinter)
     for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
         SCOPED_TRACE(button);
         QTest::mouseClick(List()->viewport(), button, {},
-                          List()->visualItemRect(List()->topLevelItem(1)).center());
+                          List()->visualRect(List()->model()->index(1, 0)).center());
         // The highlighted row stays the active printer, which the next action uses.
         EXPECT_EQ(SelectedRow(), 0);
         EXPECT_EQ(printer.ActivePrinter.PrinterName, QStringLiteral("Plain"));

@@ -22,7 +22,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -78,9 +78,9 @@ protected:
 
     void ClickRow(int row)
     {
-        auto* list = window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(row)).center());
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
 
     // Clicks a main window button and runs act in the dialog it opens, then closes it.

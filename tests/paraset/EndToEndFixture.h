@@ -16,7 +16,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ protected:
     // port string each), with its printer list and parameter-setting button.
     struct MainWindow {
         std::unique_ptr<T_frmMain_Mobile> window;
-        QTreeWidget* printerList = nullptr;
+        QTreeView* printerList = nullptr;
         QAbstractButton* parameterButton = nullptr;
     };
     MainWindow ShowMainWindow(const QList<QPair<QByteArray, QString>>& printerEntries)
@@ -114,17 +114,17 @@ protected:
         MainWindow main;
         main.window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QStringLiteral("-EN")});
         main.window->show();
-        main.printerList = main.window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
+        main.printerList = main.window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
         main.parameterButton =
             main.window->findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
         return main;
     }
 
     // Selects a row of the main window's printer list as the user does.
-    static void ClickRow(QTreeWidget* printerList, int row)
+    static void ClickRow(QTreeView* printerList, int row)
     {
         QTest::mouseClick(printerList->viewport(), Qt::LeftButton, {},
-                          printerList->visualItemRect(printerList->topLevelItem(row)).center());
+                          printerList->visualRect(printerList->model()->index(row, 0)).center());
     }
 
     // After Set: the success was reported, and the printer took exactly one block, which

@@ -10,7 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <string>
@@ -154,11 +154,11 @@ TEST_P(EscFormEndToEnd, ShowsThePrintersSettingsAndWritesBackOnlyTheChanges)
     T_frmMain_Mobile window(ctx, QStringList{QStringLiteral("-EN")});
     window.show();
     ASSERT_TRUE(messages.boxes.isEmpty());
-    auto* printerList = window.findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
+    auto* printerList = window.findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
     auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnParameterSetting"));
     ASSERT_TRUE(printerList && button);
     QTest::mouseClick(printerList->viewport(), Qt::LeftButton, {},
-                      printerList->visualItemRect(printerList->topLevelItem(0)).center());
+                      printerList->visualRect(printerList->model()->index(0, 0)).center());
     ASSERT_EQ(printer.ActivePrinter.PrinterName, QLatin1String(c.printer));
 
     WithForm([&] { button->click(); },
