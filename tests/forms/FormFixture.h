@@ -153,7 +153,8 @@ protected:
 
     TempProgramDir dir;
     SystemPorts ports{{QStringLiteral("/dev/ttyUSB0:"), QStringLiteral("/dev/ttyUSB1:")},
-                      {QStringLiteral("/dev/usb/lp0:")}};
+                      {QStringLiteral("/dev/usb/lp0:")},
+                      {}};
     std::unique_ptr<T_frmMain_Mobile> window;
 };
 

@@ -94,7 +94,8 @@ protected:
         env.ProgramDir = program;
         window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QLatin1String(GetParam())}, nullptr, [] {
             return SystemPorts{{QStringLiteral("/dev/ttyUSB0:"), QStringLiteral("/dev/rfcomm0:")},
-                               {QStringLiteral("/dev/usb/lp0:")}};
+                               {QStringLiteral("/dev/usb/lp0:")},
+                               {}};
         });
         window->show();
         ASSERT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
