@@ -133,7 +133,8 @@ void T_frmDownloadFile_TSPL::btnDownloadClick()
     setSending(true);
     proDownload->setRange(0, std::max(1, KiB(transfer_->TotalBytes())));
     proDownload->setValue(0);
-    runner_.Start([this] { return transfer_->SendNext(); }, 0);
+    runner_.Start([this] { return transfer_->SendFor(TsplFileSender::TurnMs, TsplFileSender::TurnPieces); },
+                  0);
 }
 
 void T_frmDownloadFile_TSPL::ended(TransferRunner::End end)

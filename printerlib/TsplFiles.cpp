@@ -4,6 +4,7 @@
 #include "ParameterExchange.h"
 #include "Services.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace ppu {
@@ -220,6 +221,17 @@ TransferStep TsplFileSender::SendNext()
             return TransferStep::Finished(totalBytes_);
     }
     return going();
+}
+
+TransferStep TsplFileSender::SendFor(int budgetMs, int maxSteps)
+{
+    QElapsedTimer clock;
+    clock.start();
+    TransferStep step = SendNext();
+    for (int sent = 1;
+         sent < maxSteps && step.state == TransferStep::State::Going && !clock.hasExpired(budgetMs); ++sent)
+        step = SendNext();
+    return step;
 }
 
 } // namespace ppu

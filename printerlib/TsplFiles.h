@@ -74,6 +74,10 @@ TemplateListing ReadTemplates(PrinterLink& link, TsplMemory memory);
 class TsplFileSender {
 public:
     static constexpr int PieceBytes = 1024;
+    // How long, and how many pieces at most, one turn of a window's timer sends
+    // (SendFor) before the window gets its turn again.
+    static constexpr int TurnMs = 4;
+    static constexpr int TurnPieces = 64;
 
     enum class Fault {
         None,
@@ -92,6 +96,12 @@ public:
     // Sends the next prefix or piece: Going, Finished after the last piece of the last
     // file, or Failed (LastFault says why; nothing more of the list is sent).
     TransferStep SendNext();
+    // Sends prefixes and pieces one after another, each its own write as SendNext does,
+    // until about budgetMs have passed, maxSteps were sent or the transfer ends: the
+    // window's timer turn then carries several pieces, so a fast port is not held back by
+    // one event loop turn per kilobyte while the window still repaints and reacts between
+    // turns.
+    TransferStep SendFor(int budgetMs, int maxSteps);
 
     Fault LastFault() const { return fault_; }
     int Code() const { return code_; }

@@ -530,14 +530,16 @@ TEST_F(TemplatesWindowTest, ClosingTheDownloadDialogMidwayStopsItAndClosesThePor
 {
     T_frmDownloadFile_TSPL dialog(ctx);
     dialog.show();
-    files.Queue({WriteFile(QStringLiteral("big.prn"), Pattern(20000))});
+    files.Queue({WriteFile(QStringLiteral("big.prn"), Pattern(200000))});
     Button(&dialog, "btnAdd")->click();
     Button(&dialog, "btnDownload")->click();
     dialog.Runner().Tick();
     dialog.Runner().Tick();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.Sending());
-    EXPECT_EQ(tspl.Writes().size(), 2);
+    const qsizetype writes = tspl.Writes().size();
+    EXPECT_GE(writes, 2);
+    EXPECT_LE(writes, 2 * TsplFileSender::TurnPieces) << "the rest of the file is not sent";
     EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose"));
     EXPECT_EQ(OnlyBox(), Error(Text("_DownloadCutShort")));
 }
