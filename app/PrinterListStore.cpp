@@ -60,7 +60,8 @@ PrinterEntry PrinterEntry::Parse(const QString& line)
     const QStringList pieces = SplitText(line, QLatin1Char('|'));
     if (pieces.size() < 3)
         throw PrinterListError(
-            QStringLiteral("The printer list entry \"%1\" needs a name, a port type and a port.").arg(line));
+            QStringLiteral("The printer list entry \"%1\" needs a name, a port type and a port.")
+                .arg(Excerpt(line)));
     return {pieces[0], pieces[1], pieces[2]};
 }
 
@@ -75,6 +76,12 @@ PrinterListStore::Content PrinterListStore::read() const
     QFile file(path_);
     if (!file.exists())
         return list;
+    // A folder or a pipe in the list's place, or a file no printer list comes near.
+    if (const QString refusal = DataFileRefusal(path_); !refusal.isEmpty()) {
+        list.readable = false;
+        list.readError = refusal;
+        return list;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         list.readable = false;
         list.readError = file.errorString();
@@ -122,7 +129,7 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
         return list.lines;
     // A list that is there but cannot be read is not an empty list: starting it
     // afresh would throw the user's printers away.
-    if (!list.readable && QFileInfo(path_).size() > 0)
+    if (!list.readable)
         throw PrinterListError(
             QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
     if (companyPrinterList.isEmpty()) {
@@ -170,6 +177,10 @@ void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
 void PrinterListStore::RewritePrinterList(const QStringList& lines)
 {
     const Content list = read();
+    // Writing a list that could not be read would replace entries nobody has seen.
+    if (!list.readable && QFileInfo(path_).exists())
+        throw PrinterListError(
+            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
     QList<QByteArray> out;
     // Each line that is still in the list, in the same order, keeps its bytes.
     qsizetype next = 0;

@@ -7,7 +7,7 @@
 // Exit code 0 when every goal was met, 1 when one was missed.
 #include "BenchRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,7 +61,10 @@ void printTable(const QList<Row>& rows)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Some figures show windows: without a display they are drawn off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString filter;
     QString jsonPath = QStringLiteral("bench-results.json");
     const QStringList arguments = QCoreApplication::arguments().mid(1);

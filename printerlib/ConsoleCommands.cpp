@@ -68,7 +68,8 @@ QString decodeTextFile(const QByteArray& bytes)
 
 QString SendBytes::ErrorText() const
 {
-    return QStringLiteral("Command Error!") + QString::number(badIndex) + QLatin1Char('|') + badToken;
+    // A token pasted from a large text is quoted by its start only.
+    return QStringLiteral("Command Error!") + QString::number(badIndex) + QLatin1Char('|') + Excerpt(badToken);
 }
 
 QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine)

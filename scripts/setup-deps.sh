@@ -12,6 +12,7 @@ packages=(
   libgtest-dev googletest
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
