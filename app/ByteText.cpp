@@ -89,11 +89,9 @@ QString DataFileRefusal(const QString& path)
     if (!info.exists())
         return {};
     if (!info.isFile())
-        return info.isDir() ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
+        return QStringLiteral("_ErrList_NotAFile");
     if (info.size() > MaxDataFileBytes)
-        return QStringLiteral("it holds %1 bytes, more than the %2 a data file may have")
-            .arg(info.size())
-            .arg(MaxDataFileBytes);
+        return QStringLiteral("_ErrFile_TooLarge");
     return {};
 }
 

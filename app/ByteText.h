@@ -27,9 +27,10 @@ QByteArray TextToBytes(const QString& text);
 // a file that cannot be read.
 constexpr qint64 MaxDataFileBytes = 16 * 1024 * 1024;
 
-// Why a data file cannot be read before anything is read from it: it is not a regular
-// file (a folder, or a pipe that would wait for a writer for ever) or it is larger than
-// MaxDataFileBytes. Empty when it may be read; a missing file is not refused here.
+// Why a data file cannot be read before anything is read from it, as the language key
+// of the reason: it is not a regular file (a folder, or a pipe that would wait for a
+// writer for ever) or it is larger than MaxDataFileBytes. Empty when it may be read; a
+// missing file is not refused here.
 QString DataFileRefusal(const QString& path);
 
 // The non-blank lines of an 8-bit text file, each kept unchanged with its blanks.

@@ -1,6 +1,7 @@
 #include "PrinterListStore.h"
 
 #include "ByteText.h"
+#include "TextStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,8 @@ QString entryKey(const QString& line)
 // The list as it lies on disk.
 struct PrinterListStore::Content {
     bool readable = true;
-    QString readError;
+    QString readError;        // the system's words, or
+    QString readErrorKey;     // the language key of the reason
     QByteArray bytes;         // the whole file
     QByteArray byteOrderMark; // kept when the file starts with one
     QByteArray codePage = Utf8;
@@ -46,11 +48,33 @@ struct PrinterListStore::Content {
     QStringList lines;     // the same lines as text
 };
 
+PrinterListError::PrinterListError(QString key, QStringList values, QString reasonKey)
+    : std::runtime_error((key + QLatin1Char(' ') + values.join(QStringLiteral(", "))).toStdString()),
+      key_(std::move(key)), values_(std::move(values)), reasonKey_(std::move(reasonKey))
+{
+}
+
+QString PrinterListError::Describe(const TextStore& texts) const
+{
+    const auto textOf = [&texts](const QString& key) {
+        const QString global = texts.Global(key);
+        return global.isEmpty() ? texts.TextOf(key) : global;
+    };
+    QStringList values = values_;
+    if (!reasonKey_.isEmpty())
+        values.insert(1, textOf(reasonKey_));
+    QString text = textOf(key_);
+    if (text.isEmpty()) // a missing text still says what happened
+        return values.join(QStringLiteral(": "));
+    for (qsizetype i = values.size() - 1; i >= 0; --i)
+        text.replace(QStringLiteral("%") + QString::number(i + 1), values[i]);
+    return text;
+}
+
 PrinterListEncodingError::PrinterListEncodingError(const QString& path, QString characters,
                                                    QByteArray codePage)
-    : PrinterListError(QStringLiteral("%1 is kept in the %2 code page, which cannot hold \"%3\"; nothing was "
-                                      "written.")
-                           .arg(displayName(path), QString::fromLatin1(codePage), characters)),
+    : PrinterListError(QStringLiteral("_ErrList_CodePage"),
+                       {displayName(path), QString::fromLatin1(codePage), characters}),
       characters_(std::move(characters)), codePage_(std::move(codePage))
 {
 }
@@ -59,9 +83,7 @@ PrinterEntry PrinterEntry::Parse(const QString& line)
 {
     const QStringList pieces = SplitText(line, QLatin1Char('|'));
     if (pieces.size() < 3)
-        throw PrinterListError(
-            QStringLiteral("The printer list entry \"%1\" needs a name, a port type and a port.")
-                .arg(Excerpt(line)));
+        throw PrinterListError(QStringLiteral("_ErrList_Entry"), {Excerpt(line)});
     return {pieces[0], pieces[1], pieces[2]};
 }
 
@@ -79,7 +101,7 @@ PrinterListStore::Content PrinterListStore::read() const
     // A folder or a pipe in the list's place, or a file no printer list comes near.
     if (const QString refusal = DataFileRefusal(path_); !refusal.isEmpty()) {
         list.readable = false;
-        list.readError = refusal;
+        list.readErrorKey = refusal;
         return list;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -112,6 +134,14 @@ PrinterListStore::Content PrinterListStore::read() const
     return list;
 }
 
+void PrinterListStore::throwUnreadable(const Content& list) const
+{
+    if (!list.readErrorKey.isEmpty())
+        throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_)},
+                               list.readErrorKey);
+    throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_), list.readError});
+}
+
 QStringList PrinterListStore::Lines() const
 {
     return read().lines;
@@ -130,13 +160,10 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
     // A list that is there but cannot be read is not an empty list: starting it
     // afresh would throw the user's printers away.
     if (!list.readable)
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
+        throwUnreadable(list);
     if (companyPrinterList.isEmpty()) {
         writeAtomically({});
-        throw PrinterListError(
-            QStringLiteral("%1: the company printer list holds no printer to start the list with.")
-                .arg(displayName(path_)));
+        throw PrinterListError(QStringLiteral("_ErrList_NoCompanyPrinter"), {displayName(path_)});
     }
     RewritePrinterList({PrinterEntry::FormatPrinterEntry(companyPrinterList.first(), QStringLiteral("USB"),
                                                          QStringLiteral("USB"))});
@@ -147,8 +174,7 @@ void PrinterListStore::AppendPrinterEntry(const QString& line)
 {
     const Content list = read();
     if (!list.readable)
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
+        throwUnreadable(list);
     QByteArray content = list.bytes;
     // A last line without its line end must not run into the new entry.
     if (!content.isEmpty() && !content.endsWith('\n'))
@@ -161,11 +187,10 @@ void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
 {
     const Content list = read();
     if (!list.readable)
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
+        throwUnreadable(list);
     if (index < 0 || index >= list.lines.size())
-        throw PrinterListError(
-            QStringLiteral("%1 holds no entry number %2.").arg(displayName(path_)).arg(index + 1));
+        throw PrinterListError(QStringLiteral("_ErrList_NoEntry"),
+                               {displayName(path_), QString::number(index + 1)});
     QList<QByteArray> lines = list.raw;
     // An entry saved unchanged keeps its bytes, even where its text could not be
     // read exactly.
@@ -179,8 +204,7 @@ void PrinterListStore::RewritePrinterList(const QStringList& lines)
     const Content list = read();
     // Writing a list that could not be read would replace entries nobody has seen.
     if (!list.readable && QFileInfo(path_).exists())
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be read: %2").arg(displayName(path_), list.readError));
+        throwUnreadable(list);
     QList<QByteArray> out;
     // Each line that is still in the list, in the same order, keeps its bytes.
     qsizetype next = 0;
@@ -222,10 +246,9 @@ void PrinterListStore::writeAtomically(const QByteArray& content)
     const QFileInfo info(path_);
     // Replacing the file would bypass its write protection.
     if (info.exists() && (!info.isFile() || !info.isWritable()))
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be written: %2")
-                .arg(displayName(path_), info.isFile() ? QStringLiteral("the file is write-protected")
-                                                       : QStringLiteral("it is not a file")));
+        throw PrinterListError(QStringLiteral("_ErrList_Unwritable"), {displayName(path_)},
+                               info.isFile() ? QStringLiteral("_ErrList_WriteProtected")
+                                             : QStringLiteral("_ErrList_NotAFile"));
     QSaveFile file(path_);
     // A list the user may write in a folder where no new file can be made is
     // written in place instead.
@@ -233,18 +256,20 @@ void PrinterListStore::writeAtomically(const QByteArray& content)
     // Unbuffered, so that a short write (disk full, file size limit) shows in the
     // count write() returns instead of passing unnoticed in a buffer flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), file.errorString()));
+        throw PrinterListError(QStringLiteral("_ErrList_Unwritable"),
+                               {displayName(path_), file.errorString()});
     if (file.write(content) != content.size()) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("not every byte could be written (is the disk full?)");
+        const bool known = file.error() != QFileDevice::NoError;
+        const QString reason = file.errorString();
         file.cancelWriting();
-        throw PrinterListError(QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), reason));
+        if (known)
+            throw PrinterListError(QStringLiteral("_ErrList_Unwritable"), {displayName(path_), reason});
+        throw PrinterListError(QStringLiteral("_ErrList_Unwritable"), {displayName(path_)},
+                               QStringLiteral("_ErrList_DiskFull"));
     }
     if (!file.commit())
-        throw PrinterListError(
-            QStringLiteral("%1 cannot be written: %2").arg(displayName(path_), file.errorString()));
+        throw PrinterListError(QStringLiteral("_ErrList_Unwritable"),
+                               {displayName(path_), file.errorString()});
 }
 
 } // namespace ppu

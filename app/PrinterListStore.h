@@ -11,15 +11,24 @@
 
 namespace ppu {
 
-// A failure of the printer list file: it cannot be written, it has no entry to
-// start with, or a line is not a complete entry. The message is shown to the user.
+class TextStore;
+
+// A failure of the printer list file: it cannot be read or written, it has no entry to
+// start with, or a line is not a complete entry. The message shown to the user is a
+// language key with its values ("%1", "%2", ...); a value may itself be the text of a
+// key (reasonKey stands for the second value).
 class PrinterListError : public std::runtime_error {
 public:
-    explicit PrinterListError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
+    PrinterListError(QString key, QStringList values, QString reasonKey = {});
+    const QString& Key() const { return key_; }
+    const QStringList& Values() const { return values_; }
+    // The message in the user's language.
+    QString Describe(const TextStore& texts) const;
 
 private:
-    QString text_;
+    QString key_;
+    QStringList values_;
+    QString reasonKey_;
 };
 
 // A line that the code page of a printer list cannot hold: writing it would turn
@@ -79,7 +88,7 @@ public:
     // The lines of the list, creating the first-run entry (the first company
     // printer on USB) when the file is missing, empty or blank. With no company
     // printer the file is created empty and PrinterListError is thrown; so it is,
-    // leaving the file alone, when the file holds something but cannot be read.
+    // leaving the file alone, when the file is there but cannot be read.
     QStringList LoadWithFirstRunEntry(const QStringList& companyPrinterList);
 
     // Adds a line at the end; the existing content stays as it is.
@@ -96,6 +105,7 @@ public:
 private:
     struct Content;
     Content read() const;
+    [[noreturn]] void throwUnreadable(const Content& list) const;
     void write(const Content& before, const QList<QByteArray>& lines);
     QByteArray encode(const Content& list, const QString& line) const;
     void writeAtomically(const QByteArray& content);

@@ -325,7 +325,7 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
         // The file still holds the printer, so the list keeps showing it.
         lvPrinterList->insertTopLevelItem(i, removed);
         lvPrinterList->SelectRow(i);
-        reportError(e.text());
+        reportError(e.Describe(ctx_.texts));
         return;
     }
     delete removed;
@@ -443,6 +443,9 @@ bool T_frmMain_Mobile::runReported(const std::function<void()>& step)
         step();
         return true;
     } catch (const ConversionError& e) {
+        reportError(e.Describe(ctx_.texts));
+        return false;
+    } catch (const PrinterListError& e) {
         reportError(e.Describe(ctx_.texts));
         return false;
     } catch (const std::exception& e) {

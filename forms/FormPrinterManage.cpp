@@ -144,6 +144,8 @@ void T_frmPrinterManage::FormShow()
         arrangeCaptions();
     } catch (const ConversionError& e) {
         reportError(e.Describe(ctx_.texts));
+    } catch (const PrinterListError& e) {
+        reportError(e.Describe(ctx_.texts));
     } catch (const std::exception& e) {
         reportError(QString::fromStdString(e.what()));
     }
@@ -355,7 +357,7 @@ void T_frmPrinterManage::btnOKClick()
         return;
     } catch (const PrinterListError& e) {
         // The list on disk is unchanged; the dialog stays open so the user can retry.
-        reportError(e.text());
+        reportError(e.Describe(ctx_.texts));
         return;
     }
     ListSaved = true;

@@ -1,6 +1,7 @@
 #include "PrinterListStore.h"
 #include "AnsiCodePage.h"
 #include "TempProgramDir.h"
+#include "TextStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,24 @@ TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars)
     EXPECT_EQ(extra.Line(), QStringLiteral("NameA|USB|USB"));
     EXPECT_EQ(PrinterEntry::Parse(QStringLiteral("NameA||")).PortString, QString());
     EXPECT_THROW(PrinterEntry::Parse(QStringLiteral("NameA|USB")), PrinterListError);
+}
+
+TEST_F(PrinterListStoreTest, ABrokenEntryIsReportedInTheUsersLanguageWithAShortExcerpt)
+{
+    dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"),
+                  "[1033]\n_ErrList_Entry=Entry \"%1\" is incomplete.\n");
+    ppu::TextStore texts;
+    texts.SetFilesDir(dir.FilesDir());
+    texts.LanguageId = QStringLiteral("1033");
+    const QString huge = QStringLiteral("NameA") + QString(5 * 1024 * 1024, u'x');
+    try {
+        PrinterEntry::Parse(huge);
+        FAIL() << "a line without port fields was taken";
+    } catch (const PrinterListError& e) {
+        const QString shown = e.Describe(texts);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Entry \"NameAxxx"))) << shown.left(80).toStdString();
+        EXPECT_LT(shown.size(), 200) << "the box quotes only the beginning of the line";
+    }
 }
 
 TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb)
@@ -188,7 +207,7 @@ TEST_F(PrinterListStoreTest, ListsInTheSystemCodePageKeepTheirBytesThroughEveryC
                 step();
                 ADD_FAILURE() << "a name the code page cannot hold was written";
             } catch (const PrinterListEncodingError& e) {
-                EXPECT_TRUE(e.characters().contains(QStringLiteral("🖨"))) << e.text().toStdString();
+                EXPECT_TRUE(e.characters().contains(QStringLiteral("🖨"))) << e.what();
                 EXPECT_FALSE(e.characters().contains(QLatin1Char('P')));
                 EXPECT_EQ(e.codePage(), c.codePage);
             }
@@ -252,7 +271,7 @@ TEST_F(PrinterListStoreTest, DirectoryInPlaceOfTheFileIsReported)
         store.RewritePrinterList({QStringLiteral("A|USB|USB")});
         FAIL() << "writing over a directory succeeded";
     } catch (const PrinterListError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("PrinterList.txt")));
+        EXPECT_TRUE(e.Values().join(u' ').contains(QStringLiteral("PrinterList.txt")));
     }
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
@@ -299,7 +318,7 @@ TEST_F(PrinterListPermissionsTest, UnreadableListIsReportedNotStartedAfresh)
         try {
             store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")});
         } catch (const PrinterListError& e) {
-            return e.text().contains(QStringLiteral("PrinterList.txt"));
+            return e.Values().join(u' ').contains(QStringLiteral("PrinterList.txt"));
         }
         return false;
     });
