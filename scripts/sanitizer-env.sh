@@ -9,12 +9,13 @@ if command -v llvm-symbolizer >/dev/null 2>&1; then
   export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer)"
 fi
 
-# Configures the sanitizer build folder once (Clang, fuzz targets included). Line
-# tables only: reports name files and lines, and the build stays small and quick.
+# Configures the sanitizer build folder once (Clang, fuzz targets included, no
+# benchmarks). Line tables only: reports name files and lines, and the build stays
+# small and quick.
 configure_asan_build() {
   local dir=$1
   if [ ! -f "$dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_FLAGS="-gline-tables-only" -DPPU_FUZZ=ON >/dev/null
+      -DCMAKE_CXX_FLAGS="-gline-tables-only" -DPPU_FUZZ=ON -DPPU_BUILD_BENCH=OFF >/dev/null
   fi
 }

@@ -77,7 +77,7 @@ double startMs(const QString& programDir)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-QList<Row> StartupFigures()
+QList<Row> DamagedDataStartFigures()
 {
     QList<Row> rows;
     for (const Subject& subject : Subjects) {
@@ -117,6 +117,6 @@ QList<Row> StartupFigures()
     return rows;
 }
 
-const ppu::bench::Registration startup{"start-up on damaged data files", StartupFigures};
+const ppu::bench::Registration damagedDataStart{"start-up on damaged data files", DamagedDataStartFigures};
 
 } // namespace
