@@ -214,20 +214,22 @@ protected:
     {
         window.reset();
         printers.clear();
+        messages.Clear();
         const QString seed = dir.path() + QStringLiteral("/egret-seed.json");
         const QByteArray program = "CLS\r\nTEXT 10,10,\"3\",0,1,1,\"RUN\"\r\nPRINT 1\r\n";
         QFile f(seed);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QJsonDocument(QJsonObject{{"family", "Egret"},
+                                          {"printedDotLines", 0},
                                           {"files", QJsonArray{QJsonObject{
                                                         {"name", "MATRIX.BAS"},
                                                         {"memory", "flash"},
                                                         {"data", QString::fromLatin1(program.toBase64())}}}}})
                     .toJson());
         f.close();
-        QStringList arguments[2] = {{QStringLiteral("--family"), QStringLiteral("Plover")},
-                                    {QStringLiteral("--family"), QStringLiteral("Egret"),
-                                     QStringLiteral("--state-file"), seed}};
+        QStringList arguments[2] = {
+            {QStringLiteral("--family"), QStringLiteral("Plover")},
+            {QStringLiteral("--family"), QStringLiteral("Egret"), QStringLiteral("--state-file"), seed}};
         QByteArray list;
         const char* names[2] = {"Plover P58", "Egret E4"};
         for (int i = 0; i < 2; ++i) {
@@ -332,7 +334,7 @@ protected:
     struct Row {
         const char* name;
         int printer;
-        std::function<void(Fault)> run;                // the action, as a user takes it
+        std::function<void(Fault)> run;              // the action, as a user takes it
         std::function<QList<Boxes>(Fault)> expected; // the boxes it may end with
     };
     std::vector<Row> Rows();
@@ -394,94 +396,96 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
                         return {{BlockReadFailure(f)}};
                     }});
 
-    rows.push_back({"block write", Plover,
-                    [this](Fault f) {
-                        WithModal(Button("btnParameterSetting"), [](QDialog& form) {
-                            In<QLineEdit>(&form, "txtBTName")->setText(QStringLiteral("Matrix"));
-                            In<QAbstractButton>(&form, "btnSet")->click();
-                        });
-                        if (AnswersWell(f))
-                            ExpectState(Plover, "the new Bluetooth name", [](const QJsonObject& s) {
-                                return s.value("settings").toObject().value("bluetoothName").toString() ==
-                                       QLatin1String("Matrix");
-                            });
-                    },
-                    [this](Fault f) -> QList<Boxes> {
-                        if (AnswersWell(f))
-                            return {{I("_ParaSet_OK")}};
-                        // A block that never came is not written back: Set says why.
-                        if (f == Fault::Garbage)
-                            return {{E("_Err_ReadData"), E("_Err_ReadData")},
-                                    {E("_Err_CheckSum"), E("_Err_ReadData")}};
-                        return {{BlockReadFailure(f), E("_Err_ReadData")}};
-                    }});
+    rows.push_back(
+        {"block write", Plover,
+         [this](Fault f) {
+             WithModal(Button("btnParameterSetting"), [](QDialog& form) {
+                 In<QLineEdit>(&form, "txtBTName")->setText(QStringLiteral("Matrix"));
+                 In<QAbstractButton>(&form, "btnSet")->click();
+             });
+             if (AnswersWell(f))
+                 ExpectState(Plover, "the new Bluetooth name", [](const QJsonObject& s) {
+                     return s.value("settings").toObject().value("bluetoothName").toString() ==
+                            QLatin1String("Matrix");
+                 });
+         },
+         [this](Fault f) -> QList<Boxes> {
+             if (AnswersWell(f))
+                 return {{I("_ParaSet_OK")}};
+             // A block that never came is not written back: Set says why.
+             if (f == Fault::Garbage)
+                 return {{E("_Err_ReadData"), E("_Err_ReadData")}, {E("_Err_CheckSum"), E("_Err_ReadData")}};
+             return {{BlockReadFailure(f), E("_Err_ReadData")}};
+         }});
 
-    rows.push_back({"test text", Plover,
-                    [this](Fault f) {
-                        WithModal(Button("btnPrintText"), [](QDialog& dialog) {
-                            In<QPlainTextEdit>(&dialog, "txtPrintText")->setPlainText(QStringLiteral("matrix"));
-                            In<QAbstractButton>(&dialog, "btnPrint")->click();
-                        });
-                        if (TakesCommands(f) && !StopsPrinting(f))
-                            ExpectState(Plover, "the test text", [](const QJsonObject& s) {
-                                for (const QJsonValue& job : Array(s, "jobs"))
-                                    for (const QJsonValue& text : job.toObject().value("texts").toArray())
-                                        if (text.toObject().value("text").toString() == QLatin1String("matrix"))
-                                            return true;
-                                return false;
-                            });
-                    },
-                    [this](Fault f) -> QList<Boxes> {
-                        if (f == Fault::Refused)
-                            return {{E("_Err_OpenPort")}};
-                        return {{}};
-                    }});
+    rows.push_back(
+        {"test text", Plover,
+         [this](Fault f) {
+             WithModal(Button("btnPrintText"), [](QDialog& dialog) {
+                 In<QPlainTextEdit>(&dialog, "txtPrintText")->setPlainText(QStringLiteral("matrix"));
+                 In<QAbstractButton>(&dialog, "btnPrint")->click();
+             });
+             if (TakesCommands(f) && !StopsPrinting(f))
+                 ExpectState(Plover, "the test text", [](const QJsonObject& s) {
+                     for (const QJsonValue& job : Array(s, "jobs"))
+                         for (const QJsonValue& text : job.toObject().value("texts").toArray())
+                             if (text.toObject().value("text").toString() == QLatin1String("matrix"))
+                                 return true;
+                     return false;
+                 });
+         },
+         [this](Fault f) -> QList<Boxes> {
+             if (f == Fault::Refused)
+                 return {{E("_Err_OpenPort")}};
+             return {{}};
+         }});
 
-    rows.push_back({"label test text", Egret,
-                    [this](Fault) {
-                        WithModal(Button("btnPrintText"), [](QDialog& dialog) {
-                            In<QPlainTextEdit>(&dialog, "txtPrintText")->setPlainText(QStringLiteral("label"));
-                            In<QAbstractButton>(&dialog, "btnPrint")->click();
-                        });
-                    },
-                    [this](Fault f) -> QList<Boxes> {
-                        if (f == Fault::Refused)
-                            return {{OpenFailed()}};
-                        // The label goes out in five writes: whether the last one still finds
-                        // the connection is up to the network.
-                        if (f == Fault::Closed)
-                            return {{}, {E("_Err_WriteData")}};
-                        return {{}};
-                    }});
+    rows.push_back(
+        {"label test text", Egret,
+         [this](Fault) {
+             WithModal(Button("btnPrintText"), [](QDialog& dialog) {
+                 In<QPlainTextEdit>(&dialog, "txtPrintText")->setPlainText(QStringLiteral("label"));
+                 In<QAbstractButton>(&dialog, "btnPrint")->click();
+             });
+         },
+         [this](Fault f) -> QList<Boxes> {
+             if (f == Fault::Refused)
+                 return {{OpenFailed()}};
+             // The label goes out in five writes: whether the last one still finds
+             // the connection is up to the network.
+             if (f == Fault::Closed)
+                 return {{}, {E("_Err_WriteData")}};
+             return {{}};
+         }});
 
-    rows.push_back({"console send and read", Plover,
-                    [this](Fault f) {
-                        WithModal(Button("btnCommandTest"), [this, f](QDialog& dialog) {
-                            In<QPlainTextEdit>(&dialog, "RE1")->setPlainText(QStringLiteral("1D 67 32 00 14 00"));
-                            In<QCheckBox>(&dialog, "chkSendAndRead")->setChecked(true);
-                            In<QAbstractButton>(&dialog, "btnSend")->click();
-                            const bool answered = !In<QPlainTextEdit>(&dialog, "txtReadData")->toPlainText().isEmpty();
-                            if (answered != (TakesCommands(f) && f != Fault::Silent))
-                                problems << QStringLiteral("the receive area does not show what came");
-                            In<QAbstractButton>(&dialog, "btnReadData")->click();
-                            if (PortOpen(LibraryKind::Esc))
-                                problems << QStringLiteral("the read on demand left the port open");
-                        });
-                    },
-                    [this](Fault f) -> QList<Boxes> {
-                        if (f == Fault::Refused)
-                            return {{OpenFailed(), OpenFailed()}};
-                        if (AnswersNothing(f))
-                            return {{E("_Err_ReadData")}};
-                        return {{}};
-                    }});
+    rows.push_back(
+        {"console send and read", Plover,
+         [this](Fault f) {
+             WithModal(Button("btnCommandTest"), [this, f](QDialog& dialog) {
+                 In<QPlainTextEdit>(&dialog, "RE1")->setPlainText(QStringLiteral("1D 67 32 00 14 00"));
+                 In<QCheckBox>(&dialog, "chkSendAndRead")->setChecked(true);
+                 In<QAbstractButton>(&dialog, "btnSend")->click();
+                 const bool answered = !In<QPlainTextEdit>(&dialog, "txtReadData")->toPlainText().isEmpty();
+                 if (answered != (TakesCommands(f) && f != Fault::Silent))
+                     problems << QStringLiteral("the receive area does not show what came");
+                 In<QAbstractButton>(&dialog, "btnReadData")->click();
+                 if (PortOpen(LibraryKind::Esc))
+                     problems << QStringLiteral("the read on demand left the port open");
+             });
+         },
+         [this](Fault f) -> QList<Boxes> {
+             if (f == Fault::Refused)
+                 return {{OpenFailed(), OpenFailed()}};
+             if (AnswersNothing(f))
+                 return {{E("_Err_ReadData")}};
+             return {{}};
+         }});
 
     rows.push_back({"code page", Plover,
                     [this](Fault f) {
                         const qint64 before = Counter(printers[Plover]->State(), "codePageChanges");
-                        WithModal(Button("btnSetCodepage"), [](QDialog& dialog) {
-                            In<QAbstractButton>(&dialog, "btnSet")->click();
-                        });
+                        WithModal(Button("btnSetCodepage"),
+                                  [](QDialog& dialog) { In<QAbstractButton>(&dialog, "btnSet")->click(); });
                         if (TakesCommands(f))
                             ExpectState(Plover, "the code page change", [before](const QJsonObject& s) {
                                 return Counter(s, "codePageChanges") > before;
@@ -528,20 +532,26 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
                             In<QAbstractButton>(&dialog, "btnDownload")->click();
                             // The images are handed over on a timer; the progress then ticks
                             // once a second, here by hand.
-                            QTest::qWaitFor([window] { return !window->SendTimer().isActive(); }, CellLimitMs);
+                            EXPECT_TRUE(QTest::qWaitFor([window] { return !window->SendTimer().isActive(); },
+                                                        CellLimitMs))
+                                << "the images were never handed over";
                             for (int tick = 0; tick < 10 && window->Progress().Running(); ++tick)
                                 window->Progress().Tick();
                         });
                         if (AnswersWell(f))
-                            ExpectState(Plover, "the stored image", [](const QJsonObject& s) {
-                                return Array(s, "images").size() == 1;
-                            });
+                            ExpectState(Plover, "the stored image",
+                                        [](const QJsonObject& s) { return Array(s, "images").size() == 1; });
                     },
                     [this](Fault f) -> QList<Boxes> {
                         if (f == Fault::Refused)
                             return {{E("_Err_OpenPort")}};
                         if (f == Fault::StopsReading)
                             return {{E("_Err_WriteData")}};
+                        // Images are not acknowledged: a connection the printer closes shows
+                        // only when a write meets the reset, and writes ahead of it are
+                        // taken by the network.
+                        if (f == Fault::Closed)
+                            return {{E("_Err_WriteData")}, {I("_DownloadSuccess")}};
                         return {{I("_DownloadSuccess")}};
                     }});
 
@@ -680,7 +690,8 @@ TEST_F(FaultMatrix, EveryExchangeEndsAsSpecifiedUnderEveryFault)
             const QList<Boxes> expected = row.expected(column.fault);
             if (!MatchesOne(expected, shown))
                 problems << QStringLiteral("boxes [%1], expected [%2]")
-                                .arg(shown.join(QStringLiteral(" | ")), expected.first().join(QStringLiteral(" | ")));
+                                .arg(shown.join(QStringLiteral(" | ")),
+                                     expected.first().join(QStringLiteral(" | ")));
             for (LibraryKind kind : {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc}) {
                 if (PortOpen(kind))
                     problems << QStringLiteral("a port is left open");
@@ -696,7 +707,8 @@ TEST_F(FaultMatrix, EveryExchangeEndsAsSpecifiedUnderEveryFault)
             const QString now = state.value(QStringLiteral("block")).toString();
             if (!state.value(QStringLiteral("blockValid")).toBool())
                 problems << QStringLiteral("the printer holds a damaged block");
-            else if (now != block && !(QLatin1String(row.name) == u"block write" && AnswersWell(column.fault)))
+            else if (now != block &&
+                     !(QLatin1String(row.name) == u"block write" && AnswersWell(column.fault)))
                 problems << QStringLiteral("the printer's block changed");
             block = now;
             for (const auto& vp : printers) {
@@ -708,7 +720,8 @@ TEST_F(FaultMatrix, EveryExchangeEndsAsSpecifiedUnderEveryFault)
             EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
             if (elapsed > slowest) {
                 slowest = elapsed;
-                slowestCell = QStringLiteral("%1 / %2").arg(QLatin1String(row.name), QLatin1String(column.heading));
+                slowestCell =
+                    QStringLiteral("%1 / %2").arg(QLatin1String(row.name), QLatin1String(column.heading));
             }
         }
         EXPECT_EQ(printers[Egret]->State().value(QStringLiteral("block")).toString(), egretBlock)
