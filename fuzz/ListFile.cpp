@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             PPU_FUZZ_CHECK(PrinterEntry::Parse(entry.Line()).Line() == entry.Line());
         } catch (const PrinterListError& error) {
             // The message quotes a short excerpt, whatever the line holds.
-            PPU_FUZZ_CHECK(error.text().size() < 200);
+            for (const QString& value : error.Values())
+                PPU_FUZZ_CHECK(value.size() < 200);
         }
     }
     try {
