@@ -100,8 +100,9 @@ QList<Row> DamagedDataStartFigures()
             if (QFile file(path); file.open(QIODevice::ReadOnly))
                 good = file.readAll();
             if (!MakeHostileFile(path, kind, good, subject.shape)) {
-                rows << ppu::bench::Failed(figure, QStringLiteral("<= %1 ms").arg(StartGoalMs),
-                                           QStringLiteral("cannot make the %1 file").arg(HostileKindName(kind)));
+                rows << ppu::bench::Failed(
+                    figure, QStringLiteral("<= %1 ms").arg(StartGoalMs),
+                    QStringLiteral("cannot make the %1 file").arg(HostileKindName(kind)));
                 continue;
             }
             const double ms = startMs(program);
@@ -111,8 +112,9 @@ QList<Row> DamagedDataStartFigures()
                 worstKind = QLatin1String(HostileKindName(kind));
             }
         }
-        rows << ppu::bench::AtMost(figure, worst, StartGoalMs, QStringLiteral("ms"),
-                                   QStringLiteral("slowest: %1; ms each: %2").arg(worstKind, each.join(QStringLiteral(", "))));
+        rows << ppu::bench::AtMost(
+            figure, worst, StartGoalMs, QStringLiteral("ms"),
+            QStringLiteral("slowest: %1; ms each: %2").arg(worstKind, each.join(QStringLiteral(", "))));
     }
     return rows;
 }

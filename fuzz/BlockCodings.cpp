@@ -2,11 +2,11 @@
 // and stored back as Set stores them. What is stored shows as what was shown, and no
 // byte outside the written settings changes.
 //   input: FORM(1) BLOCK(256, zeros after the input's end)
+#include "ConversionError.h"
 #include "FuzzSupport.h"
 #include "ModelCatalogue.h"
 #include "ParameterFamilies.h"
 #include "ParameterLayout.h"
-#include "ConversionError.h"
 #include "SettingValues.h"
 #include "TextStore.h"
 
@@ -36,7 +36,7 @@ const std::vector<Form>& forms()
         texts.LoadGlobalTexts();
         static ModelCatalogue catalogue(texts);
         catalogue.LoadCatalogueLists();
-        const QStringList printers = {"Plover P58", "Ibis I58",  "Dove D80",  "Wren W58", "Finch F58",
+        const QStringList printers = {"Plover P58", "Ibis I58",  "Dove D80", "Wren W58", "Finch F58",
                                       "Quail Q80",  "Robin R58", "Gull G80", "Crane C3", "Egret E4"};
         std::vector<Form> made;
         for (const QString& printer : printers) {

@@ -26,13 +26,13 @@ inline void StartApplication()
 // Takes an input apart: numbers from its first bytes, then pieces cut at a separator.
 class Input {
 public:
-    Input(const uint8_t* data, size_t size) : bytes_(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)) {}
+    Input(const uint8_t* data, size_t size)
+        : bytes_(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
+    {
+    }
 
     // A byte of the input (0 once it is used up).
-    int Byte()
-    {
-        return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : 0;
-    }
+    int Byte() { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : 0; }
     // The bytes up to the next separator (or the end), the separator dropped.
     QByteArray Piece(char separator = '\0')
     {

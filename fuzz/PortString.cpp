@@ -1,9 +1,9 @@
 // Port strings of the printer list: parsed as the library opens them, and shown and
 // formatted again as the printer editor does.
 //   input: PORT STRING \0 PORT NAME \0 SPEED
+#include "PortString.h"
 #include "FuzzSupport.h"
 #include "PortAddress.h"
-#include "PortString.h"
 #include "PrinterResult.h"
 
 using namespace ppu;
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A port the editor stores shows as it was chosen. System port names carry one
     // colon, at their end; commas separate the parts of a port string.
-    if (name.contains(QLatin1Char(':')) || name.contains(QLatin1Char(',')) || speed.contains(QLatin1Char(',')))
+    if (name.contains(QLatin1Char(':')) || name.contains(QLatin1Char(',')) ||
+        speed.contains(QLatin1Char(',')))
         return 0;
     PortDetails chosen;
     chosen.SerialPort = name + QLatin1Char(':');

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The restored printer works, and what it dumps reads back.
     auto session = printer.OpenSession();
-    session->Feed(QByteArrayLiteral("\x12\x62" "fuzz\n\x1c\x70\x01\x00"));
+    session->Feed(QByteArrayLiteral("\x12\x62"
+                                    "fuzz\n\x1c\x70\x01\x00"));
     session->End();
     VirtualPrinter again(options);
     QString againError;

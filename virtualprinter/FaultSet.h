@@ -30,11 +30,11 @@ struct FaultSet {
     int delayMs = 0;
     bool badBlockChecksum = false;
     bool badBlockMarker = false;
-    int shortBlockBytes = -1;      // -1: whole block
+    int shortBlockBytes = -1; // -1: whole block
     bool shortAnswers = false;
     bool garbageAnswers = false;
     int stopReadingAfterBytes = -1; // -1: never
-    int rejectFontFromPacket = -1; // -1: accept every packet
+    int rejectFontFromPacket = -1;  // -1: accept every packet
     bool badFontAckSum = false;
     bool paperOut = false;
     bool coverOpen = false;

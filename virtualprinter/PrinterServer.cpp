@@ -33,7 +33,8 @@ bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& e
     // receive buffer of the listening socket.
     if (printer_.Faults().stopReadingAfterBytes >= 0 && server_.isListening()) {
         const int small = StoppedReceiveBuffer;
-        ::setsockopt(static_cast<int>(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(static_cast<int>(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small,
+                     sizeof small);
     }
     return true;
 }

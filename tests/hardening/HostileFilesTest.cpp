@@ -6,8 +6,8 @@
 // The window comes up, reports what the data files' rules say, quotes no more than a
 // short excerpt of a bad line, and changes no list it did not mean to write. How long
 // the start takes is measured by ppu-bench ("start-up on damaged data files").
-#include "FormMain_Mobile.h"
 #include "HostileFiles.h"
+#include "FormMain_Mobile.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
 #include "WindowContext.h"
@@ -52,8 +52,8 @@ bool Unusable(HostileKind kind)
 
 // What the start must end in.
 struct Outcome {
-    int rows = 2;            // printers in the list view; -1: any number
-    QStringList errors;      // error boxes, in order; "*" takes any text
+    int rows = 2;       // printers in the list view; -1: any number
+    QStringList errors; // error boxes, in order; "*" takes any text
     bool listUntouched = true;
 };
 
@@ -67,7 +67,10 @@ protected:
         english.SetFilesDir(env.ProgramDir + QStringLiteral("files/"));
         english.LoadGlobalTexts();
     }
-    QString FilePath(const char* name) const { return env.ProgramDir + QStringLiteral("files/") + QLatin1String(name); }
+    QString FilePath(const char* name) const
+    {
+        return env.ProgramDir + QStringLiteral("files/") + QLatin1String(name);
+    }
 
     Outcome Expected(DataFile file, HostileKind kind) const
     {
@@ -140,8 +143,8 @@ TEST_F(HostileFiles, TheProgramStartsAndReportsAsTheDataFilesRulesSay)
             good = GoodList;
         }
         for (HostileKind kind : AllHostileKinds) {
-            SCOPED_TRACE(testing::Message() << "row " << row++ << ": " << subject.name << ", "
-                                            << HostileKindName(kind));
+            SCOPED_TRACE(testing::Message()
+                         << "row " << row++ << ": " << subject.name << ", " << HostileKindName(kind));
             // The list the start finds: none when the company list makes the first one.
             QFile::remove(listPath);
             if (subject.file != DataFile::CompanyList) {
@@ -168,7 +171,8 @@ TEST_F(HostileFiles, TheProgramStartsAndReportsAsTheDataFilesRulesSay)
                 // A bad line is quoted by a short excerpt.
                 EXPECT_LT(box.text.size(), 300) << box.text.left(300).toStdString();
             }
-            ASSERT_EQ(errors.size(), expected.errors.size()) << errors.join(QStringLiteral(" | ")).toStdString();
+            ASSERT_EQ(errors.size(), expected.errors.size())
+                << errors.join(QStringLiteral(" | ")).toStdString();
             for (qsizetype i = 0; i < errors.size(); ++i) {
                 if (expected.errors[i] != u"*")
                     EXPECT_EQ(errors[i], expected.errors[i]);

@@ -27,8 +27,8 @@ enum class HostileKind {
 };
 
 inline const HostileKind AllHostileKinds[] = {
-    HostileKind::Empty,       HostileKind::Binary, HostileKind::Huge, HostileKind::ManyLines,
-    HostileKind::LongLines,   HostileKind::InvalidUtf8, HostileKind::Folder, HostileKind::Pipe,
+    HostileKind::Empty,     HostileKind::Binary,      HostileKind::Huge,   HostileKind::ManyLines,
+    HostileKind::LongLines, HostileKind::InvalidUtf8, HostileKind::Folder, HostileKind::Pipe,
 };
 
 inline const char* HostileKindName(HostileKind kind)
@@ -59,7 +59,8 @@ inline const char* HostileKindName(HostileKind kind)
 enum class DataFileShape { Ini, PrinterList, NameList };
 
 // Replaces the file at path (whose good content is `original`) by a hostile one.
-inline bool MakeHostileFile(const QString& path, HostileKind kind, const QByteArray& original, DataFileShape shape)
+inline bool MakeHostileFile(const QString& path, HostileKind kind, const QByteArray& original,
+                            DataFileShape shape)
 {
     QFile::remove(path);
     if (kind == HostileKind::Folder)

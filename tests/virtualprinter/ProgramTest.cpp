@@ -199,7 +199,8 @@ TEST_F(ProgramTest, EachBlockFaultIsSeenByTheBlockReader)
 TEST_F(ProgramTest, APrinterThatStopsReadingStallsTheWritesBeyondItsBuffers)
 {
     VirtualPrinterProcess printer;
-    ASSERT_TRUE(printer.Start({"--family", "Plover", "--fault", "stop-reading=300"})) << qPrintable(printer.Log());
+    ASSERT_TRUE(printer.Start({"--family", "Plover", "--fault", "stop-reading=300"}))
+        << qPrintable(printer.Log());
     ppu::TransportTimings timings;
     timings.writeStallMs = 300;
     timings.sendBufferBytes = 4096;
