@@ -22,7 +22,8 @@ namespace {
 struct Form {
     const FormSpec* spec;
     std::vector<ControlSpec> controls;
-    QByteArray written; // 1 for each byte a row writes
+    QByteArray written;  // 1 for each byte a row writes
+    QStringList ipBoxes; // the boxes of an IP address: their digits are stored three per octet
 };
 
 // Every form as the delivered catalogue and language file offer it for a printer of
@@ -46,6 +47,10 @@ const std::vector<Form>& forms()
             Form form{spec, ControlsFor(*spec, {printer, catalogue, texts}), QByteArray(256, '\0')};
             for (int offset : OwnedOffsets(spec->layout))
                 form.written[offset] = 1;
+            for (const FieldRow& row : spec->layout) {
+                if (row.coding.kind == CodingKind::IpAddress)
+                    form.ipBoxes += row.controls;
+            }
             made.push_back(std::move(form));
         }
         return made;
@@ -84,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<SettingValue> after = DecodeSettings(*form.spec, form.controls, stored);
     PPU_FUZZ_CHECK(before.size() == after.size());
     for (size_t i = 0; i < before.size(); ++i) {
+        // An octet of a damaged address ("5" where "005" belongs) is stored in full: the
+        // same number, shown with its leading zeros.
+        if (form.ipBoxes.contains(before[i].control) && before[i].value.toInt() == after[i].value.toInt() &&
+            before[i].shown == after[i].shown)
+            continue;
         if (before[i].value != after[i].value || before[i].shown != after[i].shown)
             std::fprintf(stderr, "%s: %s shown as \"%s\", stored and shown again as \"%s\"\n",
                          qPrintable(form.spec->family), qPrintable(before[i].control),
