@@ -44,7 +44,7 @@ const std::vector<Form>& forms()
             const FormSpec* spec = FormSpecForPrinter(catalogue, printer);
             if (spec == nullptr)
                 continue;
-            Form form{spec, ControlsFor(*spec, {printer, catalogue, texts}), QByteArray(256, '\0')};
+            Form form{spec, ControlsFor(*spec, {printer, catalogue, texts}), QByteArray(256, '\0'), {}};
             for (int offset : OwnedOffsets(spec->layout))
                 form.written[offset] = 1;
             for (const FieldRow& row : spec->layout) {
