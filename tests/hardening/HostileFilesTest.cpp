@@ -162,8 +162,9 @@ TEST_F(HostileFiles, TheProgramStartsAndReportsAsTheDataFilesRulesSay)
 
             const Outcome expected = Expected(subject.file, kind);
             const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("lvPrinterList"));
-            if (expected.rows >= 0)
+            if (expected.rows >= 0) {
                 EXPECT_EQ(list->topLevelItemCount(), expected.rows);
+            }
             QStringList errors;
             for (const auto& box : messages.boxes) {
                 EXPECT_EQ(box.kind, Kind::Error) << box.text.toStdString();
@@ -179,8 +180,9 @@ TEST_F(HostileFiles, TheProgramStartsAndReportsAsTheDataFilesRulesSay)
                 else
                     EXPECT_FALSE(errors[i].isEmpty());
             }
-            if (expected.listUntouched)
+            if (expected.listUntouched) {
                 EXPECT_EQ(FileState(listPath), listBefore) << "the printer list changed";
+            }
             window.reset();
 
             // Put the good file back for the next case.
