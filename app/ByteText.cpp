@@ -3,6 +3,9 @@
 #include "AnsiCodePage.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace ppu {
 namespace {
@@ -19,6 +22,8 @@ bool holdsVisibleCharacter(const QString& line)
 template <typename Decode> QStringList loadLines(const QString& path, Decode decode)
 {
     QStringList lines;
+    if (!DataFileRefusal(path).isEmpty())
+        return lines;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return lines;
@@ -78,6 +83,18 @@ QByteArray TextToBytes(const QString& text)
     return bytes;
 }
 
+QString DataFileRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile())
+        return QStringLiteral("_ErrList_NotAFile");
+    if (info.size() > MaxDataFileBytes)
+        return QStringLiteral("_ErrFile_TooLarge");
+    return {};
+}
+
 QStringList LoadTextLines(const QString& path)
 {
     return loadLines(path, [](const QByteArray& raw) { return AnsiCodePage::Decode(raw); });
@@ -86,6 +103,22 @@ QStringList LoadTextLines(const QString& path)
 QStringList LoadUtf8Lines(const QString& path)
 {
     return loadLines(path, [](const QByteArray& raw) { return QString::fromUtf8(raw); });
+}
+
+QString Excerpt(const QString& text, int maxCharacters)
+{
+    const bool cut = text.size() > maxCharacters;
+    QString piece = cut ? text.left(std::max(0, maxCharacters)) : text;
+    for (QChar& c : piece) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QChar::ReplacementCharacter;
+    }
+    // A cut between the two halves of a surrogate pair would leave half a character.
+    if (cut && !piece.isEmpty() && piece.back().isHighSurrogate())
+        piece.chop(1);
+    if (cut)
+        piece += QChar(0x2026);
+    return piece;
 }
 
 QString HexDisplay(const QByteArray& bytes)

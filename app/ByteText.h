@@ -21,14 +21,33 @@ QString BytesToText(const QByteArray& bytes);
 // One byte per UTF-16 code unit of the text: its low 8 bits.
 QByteArray TextToBytes(const QString& text);
 
+// The largest data file the program reads (language file, catalogue, printer lists).
+// The delivered files are a few kilobytes; a file beyond this is not one of them, and
+// reading it would hold up the start and take its size in memory, so it is treated as
+// a file that cannot be read.
+constexpr qint64 MaxDataFileBytes = 16 * 1024 * 1024;
+
+// Why a data file cannot be read before anything is read from it, as the language key
+// of the reason: it is not a regular file (a folder, or a pipe that would wait for a
+// writer for ever) or it is larger than MaxDataFileBytes. Empty when it may be read; a
+// missing file is not refused here.
+QString DataFileRefusal(const QString& path);
+
 // The non-blank lines of an 8-bit text file, each kept unchanged with its blanks.
 // A line counts as blank when nothing but characters 0x20 and below remain.
-// A missing or unreadable file gives the lines read so far (none for a missing file).
+// A missing or unreadable file gives the lines read so far (none for a missing file);
+// so does a file DataFileRefusal refuses.
 QStringList LoadTextLines(const QString& path);
 
 // Same rule for a UTF-8 list file (the company list and the printer list): names in
 // any script read back unchanged. A leading byte-order mark is ignored.
 QStringList LoadUtf8Lines(const QString& path);
+
+// A short piece of a text for a message: the text itself when it has at most
+// maxCharacters characters, else its first maxCharacters and an ellipsis. Control
+// characters show as U+FFFD, so a line of binary junk neither breaks nor garbles the
+// message it is quoted in.
+QString Excerpt(const QString& text, int maxCharacters = 60);
 
 // Two upper-case hexadecimal digits and a blank per byte.
 QString HexDisplay(const QByteArray& bytes);

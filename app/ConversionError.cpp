@@ -1,5 +1,6 @@
 #include "ConversionError.h"
 
+#include "ByteText.h"
 #include "TextStore.h"
 
 namespace ppu {
@@ -15,7 +16,8 @@ QString ConversionError::Describe(const TextStore& texts) const
     QString text = texts.Global(key_);
     if (text.isEmpty())
         text = texts.TextOf(key_);
-    return text.replace(QStringLiteral("%1"), value_).replace(QStringLiteral("%2"), allowed_);
+    // A value pasted from a large text is quoted by its start only.
+    return text.replace(QStringLiteral("%1"), Excerpt(value_)).replace(QStringLiteral("%2"), allowed_);
 }
 
 int DecimalOrThrow(const QString& text)

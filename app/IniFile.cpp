@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "ByteText.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +71,14 @@ ParsedIni parse(const QByteArray& raw)
     return ini;
 }
 
+QString lookUp(const ParsedIni& ini, const QString& section, const QString& key)
+{
+    const auto sec = ini.sections.constFind(section.toLower());
+    if (sec == ini.sections.constEnd())
+        return {};
+    return sec->value(key.trimmed().toLower());
+}
+
 QHash<QString, ParsedIni>& cache()
 {
     static QHash<QString, ParsedIni> files;
@@ -80,7 +90,8 @@ QHash<QString, ParsedIni>& cache()
 QString IniFile::ReadValue(const QString& path, const QString& section, const QString& key)
 {
     const QFileInfo info(path);
-    if (!info.isFile()) {
+    // A folder, a pipe or a file far larger than any ini file reads like a missing one.
+    if (!info.isFile() || !DataFileRefusal(path).isEmpty()) {
         cache().remove(path);
         return {};
     }
@@ -95,10 +106,12 @@ QString IniFile::ReadValue(const QString& path, const QString& section, const QS
         parsed.modified = info.lastModified();
         it = files.insert(path, std::move(parsed));
     }
-    const auto sec = it->sections.constFind(section.toLower());
-    if (sec == it->sections.constEnd())
-        return {};
-    return sec->value(key.trimmed().toLower());
+    return lookUp(*it, section, key);
+}
+
+QString IniFile::ValueIn(const QByteArray& content, const QString& section, const QString& key)
+{
+    return lookUp(parse(content), section, key);
 }
 
 void IniFile::ClearCache()

@@ -14,6 +14,8 @@ namespace ppu {
 class IniFile {
 public:
     static QString ReadValue(const QString& path, const QString& section, const QString& key);
+    // The same lookup in the bytes of an ini file (UTF-8, a byte-order mark ignored).
+    static QString ValueIn(const QByteArray& content, const QString& section, const QString& key);
 
     // Drops every cached file (tests that rewrite a file within one clock tick use it).
     static void ClearCache();

@@ -21,14 +21,6 @@ QString displayName(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// A line quoted in a message: at most a short beginning of it, so that a broken file
-// with one huge line still gives a readable box at once.
-QString excerpt(const QString& line)
-{
-    constexpr qsizetype Shown = 60;
-    return line.size() <= Shown ? line : line.left(Shown) + QStringLiteral("…");
-}
-
 bool holdsVisibleCharacter(const QString& line)
 {
     return std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() > 0x20; });
@@ -47,7 +39,8 @@ QString entryKey(const QString& line)
 // The list as it lies on disk.
 struct PrinterListStore::Content {
     bool readable = true;
-    QString readError;
+    QString readError;        // the system's words, or
+    QString readErrorKey;     // the language key of the reason
     QByteArray bytes;         // the whole file
     QByteArray byteOrderMark; // kept when the file starts with one
     QByteArray codePage = Utf8;
@@ -92,7 +85,7 @@ EntryFields EntryFields::Of(const QString& line)
     fields.nameEnd = line.indexOf(QLatin1Char('|'));
     fields.typeEnd = fields.nameEnd < 0 ? -1 : line.indexOf(QLatin1Char('|'), fields.nameEnd + 1);
     if (fields.typeEnd < 0)
-        throw PrinterListError(QStringLiteral("_ErrList_Entry"), {excerpt(line)});
+        throw PrinterListError(QStringLiteral("_ErrList_Entry"), {Excerpt(line)});
     fields.portEnd = line.indexOf(QLatin1Char('|'), fields.typeEnd + 1);
     if (fields.portEnd < 0)
         fields.portEnd = line.size();
@@ -132,6 +125,12 @@ PrinterListStore::Content PrinterListStore::read(bool withBytes) const
     QFile file(path_);
     if (!file.exists())
         return list;
+    // A folder or a pipe in the list's place, or a file no printer list comes near.
+    if (const QString refusal = DataFileRefusal(path_); !refusal.isEmpty()) {
+        list.readable = false;
+        list.readErrorKey = refusal;
+        return list;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         list.readable = false;
         list.readError = file.errorString();
@@ -168,6 +167,14 @@ PrinterListStore::Content PrinterListStore::read(bool withBytes) const
     return list;
 }
 
+void PrinterListStore::throwUnreadable(const Content& list) const
+{
+    if (!list.readErrorKey.isEmpty())
+        throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_)},
+                               list.readErrorKey);
+    throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_), list.readError});
+}
+
 QStringList PrinterListStore::Lines() const
 {
     return read().lines;
@@ -185,8 +192,8 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
         return list.lines;
     // A list that is there but cannot be read is not an empty list: starting it
     // afresh would throw the user's printers away.
-    if (!list.readable && QFileInfo(path_).size() > 0)
-        throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_), list.readError});
+    if (!list.readable)
+        throwUnreadable(list);
     if (companyPrinterList.isEmpty()) {
         writeAtomically({});
         throw PrinterListError(QStringLiteral("_ErrList_NoCompanyPrinter"), {displayName(path_)});
@@ -200,7 +207,7 @@ void PrinterListStore::AppendPrinterEntry(const QString& line)
 {
     const Content list = read();
     if (!list.readable)
-        throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_), list.readError});
+        throwUnreadable(list);
     QByteArray content = list.bytes;
     // A last line without its line end must not run into the new entry.
     if (!content.isEmpty() && !content.endsWith('\n'))
@@ -213,7 +220,7 @@ void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
 {
     const Content list = read();
     if (!list.readable)
-        throw PrinterListError(QStringLiteral("_ErrList_Unreadable"), {displayName(path_), list.readError});
+        throwUnreadable(list);
     if (index < 0 || index >= list.lines.size())
         throw PrinterListError(QStringLiteral("_ErrList_NoEntry"),
                                {displayName(path_), QString::number(index + 1)});
@@ -228,6 +235,9 @@ void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
 void PrinterListStore::RewritePrinterList(const QStringList& lines)
 {
     const Content list = read();
+    // Writing a list that could not be read would replace entries nobody has seen.
+    if (!list.readable && QFileInfo(path_).exists())
+        throwUnreadable(list);
     QList<QByteArray> out;
     // Each line that is still in the list, in the same order, keeps its bytes.
     qsizetype next = 0;

@@ -102,7 +102,7 @@ public:
     // The lines of the list, creating the first-run entry (the first company
     // printer on USB) when the file is missing, empty or blank. With no company
     // printer the file is created empty and PrinterListError is thrown; so it is,
-    // leaving the file alone, when the file holds something but cannot be read.
+    // leaving the file alone, when the file is there but cannot be read.
     QStringList LoadWithFirstRunEntry(const QStringList& companyPrinterList);
 
     // Adds a line at the end; the existing content stays as it is.
@@ -120,6 +120,7 @@ private:
     struct Content;
     // withBytes: also keep each line's bytes, which a change writes back unchanged.
     Content read(bool withBytes = true) const;
+    [[noreturn]] void throwUnreadable(const Content& list) const;
     void write(const Content& before, const QList<QByteArray>& lines);
     QByteArray encode(const Content& list, const QString& line) const;
     void writeAtomically(const QByteArray& content);

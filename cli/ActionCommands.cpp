@@ -63,6 +63,8 @@ int printLength(CliSession& session, const QStringList& arguments)
     case ActionStage::Write:
     case ActionStage::Read:
         session.Fail(PrinterFailed, QStringLiteral("Error Code:") + QString::number(length.result.code));
+    case ActionStage::NoAnswer:
+        session.Fail(PrinterFailed, session.texts.Global(QStringLiteral("_Err_ReadData")));
     case ActionStage::Done:
         break;
     }

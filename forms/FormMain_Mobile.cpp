@@ -362,6 +362,9 @@ void T_frmMain_Mobile::Button1Click()
     case ActionStage::Read:
         ctx_.ShowError(QStringLiteral("Error Code:") + QString::number(length.result.code));
         return;
+    case ActionStage::NoAnswer:
+        ctx_.ShowError(ctx_.Global("_Err_ReadData"));
+        return;
     case ActionStage::Done:
         break;
     }

@@ -1,5 +1,7 @@
 #include "QtServices.h"
 
+#include "ByteText.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,24 +13,44 @@
 
 namespace ppu {
 
+namespace {
+
+// Messages quote names, values and answers that come from files and printers: they are
+// shown as they are, never as markup, and a text no message needs is cut, so that
+// laying out the box stays quick whatever it quotes.
+constexpr int MaxTextCharacters = 2000;
+constexpr int MaxDetailCharacters = 20000;
+
+void prepare(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(Excerpt(text, MaxTextCharacters));
+}
+
+} // namespace
+
 void QtMessageBoxService::Error(const QString& title, const QString& text, const QString& details)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok, QApplication::activeWindow());
+    prepare(box, text);
     if (!details.isEmpty())
-        box.setDetailedText(details);
+        box.setDetailedText(details.left(MaxDetailCharacters));
     box.exec();
 }
 
 void QtMessageBoxService::Information(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Information, title, QString(), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    prepare(box, text);
     box.exec();
 }
 
 bool QtMessageBoxService::Confirm(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+    QMessageBox box(QMessageBox::Question, title, QString(), QMessageBox::Ok | QMessageBox::Cancel,
                     QApplication::activeWindow());
+    prepare(box, text);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return box.exec() == QMessageBox::Ok;

@@ -68,7 +68,10 @@ QString decodeTextFile(const QByteArray& bytes)
 
 QString SendBytes::ErrorText() const
 {
-    return QStringLiteral("Command Error!") + QString::number(badIndex) + QLatin1Char('|') + badToken;
+    // A token is quoted as typed; one pasted from a large text is quoted by its start only.
+    constexpr int Quoted = 60;
+    return QStringLiteral("Command Error!") + QString::number(badIndex) + QLatin1Char('|') +
+           (badToken.size() <= Quoted ? badToken : Excerpt(badToken, Quoted));
 }
 
 QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine)

@@ -104,6 +104,10 @@ PrintedLength QueryPrintedLength(PrinterLink& link)
         length.result = Stopped(ActionStage::Read, code);
         return length;
     }
+    if (answer.isEmpty()) {
+        length.result = Stopped(ActionStage::NoAnswer, 0);
+        return length;
+    }
     for (int i = 0; i < 4 && i < answer.size(); ++i)
         length.count |= static_cast<quint32>(static_cast<unsigned char>(answer[i])) << (8 * i);
     return length;

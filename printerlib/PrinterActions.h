@@ -22,8 +22,9 @@ QByteArray PrintLengthQuery();
 QByteArray FirmwareUpdate();
 } // namespace PrinterCommands
 
-// Where an action stopped, and the library code that stopped it.
-enum class ActionStage { Done, Open, Write, Read };
+// Where an action stopped, and the library code that stopped it. NoAnswer: the read
+// succeeded but nothing at all came back.
+enum class ActionStage { Done, Open, Write, Read, NoAnswer };
 struct ActionResult {
     ActionStage stage = ActionStage::Done;
     int code = 0;
@@ -46,7 +47,8 @@ int CreatePrinterForTest(PrinterLink& link, const QString& printerName);
 ActionResult PrintConfigurationPage(PrinterLink& link);
 
 // The printed length: the printer's count, and the count in the unit shown to the user
-// (8000 per unit, remainder dropped). Bytes that do not arrive count as zero.
+// (8000 per unit, remainder dropped). Bytes that do not arrive count as zero, but a
+// printer that answers nothing at all has told no length: NoAnswer, not a length of 0.
 struct PrintedLength {
     ActionResult result;
     quint32 count = 0;

@@ -42,16 +42,19 @@ int Transport::Read(QByteArray& out, int wanted)
         return Fail(PrinterResult::PortNotOpen, Name() + QStringLiteral(": the port is not open"));
     if (wanted <= 0)
         return PrinterResult::Ok;
-    out.resize(wanted);
+    // The answer grows with what arrives: a caller may ask for far more than any
+    // printer sends (the console reads as many bytes as the user types), and only
+    // what came is held.
+    QByteArray scratch(std::min(wanted, ReadPieceBytes), Qt::Uninitialized);
     int got = 0;
-    Chunk chunk = Fetch(out.data(), wanted, timings_.firstByteTimeoutMs);
+    Chunk chunk = Fetch(scratch.data(), std::min(wanted, ReadPieceBytes), timings_.firstByteTimeoutMs);
     while (chunk.code == 0 && chunk.bytes > 0) {
+        out.append(scratch.constData(), chunk.bytes);
         got += chunk.bytes;
         if (got >= wanted)
             break;
-        chunk = Fetch(out.data() + got, wanted - got, timings_.quietGapMs);
+        chunk = Fetch(scratch.data(), std::min(wanted - got, ReadPieceBytes), timings_.quietGapMs);
     }
-    out.resize(got);
     // Bytes that arrived before a failure are handed over; the failure itself shows
     // again on the next call.
     return got > 0 ? PrinterResult::Ok : chunk.code;

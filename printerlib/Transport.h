@@ -35,8 +35,11 @@ public:
 
     // What arrives within the read time limits, at most wanted bytes: the first byte
     // within firstByteTimeoutMs, then until wanted bytes or a quiet gap. Nothing
-    // arriving is not a failure (0 with an empty buffer).
+    // arriving is not a failure (0 with an empty buffer). The buffer holds what came,
+    // however many bytes were asked for.
     int Read(QByteArray& out, int wanted);
+    // A read takes from the port at most this much at a time.
+    static constexpr int ReadPieceBytes = 64 * 1024;
     // Bytes up to and including the terminator, at most maxBytes, within untilTimeoutMs.
     int ReadUntil(QByteArray& out, int maxBytes, char terminator);
 

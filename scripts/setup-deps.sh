@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

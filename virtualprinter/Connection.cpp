@@ -1,5 +1,8 @@
 #include "Connection.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vprinter {
 
 Connection::Connection(VirtualPrinter& printer, Writer writer, QObject* parent)
@@ -40,6 +43,14 @@ bool Connection::Receive(QByteArray bytes)
         emit Changed();
     }
     return keepOpen;
+}
+
+qint64 Connection::Room() const
+{
+    const int stopAfter = printer_.Faults().stopReadingAfterBytes;
+    if (stopAfter < 0)
+        return std::numeric_limits<qint64>::max();
+    return std::max<qint64>(0, stopAfter - received_);
 }
 
 void Connection::StateChanged()

@@ -28,6 +28,9 @@ public:
     // close-after fault, or answers the client does not read); the bytes beyond the
     // limit are not taken.
     bool Receive(QByteArray bytes);
+    // How many more bytes the printer takes from the client before it stops reading
+    // (the stop-reading fault); the rest stays in the network.
+    qint64 Room() const;
     // The printer's state changed: the automatic status, for clients that asked.
     void StateChanged();
     // The client is gone; answers not yet sent are dropped.

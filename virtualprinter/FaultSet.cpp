@@ -49,6 +49,13 @@ bool FaultSet::add(const QString& faults, QString& error)
         } else if (name == u"short-block") {
             shortBlockBytes = 100;
             ok = !hasValue || (parseCount(value, shortBlockBytes) && shortBlockBytes < 256);
+        } else if (name == u"short-answers" && !hasValue) {
+            shortAnswers = true;
+        } else if (name == u"garbage" && !hasValue) {
+            garbageAnswers = true;
+        } else if (name == u"stop-reading") {
+            stopReadingAfterBytes = 0;
+            ok = !hasValue || parseCount(value, stopReadingAfterBytes);
         } else if (name == u"reject-font") {
             rejectFontFromPacket = 0;
             ok = !hasValue || parseCount(value, rejectFontFromPacket);
@@ -82,6 +89,12 @@ QStringList FaultSet::Names() const
         names << QStringLiteral("bad-marker");
     if (shortBlockBytes >= 0)
         names << QStringLiteral("short-block=%1").arg(shortBlockBytes);
+    if (shortAnswers)
+        names << QStringLiteral("short-answers");
+    if (garbageAnswers)
+        names << QStringLiteral("garbage");
+    if (stopReadingAfterBytes >= 0)
+        names << QStringLiteral("stop-reading=%1").arg(stopReadingAfterBytes);
     if (rejectFontFromPacket >= 0)
         names << QStringLiteral("reject-font=%1").arg(rejectFontFromPacket);
     if (badFontAckSum)

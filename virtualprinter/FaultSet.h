@@ -15,6 +15,10 @@ namespace vprinter {
 //   bad-checksum      answer the parameter block with a wrong checksum
 //   bad-marker        answer the parameter block with a wrong first byte
 //   short-block[=N]   answer only the first N bytes of the block (default 100)
+//   short-answers     send only the first half of every answer
+//   garbage           send noise in place of every answer (as many bytes)
+//   stop-reading[=N]  take nothing more from a connection after N bytes (default 0), so
+//                     that the client's writes stall once the network buffers are full (TCP)
 //   reject-font[=I]   acknowledge font packets from index I on (default 0) with status 01 00
 //   bad-font-sum      acknowledge font packets with a wrong sum
 // and the states a printer stops printing in, shown by its status answers:
@@ -26,8 +30,11 @@ struct FaultSet {
     int delayMs = 0;
     bool badBlockChecksum = false;
     bool badBlockMarker = false;
-    int shortBlockBytes = -1;      // -1: whole block
-    int rejectFontFromPacket = -1; // -1: accept every packet
+    int shortBlockBytes = -1; // -1: whole block
+    bool shortAnswers = false;
+    bool garbageAnswers = false;
+    int stopReadingAfterBytes = -1; // -1: never
+    int rejectFontFromPacket = -1;  // -1: accept every packet
     bool badFontAckSum = false;
     bool paperOut = false;
     bool coverOpen = false;

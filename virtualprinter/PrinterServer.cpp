@@ -1,6 +1,14 @@
 #include "PrinterServer.h"
 
+#include <algorithm>
+
+#include <sys/socket.h>
+
 namespace vprinter {
+namespace {
+// The receive buffers of a printer that stopped reading.
+constexpr int StoppedReceiveBuffer = 4096;
+} // namespace
 
 PrinterServer::PrinterServer(VirtualPrinter& printer, QObject* parent) : QObject(parent), printer_(printer)
 {
@@ -20,6 +28,14 @@ bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& e
     port_ = server_.serverPort();
     if (printer_.Faults().refuseConnections)
         server_.close();
+    // A printer that stops reading holds little in the network, so that a client's
+    // writes stall after a few kilobytes rather than megabytes. Connections take the
+    // receive buffer of the listening socket.
+    if (printer_.Faults().stopReadingAfterBytes >= 0 && server_.isListening()) {
+        const int small = StoppedReceiveBuffer;
+        ::setsockopt(static_cast<int>(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small,
+                     sizeof small);
+    }
     return true;
 }
 
@@ -53,10 +69,15 @@ void PrinterServer::accept()
         connect(connection, &Connection::Changed, this, &PrinterServer::Changed);
         connect(connection, &Connection::MustClose, socket,
                 [socket, connection] { drop(socket, connection); });
+        if (printer_.Faults().stopReadingAfterBytes >= 0)
+            socket->setReadBufferSize(StoppedReceiveBuffer);
         connect(socket, &QTcpSocket::readyRead, connection, [socket, connection] {
-            if (!connection->Receive(socket->read(ReadChunk)))
+            const qint64 room = std::min(ReadChunk, connection->Room());
+            if (room <= 0) // stopped reading: what comes stays in the network
+                return;
+            if (!connection->Receive(socket->read(room)))
                 drop(socket, connection);
-            else if (socket->bytesAvailable() > 0) // more than one chunk came: the rest next turn
+            else if (socket->bytesAvailable() > 0 && connection->Room() > 0) // the rest next turn
                 QMetaObject::invokeMethod(socket, &QTcpSocket::readyRead, Qt::QueuedConnection);
         });
         connect(socket, &QTcpSocket::disconnected, connection, [socket, connection] {

@@ -97,6 +97,12 @@ QList<Reply> ProtocolSession::takeReplies()
         return {};
     for (Reply& reply : replies) {
         reply.delayMs += faults.delayMs;
+        if (faults.shortAnswers)
+            reply.bytes.truncate(reply.bytes.size() / 2);
+        if (faults.garbageAnswers) {
+            for (char& byte : reply.bytes)
+                byte = static_cast<char>(noise_.generate() & 0xFF);
+        }
         printer_.State().counters.bytesSent += reply.bytes.size();
     }
     return replies;

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QRandomGenerator>
 #include <memory>
 
 namespace vprinter {
@@ -67,6 +68,9 @@ private:
     quint32 nextFontPacket_ = 0;
     StoredFont incomingFont_;
     std::unique_ptr<Continuation> continuation_;
+    // The garbage fault's noise: the same bytes on every connection, so that what a
+    // client makes of them can be repeated.
+    QRandomGenerator noise_{0x6a7b};
     int automaticStatus_ = 0;
     QByteArray lastAutomaticStatus_;
 

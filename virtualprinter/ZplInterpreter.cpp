@@ -288,13 +288,17 @@ int ZplInterpreter::Step(QByteArrayView in, SessionContext& context)
         printer.KeepRaw(in.first(end));
         return static_cast<int>(end);
     }
-    // ^A takes its font name in place of a second command letter.
+    // ^A takes its font name in place of a second command letter. A command cut short by
+    // the next prefix ("^0^FS") has no parameters.
+    const auto parameters = [&](qsizetype from) {
+        return in.sliced(std::min(from, end), end - std::min(from, end));
+    };
     if (first == '^' && name[0] == 'A' && name != "A@")
-        command("A", withoutLineBreaks(in.sliced(2, end - 2)), context);
+        command("A", withoutLineBreaks(parameters(2)), context);
     else if (fieldData)
-        command(name, in.sliced(3, end - 3).toByteArray(), context);
+        command(name, parameters(3).toByteArray(), context);
     else
-        command(name, withoutLineBreaks(in.sliced(3, end - 3)), context);
+        command(name, withoutLineBreaks(parameters(3)), context);
     return static_cast<int>(end);
 }
 

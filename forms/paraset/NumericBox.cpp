@@ -45,7 +45,9 @@ void NumericBox::CheckValue()
 
 bool NumericBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == box_) {
+    // A box being taken down (its window closing) is a line edit no more: it loses the
+    // focus on the way, and there is nothing left to check.
+    if (watched == box_ && qobject_cast<QLineEdit*>(watched) != nullptr) {
         if (event->type() == QEvent::KeyPress) {
             // Keys that type nothing (arrows, Home, Delete) are no characters and pass,
             // and so do Tab and Shift+Tab: they move on to the next control.

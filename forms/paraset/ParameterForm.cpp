@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace ppu {
 
 ParameterForm::ParameterForm(FormContext& ctx, const FormSpec& spec, const FormDeclaration& declaration)
@@ -84,9 +86,11 @@ void ParameterForm::build(const FormDeclaration& declaration)
     bind(btnClose, "_Close");
 
     QSet<QString> placed;
-    auto* columns = new QHBoxLayout;
+    // The layouts belong to the form only once it is whole: a declaration that fails
+    // half way leaves nothing behind.
+    auto columns = std::make_unique<QHBoxLayout>();
     for (const std::vector<FormGroup>& column : declaration.columns) {
-        auto* stack = new QVBoxLayout;
+        auto stack = std::make_unique<QVBoxLayout>();
         for (const FormGroup& group : column) {
             GroupBuilder builder(this, group.name);
             bind(builder.group(), group.captionKey);
@@ -130,7 +134,7 @@ void ParameterForm::build(const FormDeclaration& declaration)
             stack->addWidget(builder.group());
         }
         stack->addStretch(1);
-        columns->addLayout(stack);
+        columns->addLayout(stack.release());
     }
     for (const ControlSpec& control : spec_.controls) {
         if (!placed.contains(control.name))
@@ -143,7 +147,7 @@ void ParameterForm::build(const FormDeclaration& declaration)
     buttons->addWidget(btnClose);
 
     auto* form = new QVBoxLayout(this);
-    form->addLayout(columns);
+    form->addLayout(columns.release());
     form->addLayout(buttons);
     // Fixed size: the window takes the size its captions need in the current language.
     form->setSizeConstraint(QLayout::SetFixedSize);

@@ -65,6 +65,25 @@ TEST(LoadUtf8Lines, ReadsNamesInAnyScriptAndIgnoresAByteOrderMark)
     EXPECT_EQ(LoadUtf8Lines(path), (QStringList{"打印机 A", "プリンター", "Étiquette"}));
 }
 
+TEST(Excerpt, QuotesAShortPieceThatNeitherBreaksNorGarblesAMessage)
+{
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        QString text;
+        int max;
+        QString excerpt;
+    } cases[] = {
+        {"Plover P58", 60, "Plover P58"},
+        {QString(5 * 1024 * 1024, 'A'), 60, QString(60, 'A') + ellipsis},
+        {"a\tb\r\nc\x7f", 60, QString::fromUtf16(u"a\ufffdb\ufffd\ufffdc\ufffd")},
+        // A character outside the basic plane is not cut in half.
+        {QString(3, 'x') + QString::fromUtf16(u"\U0001F5A8") + "yz", 4, QString(3, 'x') + ellipsis},
+        {"", 60, ""},
+    };
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row)
+        EXPECT_EQ(Excerpt(cases[row].text, cases[row].max), cases[row].excerpt) << "row " << row;
+}
+
 TEST(HexDisplay, TwoUpperCaseDigitsAndABlankPerByte)
 {
     EXPECT_EQ(HexDisplay(QByteArray("\x1d\x67\x32\x00\xab", 5)), "1D 67 32 00 AB ");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteValues.h"
 #include "Environment.h"
 #include "FakePrinterLibrary.h"
 #include "FormContext.h"
@@ -73,13 +74,6 @@ protected:
         const QByteArray format = name.endsWith(QLatin1String(".bmp")) ? "BMP" : "PNG";
         image.save(path, format.constData());
         return path;
-    }
-    static QByteArray Pattern(int size)
-    {
-        QByteArray bytes(size, '\0');
-        for (int i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
-        return bytes;
     }
 
     template <typename T = QWidget> static T* Child(QWidget* window, const char* name)

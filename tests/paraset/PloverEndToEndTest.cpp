@@ -119,7 +119,8 @@ class UnreadableSettings : public PloverEndToEnd,
 
 TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing)
 {
-    const auto [fault, message] = GetParam();
+    const char* const fault = GetParam().first;
+    const char* const message = GetParam().second;
     StartUp();
     VirtualPrinterProcess vp;
     ASSERT_TRUE(StartPrinter(vp, {QString::fromLatin1(fault)})) << vp.Log().toStdString();

@@ -220,6 +220,14 @@ TEST_F(PloverForm, NumericBoxesFilterKeysAndClampWhenLeft)
     // Rows written before the empty box are already in the form's block.
     EXPECT_EQ(static_cast<unsigned char>(form->Block()[26]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(form->Block()[27]), 0xFF);
+
+    // A form freed while an empty box holds the focus reports nothing: the box being
+    // taken down is no box to check any more.
+    feed->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(feed->hasFocus());
+    messages.Clear();
+    form.reset();
+    EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
 }
 
 TEST_F(PloverForm, CloseWritesNothing)

@@ -257,6 +257,7 @@ TEST_F(PrinterLinkRules, ThePrintedLengthIsALittleEndianCountIn8000ths)
         {QByteArray("\xFF\xFF\xFF\xFF", 4), {}, {}, ppu::ActionStage::Done, 0, 536870},
         {{}, {21}, {}, ppu::ActionStage::Write, 21, 0},
         {{}, {}, {4}, ppu::ActionStage::Read, 4, 0},
+        {{}, {}, {}, ppu::ActionStage::NoAnswer, 0, 0}, // nothing at all is no length
     };
     link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("NET,127.0.0.1"));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

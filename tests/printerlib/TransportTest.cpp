@@ -117,6 +117,27 @@ TEST_F(TcpPort, ReadsNeverHandOverMoreThanAsked)
     library.PrtWriteData(handle, "x");
 }
 
+TEST_F(TcpPort, AReadAskingForTwoBillionBytesHoldsOnlyWhatCame)
+{
+    // The console reads as many bytes as the user types; the buffer must not be
+    // made that large up front.
+    peer.Serve([](LoopbackPeer::Connection& c) {
+        c.SendAll(QByteArray(100000, 'a') + "end");
+        QByteArray ignored;
+        c.ReadExactly(ignored, 1);
+    });
+    ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
+    QByteArray all, part;
+    while (!all.endsWith("end")) {
+        ASSERT_EQ(library.PrtReadData(handle, part, 2000000000), 0) << Why();
+        ASSERT_FALSE(part.isEmpty()) << "the answer stopped after " << all.size() << " bytes";
+        EXPECT_LT(part.capacity(), 1 << 20);
+        all += part;
+    }
+    EXPECT_EQ(all.size(), 100003);
+    library.PrtWriteData(handle, "x");
+}
+
 TEST_F(TcpPort, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
 {
     peer.Serve([](LoopbackPeer::Connection& c) {

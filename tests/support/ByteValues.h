@@ -15,4 +15,13 @@ inline QByteArray Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
+// size bytes of a fixed pattern in which neighbouring bytes differ (a font, a file).
+inline QByteArray Pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    return bytes;
+}
+
 } // namespace ppu::test

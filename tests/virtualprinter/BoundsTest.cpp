@@ -53,6 +53,12 @@ const NumberCase numberCases[] = {
          EXPECT_EQ(s.jobs.first().texts.first().x, 64000);
          EXPECT_EQ(s.jobs.first().texts.first().y, 64000);
      }},
+    {"ZPL commands cut short by the next prefix", "Kite", "^XA^0^FS^FO10,10~^FDX^FS^XZ",
+     [](const PrinterState& s) {
+         ASSERT_EQ(s.jobs.size(), 1);
+         ASSERT_EQ(s.jobs.first().texts.size(), 1);
+         EXPECT_EQ(s.jobs.first().texts.first().text, QStringLiteral("X"));
+     }},
     {"CPCL SETMAG 2000000000 with a centred text", "Crane",
      "! 0 200 200 100 1\r\nSETMAG 2000000000 2000000000\r\nCENTER\r\nTEXT 4 0 0 0 WIDE\r\nPRINT\r\n",
      [](const PrinterState& s) {

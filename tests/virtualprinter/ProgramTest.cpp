@@ -5,6 +5,7 @@
 #include "ParameterExchange.h"
 #include "PortPrinterLibrary.h"
 #include "PrinterLink.h"
+#include "PrinterResult.h"
 #include "RecordingMessageBoxService.h"
 #include "TestLocations.h"
 #include "TextStore.h"
@@ -193,6 +194,30 @@ TEST_F(ProgramTest, EachBlockFaultIsSeenByTheBlockReader)
         EXPECT_EQ(state.value("counters").toObject().value("blockReads").toInt(),
                   QByteArray(c.fault) == "refuse" ? 0 : 1);
     }
+}
+
+TEST_F(ProgramTest, APrinterThatStopsReadingStallsTheWritesBeyondItsBuffers)
+{
+    VirtualPrinterProcess printer;
+    ASSERT_TRUE(printer.Start({"--family", "Plover", "--fault", "stop-reading=300"}))
+        << qPrintable(printer.Log());
+    ppu::TransportTimings timings;
+    timings.writeStallMs = 300;
+    timings.sendBufferBytes = 4096;
+    ppu::PortPrinterLibrary library(LibraryKind::Esc, timings);
+    ppu::PrinterHandle handle = nullptr;
+    ASSERT_EQ(library.PrtPrinterCreatorW(&handle, QStringLiteral("LM-58")), 0);
+    ASSERT_EQ(library.PrtPortOpenW(handle, printer.PortString()), 0);
+    // A command fits the buffers; a megabyte does not.
+    EXPECT_EQ(library.PrtWriteData(handle, QByteArray::fromHex("1262")), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(library.PrtWriteData(handle, QByteArray(1 << 20, 'x')), ppu::PrinterResult::WriteIncomplete);
+    EXPECT_LT(clock.elapsed(), 10000);
+    library.PrtPortClose(handle);
+    const QJsonObject state = printer.State();
+    EXPECT_EQ(state.value("counters").toObject().value("bytesReceived").toInt(), 300);
+    EXPECT_EQ(state.value("counters").toObject().value("blockReads").toInt(), 1);
 }
 
 TEST_F(ProgramTest, DelayedAnswersArriveLate)

@@ -409,6 +409,30 @@ TEST(AnswerFaults, SilentAnswersNothingAndDelayHoldsAnswersBack)
     EXPECT_EQ(slow.last.first().delayMs, 250);
 }
 
+TEST(AnswerFaults, ShortAnswersLoseTheirSecondHalfAndGarbageIsTheSameNoiseOnEveryConnection)
+{
+    QString error;
+    FaultSet cut;
+    ASSERT_TRUE(cut.Add(QStringLiteral("short-answers"), error)) << qPrintable(error);
+    Engine shortened("Plover", Language::Esc, cut);
+    const QByteArray whole = Engine("Plover").Send(Hex("1262"));
+    EXPECT_EQ(shortened.Send(Hex("1262")), whole.left(128));
+    EXPECT_EQ(shortened.Send(Hex("1246")), "O");
+    EXPECT_TRUE(shortened.Send(Hex("100401")).isEmpty()) << "a one-byte status answer is lost";
+
+    FaultSet garbage;
+    ASSERT_TRUE(garbage.Add(QStringLiteral("garbage"), error)) << qPrintable(error);
+    Engine noisy("Plover", Language::Esc, garbage);
+    const QByteArray first = noisy.Send(Hex("1262") + Hex("1246"));
+    ASSERT_EQ(first.size(), 258);
+    EXPECT_NE(first.left(256), whole);
+    EXPECT_NE(first.right(2), "OK");
+    noisy.Reconnect();
+    EXPECT_EQ(noisy.Send(Hex("1262") + Hex("1246")), first);
+    EXPECT_EQ(noisy.State().counters.blockReads, 2); // the commands were carried out
+    EXPECT_EQ(garbage.Names(), QStringList{QStringLiteral("garbage")});
+}
+
 TEST(NvImages, FsQStoresImagesAndFsPPrintsOneWithTheAlignmentInForce)
 {
     Engine engine("Plover");

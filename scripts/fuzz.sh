@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of a sanitizer build (scripts/sanitize.sh makes one).
+#   scripts/fuzz.sh BUILD_DIR --seconds S [TARGET...]   each target for S seconds
+#   scripts/fuzz.sh BUILD_DIR --runs N [TARGET...]      each target for N executions
+# Targets are the programs in BUILD_DIR/fuzz (all of them when none is named). Each
+# starts from its seeds in fuzz/corpus/TARGET, which it does not change: what it adds
+# goes to a folder of the run. A finding is kept in BUILD_DIR/fuzz-findings and ends
+# the script with an error. One line per target: executions, time, coverage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?build folder}
+shift
+limit=(-max_total_time=30)
+case "${1:-}" in
+  --seconds) limit=(-max_total_time="$2"); shift 2 ;;
+  --runs) limit=(-runs="$2"); shift 2 ;;
+esac
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -name 'fuzz-*' -perm -u+x -printf '%f\n' | sort)
+fi
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/fuzz" >&2; exit 1; }
+
+source scripts/sanitizer-env.sh
+findings="$build/fuzz-findings"
+mkdir -p "$findings"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+for target in "${targets[@]}"; do
+  seeds="fuzz/corpus/${target#fuzz-}"
+  mkdir -p "$work/$target"
+  options=("${limit[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+           -artifact_prefix="$findings/$target-")
+  dict="fuzz/dict/${target#fuzz-}.dict"
+  [ -f "$dict" ] && options+=(-dict="$dict")
+  log="$work/$target.log"
+  if "$build/fuzz/$target" "${options[@]}" "$work/$target" "$seeds" >"$log" 2>&1; then
+    result=clean
+  else
+    result=FINDING
+    status=1
+  fi
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
+  secs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | grep -oE '[0-9]+ second' | grep -oE '[0-9]+' || echo '?')
+  cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo '?')
+  printf '%-22s %-8s %12s executions  %5s s  coverage %s\n' "$target" "$result" "$runs" "$secs" "$cov"
+  if [ "$result" = FINDING ]; then
+    tail -60 "$log" >&2
+    cp "$log" "$findings/$target.log"
+  fi
+done
+exit $status
