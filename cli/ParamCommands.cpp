@@ -1,5 +1,5 @@
 // The printer's parameter block by setting name: show, change, back up, restore, compare.
-// Every setting is read and written through the printer's parameter form spec, with the
+// Every setting is read and written through the printer's parameter form schema, with the
 // same codings and checks as the form.
 #include "CliSession.h"
 #include "Commands.h"
@@ -21,25 +21,25 @@ namespace {
 
 // The printer's form, and its controls as offered for this printer.
 struct Form {
-    const FormSpec& spec;
-    std::vector<ControlSpec> controls;
+    const FormSchema& schema;
+    std::vector<ControlSchema> controls;
 };
 
 Form formOf(CliSession& session)
 {
     const QString& name = session.link.ActivePrinter.PrinterName;
-    const FormSpec* spec = FormSpecForPrinter(session.catalogue, name);
-    if (spec == nullptr)
+    const FormSchema* schema = FormSchemaForPrinter(session.catalogue, name);
+    if (schema == nullptr)
         session.Fail(Failed,
                      session.Text("Cli_Err_NoForm", {name, FormClassForPrinter(session.catalogue, name)}));
-    return {*spec, ControlsFor(*spec, {name, session.catalogue, session.texts})};
+    return {*schema, ControlsFor(*schema, {name, session.catalogue, session.texts})};
 }
 
 QByteArray readBlock(CliSession& session, const Form& form)
 {
-    const FormBlockRead read = ReadFormBlock(session.link, form.spec);
+    const FormBlockRead read = ReadFormBlock(session.link, form.schema);
     if (read.reason == u"_Err_OpenPort" || read.reason == u"_Err_CreatePrinter")
-        session.FailLibrary(read.reason.toLatin1().constData(), read.code, form.spec.library);
+        session.FailLibrary(read.reason.toLatin1().constData(), read.code, form.schema.library);
     if (!read.Ok())
         session.Fail(PrinterFailed, session.texts.Global(read.reason));
     return read.block;
@@ -48,9 +48,9 @@ QByteArray readBlock(CliSession& session, const Form& form)
 // Writes the block, reads it back and insists that the printer holds exactly it.
 void writeAndVerify(CliSession& session, const Form& form, const QByteArray& block)
 {
-    const BlockExchangeResult written = WriteParameterBlock(session.link, form.spec.library, block);
+    const BlockExchangeResult written = WriteParameterBlock(session.link, form.schema.library, block);
     if (written.reason == u"_Err_OpenPort")
-        session.FailLibrary("_Err_OpenPort", written.code, form.spec.library);
+        session.FailLibrary("_Err_OpenPort", written.code, form.schema.library);
     if (!written.Ok())
         session.Fail(PrinterFailed, session.texts.Global(QStringLiteral("_Err_ParaSet")));
     if (readBlock(session, form) != SealedBlock(block))
@@ -105,13 +105,13 @@ QJsonObject settingJson(const SettingValue& v)
 QJsonObject describe(CliSession& session, const Form& form, const QByteArray& block)
 {
     QJsonArray settings;
-    for (const SettingValue& v : DecodeSettings(form.spec, form.controls, block))
+    for (const SettingValue& v : DecodeSettings(form.schema, form.controls, block))
         settings.append(settingJson(v));
     const ActivePrinterRecord& p = session.link.ActivePrinter;
     return {{"printer", p.PrinterName},
             {"model", p.LibraryModel},
-            {"family", form.spec.family},
-            {"form", form.spec.formClass},
+            {"family", form.schema.family},
+            {"form", form.schema.formClass},
             {"settings", settings}};
 }
 
@@ -153,7 +153,7 @@ int get(CliSession& session, const QStringList& arguments)
     const Form form = formOf(session);
     const QByteArray block = readBlock(session, form);
     session.Print(describe(session, form, block),
-                  settingLines(DecodeSettings(form.spec, form.controls, block)));
+                  settingLines(DecodeSettings(form.schema, form.controls, block)));
     return Success;
 }
 
@@ -163,7 +163,7 @@ int set(CliSession& session, const QStringList& arguments)
     RequireArguments(session, parsed, "CONTROL=VALUE");
     const Form form = formOf(session);
     const QByteArray before = readBlock(session, form);
-    PlainControls shown = ShowBlock(form.spec, form.controls, before);
+    PlainControls shown = ShowBlock(form.schema, form.controls, before);
     for (const QString& assignment : parsed.plain) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0)
@@ -175,9 +175,9 @@ int set(CliSession& session, const QStringList& arguments)
             session.Fail(Failed, refusalText(session, refusal));
     }
     QByteArray after = before;
-    ReplacePrintSetting(form.spec.layout, shown, after);
+    ReplacePrintSetting(form.schema.layout, shown, after);
     after = SealedBlock(after);
-    const std::vector<SettingDifference> changes = CompareSettings(form.spec, form.controls, before, after);
+    const std::vector<SettingDifference> changes = CompareSettings(form.schema, form.controls, before, after);
     if (after != before)
         writeAndVerify(session, form, after);
     QStringList lines = changeLines(changes);
@@ -237,8 +237,8 @@ QByteArray loadBackup(CliSession& session, const Form& form, const QString& path
         session.Fail(Failed, session.Text("Cli_Err_NotABackup", {path}));
     const QJsonObject description = QJsonDocument::fromJson(loadFile(session, jsonPathOf(path))).object();
     const QString family = description.value("family").toString();
-    if (family != form.spec.family)
-        session.Fail(Failed, session.Text("Cli_Err_OtherFamily", {path, family, form.spec.family}));
+    if (family != form.schema.family)
+        session.Fail(Failed, session.Text("Cli_Err_OtherFamily", {path, family, form.schema.family}));
     return block;
 }
 
@@ -251,11 +251,11 @@ int restore(CliSession& session, const QStringList& arguments)
     const QByteArray before = readBlock(session, form);
     // Only the settings the form owns come from the backup; bytes the form does not
     // edit stay as this printer holds them.
-    PlainControls shown = ShowBlock(form.spec, form.controls, saved);
+    PlainControls shown = ShowBlock(form.schema, form.controls, saved);
     QByteArray after = before;
-    ReplacePrintSetting(form.spec.layout, shown, after);
+    ReplacePrintSetting(form.schema.layout, shown, after);
     after = SealedBlock(after);
-    const std::vector<SettingDifference> changes = CompareSettings(form.spec, form.controls, before, after);
+    const std::vector<SettingDifference> changes = CompareSettings(form.schema, form.controls, before, after);
     if (after != before)
         writeAndVerify(session, form, after);
     QStringList lines = changeLines(changes);
@@ -273,7 +273,7 @@ int diff(CliSession& session, const QStringList& arguments)
     const QByteArray saved = loadBackup(session, form, path);
     const QByteArray current = readBlock(session, form);
     const std::vector<SettingDifference> differences =
-        CompareSettings(form.spec, form.controls, current, saved);
+        CompareSettings(form.schema, form.controls, current, saved);
     QStringList lines = changeLines(differences);
     if (differences.empty())
         lines << session.Text("Cli_NoDifferences");

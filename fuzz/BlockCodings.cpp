@@ -20,8 +20,8 @@ using ppu::fuzz::Input;
 namespace {
 
 struct Form {
-    const FormSpec* spec;
-    std::vector<ControlSpec> controls;
+    const FormSchema* schema;
+    std::vector<ControlSchema> controls;
     QByteArray written;  // 1 for each byte a row writes
     QStringList ipBoxes; // the boxes of an IP address: their digits are stored three per octet
 };
@@ -41,13 +41,13 @@ const std::vector<Form>& forms()
                                       "Quail Q80",  "Robin R58", "Gull G80", "Crane C3", "Egret E4"};
         std::vector<Form> made;
         for (const QString& printer : printers) {
-            const FormSpec* spec = FormSpecForPrinter(catalogue, printer);
-            if (spec == nullptr)
+            const FormSchema* schema = FormSchemaForPrinter(catalogue, printer);
+            if (schema == nullptr)
                 continue;
-            Form form{spec, ControlsFor(*spec, {printer, catalogue, texts}), QByteArray(256, '\0'), {}};
-            for (int offset : OwnedOffsets(spec->layout))
+            Form form{schema, ControlsFor(*schema, {printer, catalogue, texts}), QByteArray(256, '\0'), {}};
+            for (int offset : OwnedOffsets(schema->layout))
                 form.written[offset] = 1;
-            for (const FieldRow& row : spec->layout) {
+            for (const FieldRow& row : schema->layout) {
                 if (row.coding.kind == CodingKind::IpAddress)
                     form.ipBoxes += row.controls;
             }
@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray block = input.Rest().left(256);
     block.resize(256, '\0');
 
-    const PlainControls shown = ShowBlock(*form.spec, form.controls, block);
+    const PlainControls shown = ShowBlock(*form.schema, form.controls, block);
     QByteArray stored = block;
     try {
-        ReplacePrintSetting(form.spec->layout, shown, stored);
+        ReplacePrintSetting(form.schema->layout, shown, stored);
     } catch (const ConversionError&) {
         return 0; // the form refuses to store what it shows (an address that is no address)
     }
@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < 256; ++i)
         PPU_FUZZ_CHECK(form.written[i] != 0 || stored[i] == block[i]);
 
-    const std::vector<SettingValue> before = DecodeSettings(*form.spec, form.controls, block);
-    const std::vector<SettingValue> after = DecodeSettings(*form.spec, form.controls, stored);
+    const std::vector<SettingValue> before = DecodeSettings(*form.schema, form.controls, block);
+    const std::vector<SettingValue> after = DecodeSettings(*form.schema, form.controls, stored);
     PPU_FUZZ_CHECK(before.size() == after.size());
     for (size_t i = 0; i < before.size(); ++i) {
         // An octet of a damaged address ("5" where "005" belongs) is stored in full: the
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (before[i].value != after[i].value || before[i].shown != after[i].shown)
             std::fprintf(stderr, "%s: %s shown as \"%s\", stored and shown again as \"%s\"\n",
-                         qPrintable(form.spec->family), qPrintable(before[i].control),
+                         qPrintable(form.schema->family), qPrintable(before[i].control),
                          qPrintable(before[i].value), qPrintable(after[i].value));
         PPU_FUZZ_CHECK(before[i].value == after[i].value && before[i].shown == after[i].shown);
     }

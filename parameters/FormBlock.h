@@ -1,17 +1,17 @@
 #pragma once
 
-#include "FormSpec.h"
+#include "FormSchema.h"
 #include "ParameterExchange.h"
 
 namespace ppu {
 
-// Reads a printer's block the way its form does (FormSpec::blockRead). Besides the
+// Reads a printer's block the way its form does (FormSchema::blockRead). Besides the
 // exchange's failures the reason may be "_Err_CreatePrinter" (the form's own handle
 // could not be made) or, for forms that open the port themselves, "_Err_OpenPort" with
 // ownPortStep set. Every library result is kept in LastResult where the form keeps it.
 struct FormBlockRead : BlockExchangeResult {
     bool ownPortStep = false; // the failure came from the form's own create or open step
 };
-FormBlockRead ReadFormBlock(PrinterLink& link, const FormSpec& spec);
+FormBlockRead ReadFormBlock(PrinterLink& link, const FormSchema& schema);
 
 } // namespace ppu

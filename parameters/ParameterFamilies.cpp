@@ -1,6 +1,6 @@
 #include "ParameterFamilies.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 
 #include <algorithm>
@@ -8,8 +8,8 @@
 namespace ppu {
 namespace {
 
-// The row entry of a family's spec accessor.
-template <const FormSpec& (*accessor)()> const FormSpec* specOf()
+// The row entry of a family's schema accessor.
+template <const FormSchema& (*accessor)()> const FormSchema* schemaOf()
 {
     return &accessor();
 }
@@ -20,16 +20,16 @@ const std::vector<ParameterFamily>& ParameterFamilies()
 {
     // clang-format off
     static const std::vector<ParameterFamily> families = {
-        {"Wren_ParameterSetting",   "T_frmParaSet_Wren",   specOf<WrenFormSpec>},
-        {"Finch_ParameterSetting",  "T_frmParaSet_Wren",   specOf<WrenFormSpec>},
-        {"Quail_ParameterSetting",  "T_frmParaSet_Quail",  specOf<QuailFormSpec>},
-        {"Robin_ParameterSetting",  "T_frmParaSet_Robin",  specOf<RobinFormSpec>},
-        {"Plover_ParameterSetting", "T_frmParaSet_Plover", specOf<PloverFormSpec>},
-        {"Ibis_ParameterSetting",   "T_frmParaSet_Ibis",   specOf<IbisFormSpec>},
-        {"Dove_ParameterSetting",   "T_frmParaSet_Dove",   specOf<DoveFormSpec>},
-        {"Gull_ParameterSetting",   "T_frmParaSet_Gull",   specOf<GullFormSpec>},
-        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  specOf<CraneFormSpec>},
-        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  specOf<EgretFormSpec>},
+        {"Wren_ParameterSetting",   "T_frmParaSet_Wren",   schemaOf<WrenFormSchema>},
+        {"Finch_ParameterSetting",  "T_frmParaSet_Wren",   schemaOf<WrenFormSchema>},
+        {"Quail_ParameterSetting",  "T_frmParaSet_Quail",  schemaOf<QuailFormSchema>},
+        {"Robin_ParameterSetting",  "T_frmParaSet_Robin",  schemaOf<RobinFormSchema>},
+        {"Plover_ParameterSetting", "T_frmParaSet_Plover", schemaOf<PloverFormSchema>},
+        {"Ibis_ParameterSetting",   "T_frmParaSet_Ibis",   schemaOf<IbisFormSchema>},
+        {"Dove_ParameterSetting",   "T_frmParaSet_Dove",   schemaOf<DoveFormSchema>},
+        {"Gull_ParameterSetting",   "T_frmParaSet_Gull",   schemaOf<GullFormSchema>},
+        {"Crane_ParameterSetting",  "T_frmParaSet_Crane",  schemaOf<CraneFormSchema>},
+        {"Egret_ParameterSetting",  "T_frmParaSet_Egret",  schemaOf<EgretFormSchema>},
     };
     // clang-format on
     return families;
@@ -50,31 +50,31 @@ const ParameterFamily* familyOf(const ModelCatalogue& catalogue, const QString& 
 
 } // namespace
 
-const FormSpec* FormSpecForPrinter(const ModelCatalogue& catalogue, const QString& printerName)
+const FormSchema* FormSchemaForPrinter(const ModelCatalogue& catalogue, const QString& printerName)
 {
     const ParameterFamily* family = familyOf(catalogue, printerName);
     if (family == nullptr)
-        return &PloverFormSpec();
-    return family->spec ? family->spec() : nullptr;
+        return &PloverFormSchema();
+    return family->schema ? family->schema() : nullptr;
 }
 
 QString FormClassForPrinter(const ModelCatalogue& catalogue, const QString& printerName)
 {
     const ParameterFamily* family = familyOf(catalogue, printerName);
-    return family ? QString::fromLatin1(family->formClass) : PloverFormSpec().formClass;
+    return family ? QString::fromLatin1(family->formClass) : PloverFormSchema().formClass;
 }
 
-std::vector<const FormSpec*> AllFormSpecs()
+std::vector<const FormSchema*> AllFormSchemas()
 {
-    std::vector<const FormSpec*> specs;
+    std::vector<const FormSchema*> schemas;
     for (const ParameterFamily& family : ParameterFamilies()) {
-        if (family.spec == nullptr)
+        if (family.schema == nullptr)
             continue;
-        const FormSpec* spec = family.spec();
-        if (std::find(specs.begin(), specs.end(), spec) == specs.end())
-            specs.push_back(spec);
+        const FormSchema* schema = family.schema();
+        if (std::find(schemas.begin(), schemas.end(), schema) == schemas.end())
+            schemas.push_back(schema);
     }
-    return specs;
+    return schemas;
 }
 
 } // namespace ppu

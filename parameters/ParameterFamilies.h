@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormSpec.h"
+#include "FormSchema.h"
 
 #include <QString>
 
@@ -12,11 +12,11 @@ class ModelCatalogue;
 
 // Which parameter form edits which printers: one row per parameter form list of the
 // catalogue, in the order the choice tests them. Both the Wren and the Finch lists get
-// the Wren form. `spec` is null for a family whose form is not part of this build.
+// the Wren form. `schema` is null for a family whose form is not part of this build.
 struct ParameterFamily {
     const char* listKey;   // [ParameterSet] key of the catalogue
     const char* formClass; // the form that edits the list's printers
-    const FormSpec* (*spec)();
+    const FormSchema* (*schema)();
 };
 const std::vector<ParameterFamily>& ParameterFamilies();
 
@@ -24,12 +24,12 @@ const std::vector<ParameterFamily>& ParameterFamilies();
 // gets the Plover form. Null when the deciding family has no form in this build (such a
 // printer must not be edited with another family's layout, which would overwrite its
 // settings).
-const FormSpec* FormSpecForPrinter(const ModelCatalogue& catalogue, const QString& printerName);
+const FormSchema* FormSchemaForPrinter(const ModelCatalogue& catalogue, const QString& printerName);
 
 // The form class for a printer, by the same choice; also for families without a form.
 QString FormClassForPrinter(const ModelCatalogue& catalogue, const QString& printerName);
 
 // Every form of this build.
-std::vector<const FormSpec*> AllFormSpecs();
+std::vector<const FormSchema*> AllFormSchemas();
 
 } // namespace ppu

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FieldCoding.h"
-#include "FormSpec.h"
+#include "FormSchema.h"
 
 #include <QHash>
 #include <QString>
@@ -16,10 +16,10 @@ class PlainControls final : public FieldControls {
 public:
     PlainControls() = default;
     // The controls of a form as offered for a printer, lists holding their items.
-    explicit PlainControls(const std::vector<ControlSpec>& specs)
+    explicit PlainControls(const std::vector<ControlSchema>& schemas)
     {
-        for (const ControlSpec& spec : specs)
-            controls[spec.name].items = spec.items;
+        for (const ControlSchema& schema : schemas)
+            controls[schema.name].items = schema.items;
     }
 
     struct Control {

@@ -6,9 +6,9 @@
 namespace ppu {
 namespace {
 
-const ControlSpec* find(const std::vector<ControlSpec>& controls, const QString& name)
+const ControlSchema* find(const std::vector<ControlSchema>& controls, const QString& name)
 {
-    for (const ControlSpec& control : controls) {
+    for (const ControlSchema& control : controls) {
         if (control.name == name)
             return &control;
     }
@@ -32,7 +32,7 @@ int foldedIndex(const QStringList& items, const QString& text)
     return -1;
 }
 
-QString valueOf(const ControlSpec& control, const PlainControls& shown)
+QString valueOf(const ControlSchema& control, const PlainControls& shown)
 {
     switch (control.kind) {
     case ControlKind::CheckBox:
@@ -47,20 +47,20 @@ QString valueOf(const ControlSpec& control, const PlainControls& shown)
 
 } // namespace
 
-PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+PlainControls ShowBlock(const FormSchema& schema, const std::vector<ControlSchema>& controls,
                         const QByteArray& block)
 {
     PlainControls shown(controls);
-    SplitSetting(spec.layout, block, shown);
+    SplitSetting(schema.layout, block, shown);
     return shown;
 }
 
-std::vector<SettingValue> DecodeSettings(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+std::vector<SettingValue> DecodeSettings(const FormSchema& schema, const std::vector<ControlSchema>& controls,
                                          const QByteArray& block)
 {
-    const PlainControls shown = ShowBlock(spec, controls, block);
+    const PlainControls shown = ShowBlock(schema, controls, block);
     std::vector<SettingValue> values;
-    for (const ControlSpec& control : controls) {
+    for (const ControlSchema& control : controls) {
         SettingValue v;
         v.control = control.name;
         v.kind = control.kind;
@@ -77,7 +77,7 @@ std::vector<SettingValue> DecodeSettings(const FormSpec& spec, const std::vector
     return values;
 }
 
-SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown,
+SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainControls& shown,
                              const QString& name, const QString& value)
 {
     using Reason = SettingRefusal::Reason;
@@ -88,9 +88,9 @@ SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainCont
         refusal.reason = reason;
         return refusal;
     };
-    const ControlSpec* control = find(controls, name);
+    const ControlSchema* control = find(controls, name);
     if (control == nullptr) {
-        for (const ControlSpec& c : controls)
+        for (const ControlSchema& c : controls)
             refusal.allowed << c.name;
         return refuse(Reason::UnknownSetting);
     }
@@ -142,11 +142,12 @@ SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainCont
     return refusal;
 }
 
-std::vector<SettingDifference> CompareSettings(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+std::vector<SettingDifference> CompareSettings(const FormSchema& schema,
+                                               const std::vector<ControlSchema>& controls,
                                                const QByteArray& first, const QByteArray& second)
 {
-    const std::vector<SettingValue> a = DecodeSettings(spec, controls, first);
-    const std::vector<SettingValue> b = DecodeSettings(spec, controls, second);
+    const std::vector<SettingValue> a = DecodeSettings(schema, controls, first);
+    const std::vector<SettingValue> b = DecodeSettings(schema, controls, second);
     std::vector<SettingDifference> differences;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const QString shownA = a[i].shown ? a[i].value : QString();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormSpec.h"
+#include "FormSchema.h"
 #include "PlainControls.h"
 
 #include <QByteArray>
@@ -23,13 +23,13 @@ struct SettingValue {
     bool shown = true; // false for a setting the form does not show for this block (a gate is off)
 };
 
-// The settings of a block, one per control of the form, in the order the spec declares
+// The settings of a block, one per control of the form, in the order the schema declares
 // them; `controls` are the form's controls as offered for the printer (ControlsFor).
-std::vector<SettingValue> DecodeSettings(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+std::vector<SettingValue> DecodeSettings(const FormSchema& schema, const std::vector<ControlSchema>& controls,
                                          const QByteArray& block);
 
 // The block's settings in controls, as the form shows them.
-PlainControls ShowBlock(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+PlainControls ShowBlock(const FormSchema& schema, const std::vector<ControlSchema>& controls,
                         const QByteArray& block);
 
 // Why a value is refused, with what the setting allows.
@@ -56,7 +56,7 @@ struct SettingRefusal {
 // Changes one setting the way the form would let a user change it: a list item is
 // matched ignoring the case of A-Z, a number must lie within the box's limits (the form
 // would clamp it; a script gets a refusal instead of a silently different value).
-SettingRefusal ChangeSetting(const std::vector<ControlSpec>& controls, PlainControls& shown,
+SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainControls& shown,
                              const QString& control, const QString& value);
 
 // The settings that differ between two blocks, by control.
@@ -64,7 +64,8 @@ struct SettingDifference {
     QString control;
     QString first, second;
 };
-std::vector<SettingDifference> CompareSettings(const FormSpec& spec, const std::vector<ControlSpec>& controls,
+std::vector<SettingDifference> CompareSettings(const FormSchema& schema,
+                                               const std::vector<ControlSchema>& controls,
                                                const QByteArray& first, const QByteArray& second);
 
 } // namespace ppu

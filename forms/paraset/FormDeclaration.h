@@ -5,10 +5,10 @@
 namespace ppu {
 
 // How a parameter form shows its controls, declared once per control: each line of a
-// group names its label and the label's caption key, the control(s) of the form's spec it
+// group names its label and the label's caption key, the control(s) of the form's schema it
 // shows, and an optional hint after them (a caption key, or a fixed text such as a unit).
 // The form builds every widget from these lines, binds every caption to its key, and
-// names every control; a line that names a control the spec does not know, or a spec
+// names every control; a line that names a control the schema does not know, or a schema
 // control no line shows, stops the form from being built.
 //
 // Caption keys beginning with "_" are the shared message texts; every other key is read

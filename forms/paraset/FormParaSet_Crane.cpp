@@ -1,6 +1,6 @@
 #include "FormParaSet_Crane.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 #include <QLineEdit>
 
@@ -38,7 +38,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Crane::T_frmParaSet_Crane(FormContext& ctx) : ParameterForm(ctx, CraneFormSpec(), declaration())
+T_frmParaSet_Crane::T_frmParaSet_Crane(FormContext& ctx)
+    : ParameterForm(ctx, CraneFormSchema(), declaration())
 {
     // The printer reports its label PWM value; it is not set from here.
     Control<QLineEdit>(QStringLiteral("txtLabelPWM"))->setEnabled(false);

@@ -1,7 +1,7 @@
 #include "FormParaSet_Dove.h"
 
 #include "FormParaSet_Ibis.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 namespace {
@@ -14,6 +14,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Dove::T_frmParaSet_Dove(FormContext& ctx) : ParameterForm(ctx, DoveFormSpec(), declaration()) {}
+T_frmParaSet_Dove::T_frmParaSet_Dove(FormContext& ctx) : ParameterForm(ctx, DoveFormSchema(), declaration())
+{
+}
 
 } // namespace ppu

@@ -1,6 +1,6 @@
 #include "FormParaSet_Egret.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ParameterExchange.h"
 
 namespace ppu {
@@ -39,7 +39,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Egret::T_frmParaSet_Egret(FormContext& ctx) : ParameterForm(ctx, EgretFormSpec(), declaration())
+T_frmParaSet_Egret::T_frmParaSet_Egret(FormContext& ctx)
+    : ParameterForm(ctx, EgretFormSchema(), declaration())
 {
 }
 

@@ -1,7 +1,7 @@
 #include "FormParaSet_Gull.h"
 
 #include "FieldCoding.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -46,7 +46,7 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Gull::T_frmParaSet_Gull(FormContext& ctx) : ParameterForm(ctx, GullFormSpec(), declaration())
+T_frmParaSet_Gull::T_frmParaSet_Gull(FormContext& ctx) : ParameterForm(ctx, GullFormSchema(), declaration())
 {
     for (const char* name : {"txtIP1", "txtIP2", "txtIP3", "txtIP4"}) {
         auto* box = Control<QLineEdit>(QString::fromLatin1(name));

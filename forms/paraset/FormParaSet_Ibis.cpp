@@ -1,6 +1,6 @@
 #include "FormParaSet_Ibis.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
@@ -55,6 +55,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Ibis::T_frmParaSet_Ibis(FormContext& ctx) : ParameterForm(ctx, IbisFormSpec(), declaration()) {}
+T_frmParaSet_Ibis::T_frmParaSet_Ibis(FormContext& ctx) : ParameterForm(ctx, IbisFormSchema(), declaration())
+{
+}
 
 } // namespace ppu

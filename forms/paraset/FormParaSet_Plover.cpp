@@ -1,6 +1,6 @@
 #include "FormParaSet_Plover.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 namespace {
@@ -62,7 +62,7 @@ const FormDeclaration& declaration()
 } // namespace
 
 T_frmParaSet_Plover::T_frmParaSet_Plover(FormContext& ctx)
-    : ParameterForm(ctx, PloverFormSpec(), declaration())
+    : ParameterForm(ctx, PloverFormSchema(), declaration())
 {
 }
 

@@ -1,6 +1,6 @@
 #include "FormParaSet_Quail.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 namespace {
@@ -39,7 +39,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Quail::T_frmParaSet_Quail(FormContext& ctx) : ParameterForm(ctx, QuailFormSpec(), declaration())
+T_frmParaSet_Quail::T_frmParaSet_Quail(FormContext& ctx)
+    : ParameterForm(ctx, QuailFormSchema(), declaration())
 {
 }
 

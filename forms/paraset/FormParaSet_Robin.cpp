@@ -1,6 +1,6 @@
 #include "FormParaSet_Robin.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 namespace {
@@ -37,7 +37,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Robin::T_frmParaSet_Robin(FormContext& ctx) : ParameterForm(ctx, RobinFormSpec(), declaration())
+T_frmParaSet_Robin::T_frmParaSet_Robin(FormContext& ctx)
+    : ParameterForm(ctx, RobinFormSchema(), declaration())
 {
 }
 

@@ -1,6 +1,6 @@
 #include "FormParaSet_Wren.h"
 
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 namespace {
@@ -36,6 +36,8 @@ const FormDeclaration& declaration()
 
 } // namespace
 
-T_frmParaSet_Wren::T_frmParaSet_Wren(FormContext& ctx) : ParameterForm(ctx, WrenFormSpec(), declaration()) {}
+T_frmParaSet_Wren::T_frmParaSet_Wren(FormContext& ctx) : ParameterForm(ctx, WrenFormSchema(), declaration())
+{
+}
 
 } // namespace ppu

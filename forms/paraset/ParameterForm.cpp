@@ -24,13 +24,13 @@
 
 namespace ppu {
 
-ParameterForm::ParameterForm(FormContext& ctx, const FormSpec& spec, const FormDeclaration& declaration)
+ParameterForm::ParameterForm(FormContext& ctx, const FormSchema& schema, const FormDeclaration& declaration)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx), btnSet(new QPushButton(this)), btnClose(new QPushButton(this)), spec_(spec)
+      ctx_(ctx), btnSet(new QPushButton(this)), btnClose(new QPushButton(this)), schema_(schema)
 {
     setModal(true);
-    setObjectName(QStringLiteral("frmParaSet_") + spec.family);
+    setObjectName(QStringLiteral("frmParaSet_") + schema.family);
     btnSet->setObjectName(QStringLiteral("btnSet"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnSet->setAutoDefault(false);
@@ -40,13 +40,13 @@ ParameterForm::ParameterForm(FormContext& ctx, const FormSpec& spec, const FormD
     build(declaration);
 }
 
-QWidget* ParameterForm::newControl(const ControlSpec& spec)
+QWidget* ParameterForm::newControl(const ControlSchema& schema)
 {
     QWidget* widget = nullptr;
-    switch (spec.kind) {
+    switch (schema.kind) {
     case ControlKind::List: {
         auto* combo = new QComboBox(this);
-        combo->addItems(spec.items);
+        combo->addItems(schema.items);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         widget = combo;
@@ -57,7 +57,7 @@ QWidget* ParameterForm::newControl(const ControlSpec& spec)
         break;
     case ControlKind::NumberBox: {
         auto* box = new QLineEdit(this);
-        NumericBox::Attach(box, spec.rule, ctx_.messages, ctx_.texts);
+        NumericBox::Attach(box, schema.rule, ctx_.messages, ctx_.texts);
         widget = box;
         break;
     }
@@ -65,8 +65,8 @@ QWidget* ParameterForm::newControl(const ControlSpec& spec)
         widget = new QCheckBox(this);
         break;
     }
-    widget->setObjectName(spec.name);
-    controls_.Add(spec.name, widget);
+    widget->setObjectName(schema.name);
+    controls_.Add(schema.name, widget);
     return widget;
 }
 
@@ -79,7 +79,7 @@ void ParameterForm::bind(QWidget* widget, const char* key)
 void ParameterForm::build(const FormDeclaration& declaration)
 {
     const auto fail = [this](const QString& what) {
-        throw std::logic_error(("the form " + spec_.formClass + " " + what).toStdString());
+        throw std::logic_error(("the form " + schema_.formClass + " " + what).toStdString());
     };
     bind(this, "_ParaSet");
     bind(btnSet, "_Set");
@@ -105,13 +105,13 @@ void ParameterForm::build(const FormDeclaration& declaration)
                         widgets.append(between);
                     }
                     const QString control = QString::fromLatin1(name);
-                    const ControlSpec* spec = spec_.Control(control);
-                    if (spec == nullptr)
-                        fail(QStringLiteral("shows %1, which its spec does not declare").arg(control));
+                    const ControlSchema* schema = schema_.Control(control);
+                    if (schema == nullptr)
+                        fail(QStringLiteral("shows %1, which its schema does not declare").arg(control));
                     if (placed.contains(control))
                         fail(QStringLiteral("shows %1 twice").arg(control));
                     placed.insert(control);
-                    widgets.append(newControl(*spec));
+                    widgets.append(newControl(*schema));
                 }
                 if (line.label == nullptr) {
                     if (widgets.size() != 1 || !qobject_cast<QCheckBox*>(widgets.front()))
@@ -136,7 +136,7 @@ void ParameterForm::build(const FormDeclaration& declaration)
         stack->addStretch(1);
         columns->addLayout(stack.release());
     }
-    for (const ControlSpec& control : spec_.controls) {
+    for (const ControlSchema& control : schema_.controls) {
         if (!placed.contains(control.name))
             fail(QStringLiteral("does not show %1").arg(control.name));
     }
@@ -170,8 +170,8 @@ void ParameterForm::showEvent(QShowEvent* event)
 void ParameterForm::fillLists()
 {
     const QString& printer = ctx_.printer.ActivePrinter.PrinterName;
-    const std::vector<ControlSpec> offered = ControlsFor(spec_, {printer, ctx_.catalogue, ctx_.texts});
-    for (const ControlSpec& control : offered) {
+    const std::vector<ControlSchema> offered = ControlsFor(schema_, {printer, ctx_.catalogue, ctx_.texts});
+    for (const ControlSchema& control : offered) {
         if (control.kind != ControlKind::List)
             continue;
         auto* combo = Control<QComboBox>(control.name);
@@ -195,14 +195,14 @@ void ParameterForm::FormShow()
     fillLists();
     centreOnScreen();
     block_ = QByteArray(ParameterBlockSize, '\0');
-    const FormBlockRead read = ReadFormBlock(ctx_.printer, spec_);
+    const FormBlockRead read = ReadFormBlock(ctx_.printer, schema_);
     blockRead_ = read.Ok();
     if (read.ownPortStep) {
         // The form's own steps before the read failed: nothing was read, so no list
         // claims a setting of the printer.
         readFailure_ = LibraryErrorText(ctx_.texts, read.reason, read.code);
-        ctx_.ShowLibraryError(read.reason.toLatin1().constData(), read.code, spec_.library);
-        for (const ControlSpec& control : spec_.controls) {
+        ctx_.ShowLibraryError(read.reason.toLatin1().constData(), read.code, schema_.library);
+        for (const ControlSchema& control : schema_.controls) {
             if (control.kind == ControlKind::List)
                 Control<QComboBox>(control.name)->setCurrentIndex(-1);
         }
@@ -213,13 +213,14 @@ void ParameterForm::FormShow()
     } else {
         readFailure_ = ctx_.texts.Global(read.reason);
         // What the port said helps only when the library failed, not when the data did.
-        const QString details = read.code != 0 ? ctx_.printer.LastErrorDescription(spec_.library) : QString();
+        const QString details =
+            read.code != 0 ? ctx_.printer.LastErrorDescription(schema_.library) : QString();
         ctx_.messages.Error(Global("_MSG_Title_Error"), readFailure_, details);
     }
     SplitSetting();
     // The form opens on its first setting, not on Set: a stray Enter or Space must not
     // write the printer's settings.
-    for (const ControlSpec& control : spec_.controls) {
+    for (const ControlSchema& control : schema_.controls) {
         QWidget* widget = controls_.Widget(control.name);
         if (widget != nullptr && widget->isEnabled()) {
             widget->setFocus(Qt::OtherFocusReason);
@@ -246,13 +247,13 @@ void ParameterForm::InitLanguage()
 
 void ParameterForm::SplitSetting()
 {
-    ppu::SplitSetting(spec_.layout, block_, controls_);
+    ppu::SplitSetting(schema_.layout, block_, controls_);
     AfterSplit();
 }
 
 void ParameterForm::ReplacePrintSetting()
 {
-    ppu::ReplacePrintSetting(spec_.layout, controls_, block_);
+    ppu::ReplacePrintSetting(schema_.layout, controls_, block_);
 }
 
 void ParameterForm::btnSetClick()
@@ -267,18 +268,18 @@ void ParameterForm::btnSetClick()
     if (!BeforeReplace())
         return;
     try {
-        CheckNumberLimits(spec_, controls_);
+        CheckNumberLimits(schema_, controls_);
         ReplacePrintSetting();
     } catch (const ConversionError& error) {
         ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));
         return;
     }
-    const BlockExchangeResult written = WriteParameterBlock(ctx_.printer, spec_.library, block_);
+    const BlockExchangeResult written = WriteParameterBlock(ctx_.printer, schema_.library, block_);
     if (written.reason == u"_Err_OpenPort") {
         // The code comes first here: "-6:" and the message.
         ctx_.messages.Error(Global("_MSG_Title_Error"),
                             QString::number(written.code) + QLatin1Char(':') + Global("_Err_OpenPort"),
-                            ctx_.printer.LastErrorDescription(spec_.library));
+                            ctx_.printer.LastErrorDescription(schema_.library));
     }
     if (written.Ok())
         ctx_.messages.Information(Global("_MSG_Title_Message"), Global("_ParaSet_OK"));

@@ -2,7 +2,7 @@
 
 #include "FormContext.h"
 #include "FormDeclaration.h"
-#include "FormSpec.h"
+#include "FormSchema.h"
 #include "WidgetControls.h"
 
 #include <QByteArray>
@@ -16,17 +16,17 @@ class QPushButton;
 
 namespace ppu {
 
-// What every parameter form shares: it builds its widgets from its spec and its
+// What every parameter form shares: it builds its widgets from its schema and its
 // declaration, reads the printer's parameter block when it is shown, shows it in its
-// controls by the spec's layout, and writes the edited block back on Set. A form is its
-// declaration, its spec and the few rules no coding covers.
+// controls by the schema's layout, and writes the edited block back on Set. A form is its
+// declaration, its schema and the few rules no coding covers.
 class ParameterForm : public QDialog {
     Q_OBJECT
 public:
     ~ParameterForm() override = default;
 
-    const FormSpec& Spec() const { return spec_; }
-    const ParameterLayout& Layout() const { return spec_.layout; }
+    const FormSchema& Spec() const { return schema_; }
+    const ParameterLayout& Layout() const { return schema_.layout; }
     // The block as the form holds it: empty before the show, 256 bytes after it.
     const QByteArray& Block() const { return block_; }
     // True once the printer's block was read and checked.
@@ -57,7 +57,7 @@ public:
     void btnCloseClick();
 
 protected:
-    ParameterForm(FormContext& ctx, const FormSpec& spec, const FormDeclaration& declaration);
+    ParameterForm(FormContext& ctx, const FormSchema& schema, const FormDeclaration& declaration);
 
     void showEvent(QShowEvent* event) override;
 
@@ -78,12 +78,12 @@ protected:
 
 private:
     void build(const FormDeclaration& declaration);
-    QWidget* newControl(const ControlSpec& spec);
+    QWidget* newControl(const ControlSchema& schema);
     void bind(QWidget* widget, const char* key);
     void fillLists();
     void centreOnScreen();
 
-    const FormSpec& spec_;
+    const FormSchema& schema_;
     WidgetControls controls_;
     QList<Caption> captions_;
     QByteArray block_;

@@ -16,7 +16,7 @@
 
 namespace ppu {
 
-std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormContext& ctx)
+std::unique_ptr<ParameterForm> CreateParameterForm(const FormSchema& schema, FormContext& ctx)
 {
     using Factory = std::function<std::unique_ptr<ParameterForm>(FormContext&)>;
     static const struct {
@@ -34,7 +34,7 @@ std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormCon
         {"T_frmParaSet_Gull", [](FormContext& c) { return std::make_unique<T_frmParaSet_Gull>(c); }},
     };
     for (const auto& form : forms) {
-        if (spec.formClass == QLatin1String(form.formClass))
+        if (schema.formClass == QLatin1String(form.formClass))
             return form.create(ctx);
     }
     return nullptr;
@@ -42,10 +42,10 @@ std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormCon
 
 void OpenParameterForm(FormContext& ctx)
 {
-    const FormSpec* spec = FormSpecForPrinter(ctx.catalogue, ctx.printer.ActivePrinter.PrinterName);
-    if (spec == nullptr)
+    const FormSchema* schema = FormSchemaForPrinter(ctx.catalogue, ctx.printer.ActivePrinter.PrinterName);
+    if (schema == nullptr)
         return;
-    if (std::unique_ptr<ParameterForm> form = CreateParameterForm(*spec, ctx))
+    if (std::unique_ptr<ParameterForm> form = CreateParameterForm(*schema, ctx))
         form->exec();
 }
 

@@ -5,11 +5,11 @@
 namespace ppu {
 
 struct FormContext;
-struct FormSpec;
+struct FormSchema;
 class ParameterForm;
 
-// The widget form of a form spec; null for a spec whose form this program does not carry.
-std::unique_ptr<ParameterForm> CreateParameterForm(const FormSpec& spec, FormContext& ctx);
+// The widget form of a form schema; null for a schema whose form this program does not carry.
+std::unique_ptr<ParameterForm> CreateParameterForm(const FormSchema& schema, FormContext& ctx);
 
 // The main window's parameter-setting action: picks the form for the active printer's
 // name, creates it without an owner, shows it modally and frees it when it closes. A

@@ -11,7 +11,7 @@ namespace ppu {
 
 // The layout engine's view of a form: the controls the form built, by name, as combo
 // boxes, line edits or check boxes. A name with no control of that kind is a fault of the
-// form's spec and throws std::logic_error.
+// form's schema and throws std::logic_error.
 class WidgetControls final : public FieldControls {
 public:
     void Add(const QString& name, QWidget* widget) { widgets_.insert(name, widget); }

@@ -124,10 +124,10 @@ class EscFormEndToEnd : public ParameterFormEndToEnd, public ::testing::WithPara
 
 // The factory block of the family with a value of its own in every byte its form does
 // not edit, so that a write touching any of them shows.
-QByteArray SeededBlock(const Family& c, const FormSpec& spec)
+QByteArray SeededBlock(const Family& c, const FormSchema& schema)
 {
     QByteArray block = vprinter::Block::Factory(*vprinter::FindFamily(QString::fromLatin1(c.family)));
-    const std::vector<int> owned = OwnedOffsets(spec.layout);
+    const std::vector<int> owned = OwnedOffsets(schema.layout);
     for (int i = 1; i < 254; ++i) {
         if (std::find(owned.begin(), owned.end(), i) == owned.end())
             block[i] = static_cast<char>((i * 13 + 5) & 0xFF);
@@ -140,13 +140,13 @@ QByteArray SeededBlock(const Family& c, const FormSpec& spec)
 TEST_P(EscFormEndToEnd, ShowsThePrintersSettingsAndWritesBackOnlyTheChanges)
 {
     const Family& c = GetParam();
-    const FormSpec* spec = nullptr;
-    for (const FormSpec* s : AllFormSpecs()) {
+    const FormSchema* schema = nullptr;
+    for (const FormSchema* s : AllFormSchemas()) {
         if (s->formClass == QLatin1String(c.formClass))
-            spec = s;
+            schema = s;
     }
-    ASSERT_NE(spec, nullptr);
-    const QByteArray seeded = SeededBlock(c, *spec);
+    ASSERT_NE(schema, nullptr);
+    const QByteArray seeded = SeededBlock(c, *schema);
     VirtualPrinterProcess vp;
     ASSERT_TRUE(StartPrinter(vp, QString::fromLatin1(c.family), seeded)) << vp.Log().toStdString();
     program.WriteFile(QStringLiteral("PrinterList.txt"),

@@ -1,5 +1,5 @@
-// What holds for every parameter form: it is built from its spec and its declaration,
-// every input control is a control of its spec and bound by its layout, and every caption
+// What holds for every parameter form: it is built from its schema and its declaration,
+// every input control is a control of its schema and bound by its layout, and every caption
 // key it binds is in each section of the delivered language file.
 #include "IniFile.h"
 #include "ParameterFamilies.h"
@@ -10,18 +10,18 @@
 namespace ppu::test {
 namespace {
 
-class FormBinding : public ParasetFixture, public ::testing::WithParamInterface<const FormSpec*> {};
+class FormBinding : public ParasetFixture, public ::testing::WithParamInterface<const FormSchema*> {};
 
-TEST_P(FormBinding, InputControlsAreTheSpecsControlsAndEveryCaptionKeyIsDelivered)
+TEST_P(FormBinding, InputControlsAreTheSchemasControlsAndEveryCaptionKeyIsDelivered)
 {
-    const FormSpec& spec = *GetParam();
-    EXPECT_TRUE(FormSpecProblems(spec).isEmpty()) << FormSpecProblems(spec).join(u'\n').toStdString();
+    const FormSchema& schema = *GetParam();
+    EXPECT_TRUE(FormSchemaProblems(schema).isEmpty()) << FormSchemaProblems(schema).join(u'\n').toStdString();
 
-    Open(spec, SealedBlock(QByteArray(1, '\x78')));
+    Open(schema, SealedBlock(QByteArray(1, '\x78')));
     // The form opens on its first setting; Set never holds the focus, so a stray Enter
     // or Space cannot write.
     ASSERT_NE(form->focusWidget(), nullptr);
-    EXPECT_EQ(form->focusWidget()->objectName(), spec.controls.front().name);
+    EXPECT_EQ(form->focusWidget()->objectName(), schema.controls.front().name);
     EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("btnSet"))->isDefault());
     QStringList inputs;
     for (QWidget* w : form->findChildren<QWidget*>()) {
@@ -30,14 +30,14 @@ TEST_P(FormBinding, InputControlsAreTheSpecsControlsAndEveryCaptionKeyIsDelivere
             inputs << w->objectName();
     }
     QStringList declared;
-    for (const ControlSpec& control : spec.controls)
+    for (const ControlSchema& control : schema.controls)
         declared << control.name;
     inputs.sort();
     declared.sort();
     EXPECT_EQ(inputs, declared);
 
-    // Lists show what the spec offers (code-page lists filled at the show).
-    for (const ControlSpec& control : spec.controls) {
+    // Lists show what the schema offers (code-page lists filled at the show).
+    for (const ControlSchema& control : schema.controls) {
         if (control.kind != ControlKind::List)
             continue;
         const QComboBox* list = form->Control<QComboBox>(control.name);
@@ -59,26 +59,26 @@ TEST_P(FormBinding, InputControlsAreTheSpecsControlsAndEveryCaptionKeyIsDelivere
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, FormBinding, ::testing::ValuesIn(AllFormSpecs()),
-                         [](const ::testing::TestParamInfo<const FormSpec*>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryForm, FormBinding, ::testing::ValuesIn(AllFormSchemas()),
+                         [](const ::testing::TestParamInfo<const FormSchema*>& info) {
                              return info.param->family.toStdString();
                          });
 
-// A form whose declaration and spec disagree is not built.
+// A form whose declaration and schema disagree is not built.
 class MisdeclaredForm : public ParameterForm {
 public:
-    MisdeclaredForm(FormContext& ctx, const FormSpec& spec, const FormDeclaration& declaration)
-        : ParameterForm(ctx, spec, declaration)
+    MisdeclaredForm(FormContext& ctx, const FormSchema& schema, const FormDeclaration& declaration)
+        : ParameterForm(ctx, schema, declaration)
     {
     }
 };
 
-TEST_F(ParasetFixture, ADeclarationThatDisagreesWithItsSpecStopsTheForm)
+TEST_F(ParasetFixture, ADeclarationThatDisagreesWithItsSchemaStopsTheForm)
 {
-    FormSpec spec;
-    spec.family = QStringLiteral("Test");
-    spec.formClass = QStringLiteral("T_frmParaSet_Test");
-    spec.controls = {TextControl("txtName"), CheckControl("chkOn")};
+    FormSchema schema;
+    schema.family = QStringLiteral("Test");
+    schema.formClass = QStringLiteral("T_frmParaSet_Test");
+    schema.controls = {TextControl("txtName"), CheckControl("chkOn")};
     const auto group = [](std::vector<FormLine> lines) {
         return FormDeclaration{{{FormGroup{"gpbOther", "_Other", std::move(lines)}}}};
     };
@@ -94,8 +94,8 @@ TEST_F(ParasetFixture, ADeclarationThatDisagreesWithItsSpecStopsTheForm)
         {"unlabelled text box", group({ppu::Check("txtName", "_Set"), on})},
     };
     for (const auto& c : cases)
-        EXPECT_THROW(MisdeclaredForm(ctx, spec, c.declaration), std::logic_error) << c.what;
-    EXPECT_NO_THROW(MisdeclaredForm(ctx, spec, group({name, on})));
+        EXPECT_THROW(MisdeclaredForm(ctx, schema, c.declaration), std::logic_error) << c.what;
+    EXPECT_NO_THROW(MisdeclaredForm(ctx, schema, group({name, on})));
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace ppu::test {
 namespace {
 
-using LooksCase = std::tuple<const FormSpec*, const char*>;
+using LooksCase = std::tuple<const FormSchema*, const char*>;
 
 class FormLooks : public ParasetFixture, public ::testing::WithParamInterface<LooksCase> {
 protected:
@@ -40,8 +40,8 @@ QString CaptionOf(const QWidget* w)
 
 TEST_P(FormLooks, EveryCaptionIsSetAndFitsItsControl)
 {
-    const FormSpec& spec = *std::get<0>(GetParam());
-    Open(spec, SealedBlock(QByteArray(1, '\x78')));
+    const FormSchema& schema = *std::get<0>(GetParam());
+    Open(schema, SealedBlock(QByteArray(1, '\x78')));
     // Layout requests travel from the groups up to the form one event round at a time.
     for (int round = 0; round < 5; ++round)
         QApplication::processEvents();
@@ -107,13 +107,12 @@ TEST_P(FormLooks, EveryCaptionIsSetAndFitsItsControl)
 
     const QString shots = qEnvironmentVariable("PPU_SCREENSHOT_DIR");
     if (!shots.isEmpty())
-        form->grab().save(
-            shots +
-            QStringLiteral("/%1-%2.png").arg(spec.family.toLower(), QLatin1String(std::get<1>(GetParam()))));
+        form->grab().save(shots + QStringLiteral("/%1-%2.png")
+                                      .arg(schema.family.toLower(), QLatin1String(std::get<1>(GetParam()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsAndLanguages, FormLooks,
-                         ::testing::Combine(::testing::ValuesIn(AllFormSpecs()),
+                         ::testing::Combine(::testing::ValuesIn(AllFormSchemas()),
                                             ::testing::Values("2052", "1033", "1028", "1041")),
                          [](const ::testing::TestParamInfo<LooksCase>& info) {
                              return std::get<0>(info.param)->family.toStdString() + "_" +

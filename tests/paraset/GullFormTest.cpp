@@ -41,7 +41,7 @@ protected:
 
     void OpenGull()
     {
-        Open(GullFormSpec(), Block());
+        Open(GullFormSchema(), Block());
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(messages.boxes.isEmpty());
     }

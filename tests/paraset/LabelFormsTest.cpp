@@ -65,7 +65,7 @@ protected:
 TEST_F(LabelForms, CraneMakesItsHandleAndReadsOnThePortItOpened)
 {
     Select("Crane C3");
-    Open(CraneFormSpec(), CraneBlock());
+    Open(CraneFormSchema(), CraneBlock());
     EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
     EXPECT_TRUE(form->BlockRead());
     // One open for the whole show: the block comes over the port the form opened.
@@ -115,7 +115,7 @@ TEST_F(LabelForms, SnipePrintersOfferTheFifthDensity)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.printer);
         Select(row.printer);
-        Open(CraneFormSpec(), block);
+        Open(CraneFormSchema(), block);
         EXPECT_EQ(List("cmbDensity")->count(), row.items);
         EXPECT_EQ(List("cmbDensity")->currentIndex(), row.selected);
     }
@@ -125,7 +125,7 @@ TEST_F(LabelForms, EgretDropsWhatThePrinterStillHadToSendBeforeAskingForTheBlock
 {
     Select("Egret E4");
     const QByteArray stale = "OK\r\n\x06\x06" + QByteArray(40, '\x15');
-    Open(EgretFormSpec(), EgretBlock(), stale);
+    Open(EgretFormSchema(), EgretBlock(), stale);
     EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
     EXPECT_TRUE(form->BlockRead());
     EXPECT_EQ(tspl.Functions(), (QStringList{"PrtPrinterCreatorW", "PrtPortOpenW", "PrtReadData",
@@ -158,27 +158,27 @@ TEST_F(LabelForms, EgretDropsWhatThePrinterStillHadToSendBeforeAskingForTheBlock
 TEST_F(LabelForms, AFormThatCouldNotReachThePrinterReadsNothingAndSetWritesNothing)
 {
     const struct {
-        const FormSpec& spec;
+        const FormSchema& schema;
         const char* printer;
         const char* function;
         QList<int> results;
         const char16_t* message;
     } rows[] = {
-        /* 1 */ {CraneFormSpec(), "Crane C3", "PrtPrinterCreatorW", {7}, u"Create failed:7"},
-        /* 2 */ {CraneFormSpec(), "Crane C3", "PrtPortOpenW", {3}, u"Open port failed:3"},
-        /* 3 */ {EgretFormSpec(), "Egret E4", "PrtPrinterCreatorW", {9}, u"Create failed:9"},
-        /* 4 */ {EgretFormSpec(), "Egret E4", "PrtPortOpenW", {5, 5}, u"Open port failed:5"}, // after the
-                                                                                              // retry
+        /* 1 */ {CraneFormSchema(), "Crane C3", "PrtPrinterCreatorW", {7}, u"Create failed:7"},
+        /* 2 */ {CraneFormSchema(), "Crane C3", "PrtPortOpenW", {3}, u"Open port failed:3"},
+        /* 3 */ {EgretFormSchema(), "Egret E4", "PrtPrinterCreatorW", {9}, u"Create failed:9"},
+        /* 4 */ {EgretFormSchema(), "Egret E4", "PrtPortOpenW", {5, 5}, u"Open port failed:5"}, // after the
+                                                                                                // retry
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
         SCOPED_TRACE(testing::Message() << "row " << i + 1 << ": " << row.printer << " " << row.function);
         Select(row.printer);
         messages.Clear();
-        FakePrinterLibrary& library = LibraryOf(row.spec);
+        FakePrinterLibrary& library = LibraryOf(row.schema);
         library.results.clear();
         library.Script(QString::fromLatin1(row.function), row.results);
-        Open(row.spec, row.spec.library == LibraryKind::Cpcl ? CraneBlock() : EgretBlock());
+        Open(row.schema, row.schema.library == LibraryKind::Cpcl ? CraneBlock() : EgretBlock());
         library.results.clear();
 
         ASSERT_EQ(messages.boxes.size(), 1);
@@ -207,7 +207,7 @@ TEST_F(LabelForms, AFormThatCouldNotReachThePrinterReadsNothingAndSetWritesNothi
 TEST_F(LabelForms, EgretNumericBoxesTakeAMinusAndKeepTheirLimits)
 {
     Select("Egret E4");
-    Open(EgretFormSpec(), EgretBlock());
+    Open(EgretFormSchema(), EgretBlock());
     QApplication::setActiveWindow(form.get());
     const struct {
         const char* box;

@@ -1,6 +1,6 @@
 #include "ParameterFamilies.h"
 #include "ByteText.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 #include "TempProgramDir.h"
 #include "TestLocations.h"
@@ -19,8 +19,8 @@ TEST(ParameterFamilies, TheChoiceTableCoversTheCataloguesListsInItsOrder)
     for (std::size_t i = 0; i < families.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i << " " << families[i].listKey);
         EXPECT_EQ(QString::fromLatin1(families[i].listKey), keys[static_cast<qsizetype>(i)]);
-        if (families[i].spec != nullptr) {
-            EXPECT_EQ(families[i].spec()->formClass, QString::fromLatin1(families[i].formClass));
+        if (families[i].schema != nullptr) {
+            EXPECT_EQ(families[i].schema()->formClass, QString::fromLatin1(families[i].formClass));
         }
     }
 }
@@ -55,13 +55,13 @@ TEST(ParameterFamilies, PrinterNameChoosesByTheFirstListHoldingIt)
         SCOPED_TRACE(testing::Message() << "row " << i << " " << c.printer);
         const QString printer = QString::fromLatin1(c.printer);
         EXPECT_EQ(FormClassForPrinter(catalogue, printer), QString::fromLatin1(c.form));
-        // A printer gets the spec of its own form or none, never another family's.
-        const FormSpec* spec = FormSpecForPrinter(catalogue, printer);
-        if (spec != nullptr) {
-            EXPECT_EQ(spec->formClass, QString::fromLatin1(c.form));
+        // A printer gets the schema of its own form or none, never another family's.
+        const FormSchema* schema = FormSchemaForPrinter(catalogue, printer);
+        if (schema != nullptr) {
+            EXPECT_EQ(schema->formClass, QString::fromLatin1(c.form));
         }
     }
-    EXPECT_EQ(FormSpecForPrinter(catalogue, QStringLiteral("A")), &PloverFormSpec());
+    EXPECT_EQ(FormSchemaForPrinter(catalogue, QStringLiteral("A")), &PloverFormSchema());
 }
 
 // The delivered catalogue: every printer opens a form that exchanges the block in the
@@ -95,8 +95,8 @@ TEST(ParameterFamilies, EveryDeliveredPrinterGetsAFormOfItsOwnLanguage)
                                                                   : LibraryKind::Esc; // ESC and ZPL
         const QString formClass = FormClassForPrinter(catalogue, printer);
         EXPECT_EQ(formLibrary(formClass), language) << formClass.toStdString();
-        if (const FormSpec* spec = FormSpecForPrinter(catalogue, printer)) {
-            EXPECT_EQ(spec->library, formLibrary(formClass));
+        if (const FormSchema* schema = FormSchemaForPrinter(catalogue, printer)) {
+            EXPECT_EQ(schema->library, formLibrary(formClass));
         }
         if (catalogue.ParameterFormListOf(printer).isEmpty() && kind == ProtocolKind::Esc)
             ++escPrintersOnTheDefault;

@@ -2,7 +2,7 @@
 
 #include "FormContext.h"
 #include "FormParaSet_Plover.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ParameterExchange.h"
 #include "ParameterFormFactory.h"
 #include "TempProgramDir.h"
@@ -138,28 +138,28 @@ protected:
     // Shows a Plover form on a printer that answers with `block` (nothing when empty).
     T_frmParaSet_Plover& Open(const QByteArray& block)
     {
-        return static_cast<T_frmParaSet_Plover&>(Open(PloverFormSpec(), block));
+        return static_cast<T_frmParaSet_Plover&>(Open(PloverFormSchema(), block));
     }
 
-    FakePrinterLibrary& LibraryOf(const FormSpec& spec)
+    FakePrinterLibrary& LibraryOf(const FormSchema& schema)
     {
-        return spec.library == LibraryKind::Tspl ? tspl : spec.library == LibraryKind::Cpcl ? cpcl : esc;
+        return schema.library == LibraryKind::Tspl ? tspl : schema.library == LibraryKind::Cpcl ? cpcl : esc;
     }
 
-    // Shows the form of a spec on a printer that answers with `block` on the form's library.
+    // Shows the form of a schema on a printer that answers with `block` on the form's library.
     // A TSPL printer first has `pending` waiting to be read (nothing when empty).
-    ParameterForm& Open(const FormSpec& spec, const QByteArray& block, const QByteArray& pending = {})
+    ParameterForm& Open(const FormSchema& schema, const QByteArray& block, const QByteArray& pending = {})
     {
-        FakePrinterLibrary& library = LibraryOf(spec);
-        if (printer.Handle(spec.library) == nullptr)
-            printer.CreatePrinter(spec.library, QStringLiteral("LM"));
+        FakePrinterLibrary& library = LibraryOf(schema);
+        if (printer.Handle(schema.library) == nullptr)
+            printer.CreatePrinter(schema.library, QStringLiteral("LM"));
         library.Clear();
-        if (spec.library == LibraryKind::Tspl)
+        if (schema.library == LibraryKind::Tspl)
             library.Answer(pending);
         if (!block.isEmpty())
             library.Answer(block);
-        form = CreateParameterForm(spec, ctx);
-        EXPECT_NE(form, nullptr) << spec.formClass.toStdString();
+        form = CreateParameterForm(schema, ctx);
+        EXPECT_NE(form, nullptr) << schema.formClass.toStdString();
         form->show();
         return *form;
     }

@@ -1,5 +1,5 @@
 #include "SettingValues.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 #include "ParameterExchange.h"
 #include "ParameterLayout.h"
@@ -30,14 +30,15 @@ class SettingValues : public ::testing::Test {
 protected:
     TextStore texts;
     ModelCatalogue catalogue{texts};
-    const FormSpec& spec = PloverFormSpec();
-    std::vector<ControlSpec> controls = ControlsFor(spec, {QStringLiteral("Plover P58"), catalogue, texts});
+    const FormSchema& schema = PloverFormSchema();
+    std::vector<ControlSchema> controls =
+        ControlsFor(schema, {QStringLiteral("Plover P58"), catalogue, texts});
 };
 
 TEST_F(SettingValues, ABlockDecodesToOneValueAControlAsTheFormShowsIt)
 {
-    const std::vector<SettingValue> values = DecodeSettings(spec, controls, PloverBlock());
-    ASSERT_EQ(values.size(), spec.controls.size());
+    const std::vector<SettingValue> values = DecodeSettings(schema, controls, PloverBlock());
+    ASSERT_EQ(values.size(), schema.controls.size());
     const auto value = [&](const char* name) {
         for (const SettingValue& v : values) {
             if (v.control == QLatin1String(name))
@@ -84,7 +85,7 @@ TEST_F(SettingValues, ChangesAreTakenOrRefusedAsTheFormWouldTakeThem)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(testing::Message() << "row " << i << " " << c.control << "=" << c.value);
-        PlainControls shown = ShowBlock(spec, controls, PloverBlock());
+        PlainControls shown = ShowBlock(schema, controls, PloverBlock());
         const SettingRefusal refusal = ChangeSetting(controls, shown, c.control, c.value);
         EXPECT_EQ(refusal.reason, c.reason);
         if (c.reason == Reason::None) {
@@ -106,16 +107,16 @@ TEST_F(SettingValues, ChangesAreTakenOrRefusedAsTheFormWouldTakeThem)
 TEST_F(SettingValues, AChangedBlockDiffersOnlyInTheChangedSettingsAndKeepsWhatTheFormDoesNotShow)
 {
     const QByteArray before = PloverBlock();
-    PlainControls shown = ShowBlock(spec, controls, before);
+    PlainControls shown = ShowBlock(schema, controls, before);
     ASSERT_FALSE(ChangeSetting(controls, shown, QStringLiteral("cmbDensity"), QStringLiteral("9")).Refused());
     ASSERT_FALSE(
         ChangeSetting(controls, shown, QStringLiteral("txtBTName"), QStringLiteral("NEW")).Refused());
     QByteArray after = before;
-    ReplacePrintSetting(spec.layout, shown, after);
+    ReplacePrintSetting(schema.layout, shown, after);
     after = SealedBlock(after);
     EXPECT_EQ(after.mid(39, 15), before.mid(39, 15)) << "the hidden device class name is kept";
 
-    const std::vector<SettingDifference> differences = CompareSettings(spec, controls, before, after);
+    const std::vector<SettingDifference> differences = CompareSettings(schema, controls, before, after);
     ASSERT_EQ(differences.size(), 2u);
     EXPECT_EQ(differences[0].control, "txtBTName");
     EXPECT_EQ(differences[0].first, "P58");

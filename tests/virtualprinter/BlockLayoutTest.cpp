@@ -86,16 +86,16 @@ TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
     ppu::ModelCatalogue catalogue(texts);
     catalogue.LoadCatalogueLists();
     QStringList checked;
-    for (const ppu::FormSpec* spec : ppu::AllFormSpecs()) {
+    for (const ppu::FormSchema* schema : ppu::AllFormSchemas()) {
         for (const PrinterFamily& family : AllFamilies()) {
-            if (family.layout != spec->family)
+            if (family.layout != schema->family)
                 continue;
-            SCOPED_TRACE(qPrintable(family.name + QStringLiteral(" in the ") + spec->formClass));
+            SCOPED_TRACE(qPrintable(family.name + QStringLiteral(" in the ") + schema->formClass));
             checked << family.name;
             QList<QPair<int, int>> engine, form;
             for (const BlockField& field : family.fields)
                 engine << qMakePair(field.offset, field.width);
-            for (const ppu::FieldRow& row : spec->layout)
+            for (const ppu::FieldRow& row : schema->layout)
                 form << qMakePair(row.offset, row.width);
             std::sort(engine.begin(), engine.end());
             std::sort(form.begin(), form.end());
@@ -103,9 +103,9 @@ TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
 
             const QString printer = family.printerName;
             const QByteArray factory = Block::Factory(family);
-            ppu::PlainControls controls(ppu::ControlsFor(*spec, {printer, catalogue, texts}));
-            ppu::SplitSetting(spec->layout, factory, controls);
-            for (const ppu::ControlSpec& control : spec->controls) {
+            ppu::PlainControls controls(ppu::ControlsFor(*schema, {printer, catalogue, texts}));
+            ppu::SplitSetting(schema->layout, factory, controls);
+            for (const ppu::ControlSchema& control : schema->controls) {
                 if (control.kind == ppu::ControlKind::List) {
                     EXPECT_GE(controls.Index(control.name), 0)
                         << qPrintable(control.name) << " shows no item";
@@ -116,7 +116,7 @@ TEST(BlockLayout, TheUtilitysFormsReadEveryFactoryBlockAsRealChoices)
                 }
             }
             QByteArray stored = factory;
-            ppu::ReplacePrintSetting(spec->layout, controls, stored);
+            ppu::ReplacePrintSetting(schema->layout, controls, stored);
             for (int i = 0; i < Block::Size; ++i) {
                 EXPECT_EQ(static_cast<unsigned char>(stored[i]), static_cast<unsigned char>(factory[i]))
                     << "byte " << i;

@@ -1,4 +1,4 @@
-#include "FormSpec.h"
+#include "FormSchema.h"
 
 #include "CodePageTables.h"
 #include "TextStore.h"
@@ -7,9 +7,9 @@
 
 namespace ppu {
 
-const ControlSpec* FormSpec::Control(const QString& name) const
+const ControlSchema* FormSchema::Control(const QString& name) const
 {
-    for (const ControlSpec& control : controls) {
+    for (const ControlSchema& control : controls) {
         if (control.name == name)
             return &control;
     }
@@ -18,50 +18,50 @@ const ControlSpec* FormSpec::Control(const QString& name) const
 
 namespace {
 
-ControlSpec control(const char* name, ControlKind kind)
+ControlSchema control(const char* name, ControlKind kind)
 {
-    ControlSpec spec;
-    spec.name = QString::fromLatin1(name);
-    spec.kind = kind;
-    return spec;
+    ControlSchema schema;
+    schema.name = QString::fromLatin1(name);
+    schema.kind = kind;
+    return schema;
 }
 
 } // namespace
 
-ControlSpec ListControl(const char* name, const QStringList& items)
+ControlSchema ListControl(const char* name, const QStringList& items)
 {
-    ControlSpec spec = control(name, ControlKind::List);
-    spec.items = items;
-    return spec;
+    ControlSchema schema = control(name, ControlKind::List);
+    schema.items = items;
+    return schema;
 }
 
-ControlSpec LocalizedListControl(const char* name, const QStringList& itemKeys)
+ControlSchema LocalizedListControl(const char* name, const QStringList& itemKeys)
 {
-    ControlSpec spec = control(name, ControlKind::List);
-    spec.itemKeys = itemKeys;
-    return spec;
+    ControlSchema schema = control(name, ControlKind::List);
+    schema.itemKeys = itemKeys;
+    return schema;
 }
 
-ControlSpec CodePageControl(const char* name, CodePageList list)
+ControlSchema CodePageControl(const char* name, CodePageList list)
 {
-    ControlSpec spec = control(name, ControlKind::List);
-    spec.codePages = list;
-    return spec;
+    ControlSchema schema = control(name, ControlKind::List);
+    schema.codePages = list;
+    return schema;
 }
 
-ControlSpec TextControl(const char* name)
+ControlSchema TextControl(const char* name)
 {
     return control(name, ControlKind::TextBox);
 }
 
-ControlSpec NumberControl(const char* name, const NumericRule& rule)
+ControlSchema NumberControl(const char* name, const NumericRule& rule)
 {
-    ControlSpec spec = control(name, ControlKind::NumberBox);
-    spec.rule = rule;
-    return spec;
+    ControlSchema schema = control(name, ControlKind::NumberBox);
+    schema.rule = rule;
+    return schema;
 }
 
-ControlSpec CheckControl(const char* name)
+ControlSchema CheckControl(const char* name)
 {
     return control(name, ControlKind::CheckBox);
 }
@@ -118,16 +118,16 @@ QStringList NumberedItems(int count)
     return items;
 }
 
-void RemoveControl(FormSpec& spec, const QString& name)
+void RemoveControl(FormSchema& schema, const QString& name)
 {
-    std::erase_if(spec.controls, [&](const ControlSpec& control) { return control.name == name; });
-    RemoveField(spec.layout, name);
+    std::erase_if(schema.controls, [&](const ControlSchema& control) { return control.name == name; });
+    RemoveField(schema.layout, name);
 }
 
-std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting)
+std::vector<ControlSchema> ControlsFor(const FormSchema& schema, const FormSetting& setting)
 {
-    std::vector<ControlSpec> controls = spec.controls;
-    for (ControlSpec& control : controls) {
+    std::vector<ControlSchema> controls = schema.controls;
+    for (ControlSchema& control : controls) {
         if (!control.itemKeys.isEmpty()) {
             control.items.clear();
             for (const QString& key : control.itemKeys)
@@ -139,20 +139,20 @@ std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& se
         else if (control.codePages == CodePageList::Pipit)
             control.items = CodePageNames(QStringLiteral("Pipit"));
     }
-    if (spec.adapt)
-        spec.adapt(controls, setting);
+    if (schema.adapt)
+        schema.adapt(controls, setting);
     return controls;
 }
 
-void CheckNumberLimits(const FormSpec& spec, const FieldControls& controls)
+void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls)
 {
-    for (const FieldRow& row : spec.layout) {
+    for (const FieldRow& row : schema.layout) {
         if (row.writeOrder == NotWritten || row.coding.kind != CodingKind::Number)
             continue;
         // A gated field that was not shown is not stored either.
         if (!row.shownWhenTicked.isEmpty() && !controls.Enabled(row.controls.front()))
             continue;
-        if (const ControlSpec* control = spec.Control(row.controls.front()))
+        if (const ControlSchema* control = schema.Control(row.controls.front()))
             RequireWithinLimits(controls.Text(control->name), control->rule);
     }
 }
@@ -176,23 +176,23 @@ bool suits(CodingKind coding, ControlKind kind)
 
 } // namespace
 
-QStringList FormSpecProblems(const FormSpec& spec)
+QStringList FormSchemaProblems(const FormSchema& schema)
 {
     QStringList problems;
     QSet<QString> declared;
-    for (const ControlSpec& control : spec.controls) {
+    for (const ControlSchema& control : schema.controls) {
         if (declared.contains(control.name))
             problems << QStringLiteral("%1 is declared twice").arg(control.name);
         declared.insert(control.name);
         if (control.kind == ControlKind::List && control.items.isEmpty() && control.itemKeys.isEmpty() &&
-            control.codePages == CodePageList::None && !spec.adapt)
+            control.codePages == CodePageList::None && !schema.adapt)
             problems << QStringLiteral("the list %1 offers no items").arg(control.name);
     }
     QSet<QString> shown;
-    for (const FieldRow& row : spec.layout) {
+    for (const FieldRow& row : schema.layout) {
         for (const QString& name : row.controls) {
             shown.insert(name);
-            const ControlSpec* control = spec.Control(name);
+            const ControlSchema* control = schema.Control(name);
             if (control == nullptr)
                 problems << QStringLiteral("the row at %1 names %2, which the form does not declare")
                                 .arg(row.offset)
@@ -203,7 +203,7 @@ QStringList FormSpecProblems(const FormSpec& spec)
                                 .arg(name);
         }
         if (!row.shownWhenTicked.isEmpty()) {
-            const ControlSpec* gate = spec.Control(row.shownWhenTicked);
+            const ControlSchema* gate = schema.Control(row.shownWhenTicked);
             if (gate == nullptr || gate->kind != ControlKind::CheckBox)
                 problems << QStringLiteral(
                                 "the row at %1 is gated by %2, which is not a check box of the form")
@@ -211,11 +211,11 @@ QStringList FormSpecProblems(const FormSpec& spec)
                                 .arg(row.shownWhenTicked);
         }
     }
-    for (const ControlSpec& control : spec.controls) {
+    for (const ControlSchema& control : schema.controls) {
         if (!shown.contains(control.name))
             problems << QStringLiteral("%1 is declared but no row shows it").arg(control.name);
     }
-    return problems + LayoutProblems(spec.layout);
+    return problems + LayoutProblems(schema.layout);
 }
 
 } // namespace ppu

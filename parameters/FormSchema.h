@@ -27,7 +27,7 @@ enum class ControlKind {
 enum class CodePageList { None, Default, Pipit };
 
 // One control of a form and what it offers.
-struct ControlSpec {
+struct ControlSchema {
     QString name; // object name, also the setting's name in the command-line tool
     ControlKind kind = ControlKind::TextBox;
     QStringList items;    // List: fixed items, not localized
@@ -36,13 +36,13 @@ struct ControlSpec {
     NumericRule rule; // NumberBox
 };
 
-// Declarations of the controls a form spec lists.
-ControlSpec ListControl(const char* name, const QStringList& items);
-ControlSpec LocalizedListControl(const char* name, const QStringList& itemKeys);
-ControlSpec CodePageControl(const char* name, CodePageList list = CodePageList::Default);
-ControlSpec TextControl(const char* name);
-ControlSpec NumberControl(const char* name, const NumericRule& rule = {});
-ControlSpec CheckControl(const char* name);
+// Declarations of the controls a form schema lists.
+ControlSchema ListControl(const char* name, const QStringList& items);
+ControlSchema LocalizedListControl(const char* name, const QStringList& itemKeys);
+ControlSchema CodePageControl(const char* name, CodePageList list = CodePageList::Default);
+ControlSchema TextControl(const char* name);
+ControlSchema NumberControl(const char* name, const NumericRule& rule = {});
+ControlSchema CheckControl(const char* name);
 
 // The rates the serial and infrared lists offer, in list order.
 const QStringList& BaudRateItems();
@@ -74,35 +74,35 @@ enum class BlockRead { Exchange, OwnPort, OwnPortDrained };
 // A parameter form without its widgets: which library exchanges the block, the block
 // layout, and the controls with their items and limits. The form builds its widgets from
 // it, and the command-line tool reads and writes settings by control name through it.
-struct FormSpec {
+struct FormSchema {
     QString family;    // "Plover"; also the middle of the form's language keys
     QString formClass; // "T_frmParaSet_Plover"
     LibraryKind library = LibraryKind::Esc;
     ppu::BlockRead blockRead = ppu::BlockRead::Exchange;
     ParameterLayout layout;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlSchema> controls;
     // Rules that change the offered items for a printer (lists built from its name).
-    std::function<void(std::vector<ControlSpec>& controls, const FormSetting& setting)> adapt;
+    std::function<void(std::vector<ControlSchema>& controls, const FormSetting& setting)> adapt;
 
-    const ControlSpec* Control(const QString& name) const;
+    const ControlSchema* Control(const QString& name) const;
 };
 
 // Takes a control and the row that shows it out of a form: a family that lacks one
 // setting of a sister family's form. The later rows move up in the read and write orders.
-void RemoveControl(FormSpec& spec, const QString& name);
+void RemoveControl(FormSchema& schema, const QString& name);
 
 // The controls of a form as they are offered for a printer: localized items resolved
 // in the current language, code-page lists filled, the form's own rules applied.
-std::vector<ControlSpec> ControlsFor(const FormSpec& spec, const FormSetting& setting);
+std::vector<ControlSchema> ControlsFor(const FormSchema& schema, const FormSetting& setting);
 
 // Refuses values Set must not store, before anything is stored: the first numeric box
 // the layout writes whose number lies outside its limits throws ConversionError
 // (RequireWithinLimits). The forms and the command-line tool both call it.
-void CheckNumberLimits(const FormSpec& spec, const FieldControls& controls);
+void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls);
 
-// What is wrong with a form spec besides its layout: controls declared twice, layout
+// What is wrong with a form schema besides its layout: controls declared twice, layout
 // rows naming controls the form does not declare, declared controls no row shows, gates
 // that are not check boxes, codings on controls of the wrong kind. Empty when sound.
-QStringList FormSpecProblems(const FormSpec& spec);
+QStringList FormSchemaProblems(const FormSchema& schema);
 
 } // namespace ppu

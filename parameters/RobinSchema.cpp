@@ -1,13 +1,13 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
 // Bluetooth with host name, pairing and auto connect, the serial baud rate and the wait
 // times of the Robin printers.
-const FormSpec& RobinFormSpec()
+const FormSchema& RobinFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s;
+    static const FormSchema schema = [] {
+        FormSchema s;
         s.family = QStringLiteral("Robin");
         s.formClass = QStringLiteral("T_frmParaSet_Robin");
         s.library = LibraryKind::Esc;
@@ -35,7 +35,7 @@ const FormSpec& RobinFormSpec()
         // clang-format on
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

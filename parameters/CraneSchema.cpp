@@ -1,5 +1,5 @@
 #include "CodePageTables.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 #include "TextStore.h"
 
@@ -7,10 +7,10 @@ namespace ppu {
 
 // The CPCL printers: Bluetooth, character set, density, paper type, sleep and power-down
 // times, and the label PWM value they report but never take from the utility.
-const FormSpec& CraneFormSpec()
+const FormSchema& CraneFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s;
+    static const FormSchema schema = [] {
+        FormSchema s;
         s.family = QStringLiteral("Crane");
         s.formClass = QStringLiteral("T_frmParaSet_Crane");
         s.library = LibraryKind::Cpcl;
@@ -46,10 +46,10 @@ const FormSpec& CraneFormSpec()
         };
         // clang-format on
         // The Snipe printers offer a fifth density, stored as 4.
-        s.adapt = [](std::vector<ControlSpec>& controls, const FormSetting& setting) {
+        s.adapt = [](std::vector<ControlSchema>& controls, const FormSetting& setting) {
             if (!setting.catalogue.IsSnipe(setting.printerName))
                 return;
-            for (ControlSpec& control : controls) {
+            for (ControlSchema& control : controls) {
                 if (control.name == u"cmbDensity")
                     control.items.append(
                         setting.texts.TextOf(QStringLiteral("FormParaSet_Crane_cmbDensity_Item5")));
@@ -57,7 +57,7 @@ const FormSpec& CraneFormSpec()
         };
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

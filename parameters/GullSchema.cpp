@@ -1,16 +1,16 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
 // Bluetooth with the PIN prompt, the printing settings, an AD threshold and the network
 // address of the Gull printers. The wait times are in minutes.
-const FormSpec& GullFormSpec()
+const FormSchema& GullFormSchema()
 {
-    static const FormSpec spec = [] {
+    static const FormSchema schema = [] {
         // An address part keeps what was typed when it is left; the write refuses a
         // part outside 0-255.
         const NumericRule octet{0, 255, false, false};
-        FormSpec s;
+        FormSchema s;
         s.family = QStringLiteral("Gull");
         s.formClass = QStringLiteral("T_frmParaSet_Gull");
         s.library = LibraryKind::Esc;
@@ -51,7 +51,7 @@ const FormSpec& GullFormSpec()
         // clang-format on
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

@@ -1,7 +1,7 @@
 // The layouts of the ESC printers' forms on the cases that matter: values a list cannot
 // show, names longer than what is read back, flags with their own on values, the paper
 // types each printer is offered, and the limits of the Gull boxes.
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 #include "ParameterLayout.h"
 #include "PlainControls.h"
@@ -17,9 +17,9 @@ namespace {
 
 // A language whose texts are their keys, and a catalogue with a printer in both the Wren
 // and the Finch lists, and one whose name only starts like the Heron's.
-class EscFormSpecs : public ::testing::Test {
+class EscFormSchemas : public ::testing::Test {
 protected:
-    EscFormSpecs()
+    EscFormSchemas()
     {
         QByteArray language = "[LanguageCollect]\nList=1033\nDefaultLanguageID=1033\n[1033]\n";
         for (const char* key :
@@ -37,9 +37,9 @@ protected:
         catalogue.LoadCatalogueLists();
     }
 
-    std::vector<ControlSpec> ControlsOf(const FormSpec& spec, const char* printer) const
+    std::vector<ControlSchema> ControlsOf(const FormSchema& schema, const char* printer) const
     {
-        return ControlsFor(spec, {QString::fromLatin1(printer), catalogue, texts});
+        return ControlsFor(schema, {QString::fromLatin1(printer), catalogue, texts});
     }
 
     test::TempProgramDir dir;
@@ -47,16 +47,16 @@ protected:
     ModelCatalogue catalogue{texts};
 };
 
-QStringList ItemsOf(const std::vector<ControlSpec>& controls, const char* name)
+QStringList ItemsOf(const std::vector<ControlSchema>& controls, const char* name)
 {
-    for (const ControlSpec& control : controls) {
+    for (const ControlSchema& control : controls) {
         if (control.name == QLatin1String(name))
             return control.items;
     }
     return {};
 }
 
-TEST_F(EscFormSpecs, WrenPaperTypesFollowThePrintersLists)
+TEST_F(EscFormSchemas, WrenPaperTypesFollowThePrintersLists)
 {
     const QStringList blackMarks = {
         QStringLiteral("_PaperType_BlackMark_LB"), QStringLiteral("_PaperType_BlackMark_LF"),
@@ -77,10 +77,10 @@ TEST_F(EscFormSpecs, WrenPaperTypesFollowThePrintersLists)
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        EXPECT_EQ(ItemsOf(ControlsOf(WrenFormSpec(), c.printer), "cmbPaperType"), c.items)
+        EXPECT_EQ(ItemsOf(ControlsOf(WrenFormSchema(), c.printer), "cmbPaperType"), c.items)
             << "row " << i << " " << c.printer;
     }
-    EXPECT_EQ(ItemsOf(ControlsOf(WrenFormSpec(), "Wren W58"), "cmbDensity"),
+    EXPECT_EQ(ItemsOf(ControlsOf(WrenFormSchema(), "Wren W58"), "cmbDensity"),
               (QStringList{QStringLiteral("_Density1"), QStringLiteral("_Density2"),
                            QStringLiteral("_Density3"), QStringLiteral("_Density4")}));
 }
@@ -106,7 +106,7 @@ struct Bytes {
 // what the user enters (nothing when null), and the bytes the write leaves at `at`.
 struct EdgeCase {
     const char* what;
-    const FormSpec& (*spec)();
+    const FormSchema& (*schema)();
     const char* printer;
     std::vector<Bytes> stored;
     const char* control;
@@ -115,30 +115,30 @@ struct EdgeCase {
     Bytes written;
 };
 
-QString ValueOf(const PlainControls& controls, const ControlSpec& spec)
+QString ValueOf(const PlainControls& controls, const ControlSchema& schema)
 {
-    if (spec.kind == ControlKind::CheckBox)
-        return controls.Checked(spec.name) ? QStringLiteral("1") : QStringLiteral("0");
-    return controls.Text(spec.name);
+    if (schema.kind == ControlKind::CheckBox)
+        return controls.Checked(schema.name) ? QStringLiteral("1") : QStringLiteral("0");
+    return controls.Text(schema.name);
 }
 
-void Enter(PlainControls& controls, const ControlSpec& spec, const QString& value)
+void Enter(PlainControls& controls, const ControlSchema& schema, const QString& value)
 {
-    if (spec.kind == ControlKind::CheckBox)
-        controls[spec.name].checked = value == u"1";
-    else if (spec.kind == ControlKind::List)
-        controls[spec.name].index = static_cast<int>(controls[spec.name].items.indexOf(value));
+    if (schema.kind == ControlKind::CheckBox)
+        controls[schema.name].checked = value == u"1";
+    else if (schema.kind == ControlKind::List)
+        controls[schema.name].index = static_cast<int>(controls[schema.name].items.indexOf(value));
     else
-        controls[spec.name].text = value;
+        controls[schema.name].text = value;
 }
 
-TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
+TEST_F(EscFormSchemas, EdgeCasesShowAndWriteBackAsThePrintersExpect)
 {
     const QByteArray name17 = "ABCDEFGHIJKLMNOPQ";
     const EdgeCase cases[] = {
         // Ibis and Dove
         {"Ibis name of 17",
-         IbisFormSpec,
+         IbisFormSchema,
          "",
          {{10, name17 + '\0'}},
          "txtBTName",
@@ -146,25 +146,39 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          name17,
          {10, name17 + '\0'}},
         {"Ibis PIN of 6",
-         IbisFormSpec,
+         IbisFormSchema,
          "",
          {{28, "123456"}},
          "txtBTPWD",
          "1234",
          nullptr,
          {28, QByteArray("1234\0\0", 6)}},
-        {"Ibis pairing 1", IbisFormSpec, "", {{43, "\x01"}}, "chkSimplePairing", "1", nullptr, {43, "\x01"}},
+        {"Ibis pairing 1",
+         IbisFormSchema,
+         "",
+         {{43, "\x01"}},
+         "chkSimplePairing",
+         "1",
+         nullptr,
+         {43, "\x01"}},
         {"Ibis pairing 2",
-         IbisFormSpec,
+         IbisFormSchema,
          "",
          {{43, "\x02"}},
          "chkSimplePairing",
          "0",
          nullptr,
          {43, QByteArray(1, '\0')}},
-        {"Dove pairing 1", DoveFormSpec, "", {{83, "\x01"}}, "chkSimplePairing", "1", nullptr, {83, "\x01"}},
+        {"Dove pairing 1",
+         DoveFormSchema,
+         "",
+         {{83, "\x01"}},
+         "chkSimplePairing",
+         "1",
+         nullptr,
+         {83, "\x01"}},
         {"Dove pairing 2",
-         DoveFormSpec,
+         DoveFormSchema,
          "",
          {{83, "\x02"}},
          "chkSimplePairing",
@@ -172,7 +186,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {83, QByteArray(1, '\0')}},
         {"Ibis parity 12",
-         IbisFormSpec,
+         IbisFormSchema,
          "",
          {{67, "\x0C"}},
          "cmbParity",
@@ -180,27 +194,27 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {67, QByteArray(1, '\0')}},
         {"Ibis parity 7",
-         IbisFormSpec,
+         IbisFormSchema,
          "",
          {{67, "\x07"}},
          "cmbParity",
          "NONE",
          nullptr,
          {67, QByteArray(1, '\0')}},
-        {"Ibis parity 8", IbisFormSpec, "", {{67, "\x08"}}, "cmbParity", "ODD", nullptr, {67, "\x08"}},
-        {"Ibis parity 3", IbisFormSpec, "", {{67, "\x03"}}, "cmbParity", "", nullptr, {67, "\x06"}},
+        {"Ibis parity 8", IbisFormSchema, "", {{67, "\x08"}}, "cmbParity", "ODD", nullptr, {67, "\x08"}},
+        {"Ibis parity 3", IbisFormSchema, "", {{67, "\x03"}}, "cmbParity", "", nullptr, {67, "\x06"}},
         {"Dove baud 5",
-         DoveFormSpec,
+         DoveFormSchema,
          "",
          {{4, "\x05"}},
          "cmbBaudrate",
          "9600",
          nullptr,
          {4, QByteArray(1, '\0')}},
-        {"Ibis 115200", IbisFormSpec, "", {{4, "\x01"}}, "cmbBaudrate", "19200", "115200", {4, "\x04"}},
+        {"Ibis 115200", IbisFormSchema, "", {{4, "\x01"}}, "cmbBaudrate", "19200", "115200", {4, "\x04"}},
         // Wren
         {"Wren code page kept",
-         WrenFormSpec,
+         WrenFormSchema,
          "Wren W58",
          {{45, "\x13"}},
          "cmbCodepage",
@@ -208,7 +222,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {45, "\x13"}},
         {"Wren density 7",
-         WrenFormSpec,
+         WrenFormSchema,
          "Wren W58",
          {{42, "\x07"}},
          "cmbDensity",
@@ -216,7 +230,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {42, QByteArray(1, '\0')}},
         {"Wren pairing 0",
-         WrenFormSpec,
+         WrenFormSchema,
          "Wren W58",
          {{88, QByteArray(1, '\0')}},
          "chkSimplePairing",
@@ -224,7 +238,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {88, QByteArray(1, '\0')}},
         {"Wren pairing 5",
-         WrenFormSpec,
+         WrenFormSchema,
          "Wren W58",
          {{88, "\x05"}},
          "chkSimplePairing",
@@ -232,7 +246,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {88, "\x01"}},
         {"Wren paper 5",
-         WrenFormSpec,
+         WrenFormSchema,
          "Wren W58",
          {{78, "\x05"}},
          "cmbPaperType",
@@ -240,7 +254,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {78, "\x05"}},
         {"Heron paper 5",
-         WrenFormSpec,
+         WrenFormSchema,
          "Heron",
          {{78, "\x05"}},
          "cmbPaperType",
@@ -248,7 +262,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {78, QByteArray(1, '\0')}},
         {"Finch paper 2",
-         WrenFormSpec,
+         WrenFormSchema,
          "Finch F58",
          {{78, "\x02"}},
          "cmbPaperType",
@@ -256,7 +270,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {78, "\x02"}},
         {"Finch paper 3",
-         WrenFormSpec,
+         WrenFormSchema,
          "Finch F58",
          {{78, "\x03"}},
          "cmbPaperType",
@@ -265,16 +279,16 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          {78, "\x03"}},
         // Quail
         {"Quail device of 2",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {},
          "txtDeviceName",
          nullptr,
          "AB",
          {88, QByteArray("AB\0\0", 4)}},
-        {"Quail device of 6", QuailFormSpec, "", {}, "txtDeviceName", nullptr, "ABCDEF", {88, "ABCD"}},
+        {"Quail device of 6", QuailFormSchema, "", {}, "txtDeviceName", nullptr, "ABCDEF", {88, "ABCD"}},
         {"Quail paper 0",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {{66, QByteArray(1, '\0')}},
          "cmbPaperType",
@@ -282,7 +296,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {66, QByteArray(1, '\0')}},
         {"Quail paper 1",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {{66, "\x01"}},
          "cmbPaperType",
@@ -290,7 +304,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {66, "\x01"}},
         {"Quail paper 2",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {{66, "\x02"}},
          "cmbPaperType",
@@ -298,7 +312,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {66, QByteArray(1, '\0')}},
         {"Quail visible AA",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {{63, "\xAA"}},
          "chkAlwaysVisible",
@@ -306,7 +320,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {63, "\xAA"}},
         {"Quail visible 00",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {{63, QByteArray(1, '\0')}},
          "chkAlwaysVisible",
@@ -314,7 +328,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {63, "\x55"}},
         {"Quail baud 5",
-         QuailFormSpec,
+         QuailFormSchema,
          "",
          {{4, "\x05"}},
          "cmbBaudrate",
@@ -323,16 +337,16 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          {4, QByteArray(1, '\0')}},
         // Robin
         {"Robin 9600",
-         RobinFormSpec,
+         RobinFormSchema,
          "",
          {{4, "\x02"}},
          "cmbBaudrate",
          "38400",
          "9600",
          {4, QByteArray(1, '\0')}},
-        {"Robin baud 3", RobinFormSpec, "", {{4, "\x03"}}, "cmbBaudrate", "57600", nullptr, {4, "\x03"}},
+        {"Robin baud 3", RobinFormSchema, "", {{4, "\x03"}}, "cmbBaudrate", "57600", nullptr, {4, "\x03"}},
         {"Robin auto 01",
-         RobinFormSpec,
+         RobinFormSchema,
          "",
          {{79, "\x01"}},
          "chkAutoConnect",
@@ -340,7 +354,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {79, QByteArray(1, '\0')}},
         {"Robin pairing FF",
-         RobinFormSpec,
+         RobinFormSchema,
          "",
          {{105, "\xFF"}},
          "chkSimplePairing",
@@ -348,7 +362,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {105, "\xFF"}},
         {"Robin name of 10",
-         RobinFormSpec,
+         RobinFormSchema,
          "",
          {{10, "ABCDEFGHIJ"}},
          "txtBTName",
@@ -356,7 +370,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {10, "ABCDEFGHIJ"}},
         {"Robin host kept",
-         RobinFormSpec,
+         RobinFormSchema,
          "",
          {{79, QByteArray(1, '\0')}, {39, QByteArray("OfficePC").leftJustified(15, '\0')}},
          "txtHostName",
@@ -364,7 +378,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          "Typed",
          {39, "OfficePC"}},
         {"Robin host shown",
-         RobinFormSpec,
+         RobinFormSchema,
          "",
          {{79, "\xFF"}, {39, QByteArray("OfficePC").leftJustified(15, '\0')}},
          "txtHostName",
@@ -373,16 +387,16 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          {39, QByteArray("Desk").leftJustified(15, '\0')}},
         // Gull
         {"Gull address",
-         GullFormSpec,
+         GullFormSchema,
          "",
          {{77, "192168001005"}},
          "txtIP3",
          "001",
          nullptr,
          {77, "192168001005"}},
-        {"Gull sleep 5", GullFormSpec, "", {}, "txtStandBy", nullptr, "5", {4, QByteArray("\x05\x00", 2)}},
+        {"Gull sleep 5", GullFormSchema, "", {}, "txtStandBy", nullptr, "5", {4, QByteArray("\x05\x00", 2)}},
         {"Gull menu 2",
-         GullFormSpec,
+         GullFormSchema,
          "",
          {{12, "\x02"}},
          "cmbMenuLanguage",
@@ -390,7 +404,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {12, QByteArray(1, '\0')}},
         {"Gull paper 2",
-         GullFormSpec,
+         GullFormSchema,
          "",
          {{14, "\x02"}},
          "cmbPaperType",
@@ -398,7 +412,7 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          nullptr,
          {14, QByteArray(1, '\0')}},
         {"Gull name of 16",
-         GullFormSpec,
+         GullFormSchema,
          "",
          {{44, "ABCDEFGHIJKLMNOP"}},
          "txtBTName",
@@ -406,38 +420,45 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
          "ABCDEFGHIJKLMNOP",
          {44, "ABCDEFGHIJKLMNOP"}},
         {"Gull prompt off",
-         GullFormSpec,
+         GullFormSchema,
          "",
          {{75, QByteArray(1, '\0')}},
          "chkImportPassword",
          "1",
          "0",
          {75, "\x01"}},
-        {"Gull prompt 55", GullFormSpec, "", {{75, "\x55"}}, "chkImportPassword", "0", nullptr, {75, "\x01"}},
+        {"Gull prompt 55",
+         GullFormSchema,
+         "",
+         {{75, "\x55"}},
+         "chkImportPassword",
+         "0",
+         nullptr,
+         {75, "\x01"}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const EdgeCase& c = cases[i];
         SCOPED_TRACE(testing::Message() << "row " << i << " " << c.what);
-        const FormSpec& spec = c.spec();
-        const ControlSpec* control = spec.Control(QString::fromLatin1(c.control));
+        const FormSchema& schema = c.schema();
+        const ControlSchema* control = schema.Control(QString::fromLatin1(c.control));
         ASSERT_NE(control, nullptr);
         QByteArray stored = PatternBlock();
         for (const Bytes& b : c.stored)
             stored.replace(b.offset, b.bytes.size(), b.bytes);
 
-        PlainControls controls(ControlsOf(spec, c.printer));
-        SplitSetting(spec.layout, stored, controls);
+        PlainControls controls(ControlsOf(schema, c.printer));
+        SplitSetting(schema.layout, stored, controls);
         if (c.shown != nullptr) {
             EXPECT_EQ(ValueOf(controls, *control).toStdString(), c.shown);
         }
         if (c.entered != nullptr)
             Enter(controls, *control, QString::fromLatin1(c.entered));
         QByteArray written = stored;
-        ReplacePrintSetting(spec.layout, controls, written);
+        ReplacePrintSetting(schema.layout, controls, written);
         EXPECT_EQ(written.mid(c.written.offset, c.written.bytes.size()).toHex(' '),
                   c.written.bytes.toHex(' '));
         // Bytes the form does not own go back as they were read.
-        const std::vector<int> owned = OwnedOffsets(spec.layout);
+        const std::vector<int> owned = OwnedOffsets(schema.layout);
         for (int b = 0; b < 256; ++b) {
             if (std::find(owned.begin(), owned.end(), b) == owned.end()) {
                 EXPECT_EQ(written[b], stored[b]) << "byte " << b;
@@ -446,22 +467,22 @@ TEST_F(EscFormSpecs, EdgeCasesShowAndWriteBackAsThePrintersExpect)
     }
 }
 
-TEST_F(EscFormSpecs, DoveLacksTheBlackMarkFeedAndKeepsPairingAt83)
+TEST_F(EscFormSchemas, DoveLacksTheBlackMarkFeedAndKeepsPairingAt83)
 {
-    const std::vector<int> dove = OwnedOffsets(DoveFormSpec().layout);
-    const std::vector<int> ibis = OwnedOffsets(IbisFormSpec().layout);
+    const std::vector<int> dove = OwnedOffsets(DoveFormSchema().layout);
+    const std::vector<int> ibis = OwnedOffsets(IbisFormSchema().layout);
     for (int offset : {40, 41, 43}) {
         EXPECT_EQ(std::count(dove.begin(), dove.end(), offset), 0) << offset;
         EXPECT_EQ(std::count(ibis.begin(), ibis.end(), offset), 1) << offset;
     }
     EXPECT_EQ(std::count(dove.begin(), dove.end(), 83), 1);
     EXPECT_EQ(std::count(ibis.begin(), ibis.end(), 83), 0);
-    EXPECT_EQ(DoveFormSpec().Control(QStringLiteral("txtMaxMarkLength")), nullptr);
-    EXPECT_TRUE(FormSpecProblems(DoveFormSpec()).isEmpty())
-        << FormSpecProblems(DoveFormSpec()).join(u'\n').toStdString();
+    EXPECT_EQ(DoveFormSchema().Control(QStringLiteral("txtMaxMarkLength")), nullptr);
+    EXPECT_TRUE(FormSchemaProblems(DoveFormSchema()).isEmpty())
+        << FormSchemaProblems(DoveFormSchema()).join(u'\n').toStdString();
 }
 
-TEST_F(EscFormSpecs, GullBoxesKeepTheirOwnLimits)
+TEST_F(EscFormSchemas, GullBoxesKeepTheirOwnLimits)
 {
     const struct {
         const char* box;
@@ -474,7 +495,7 @@ TEST_F(EscFormSpecs, GullBoxesKeepTheirOwnLimits)
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        const ControlSpec* box = GullFormSpec().Control(QString::fromLatin1(c.box));
+        const ControlSchema* box = GullFormSchema().Control(QString::fromLatin1(c.box));
         ASSERT_NE(box, nullptr) << c.box;
         EXPECT_EQ(CheckValueText(QString::fromLatin1(c.typed), box->rule), QString::fromLatin1(c.kept))
             << "row " << i << " " << c.box << " " << c.typed;

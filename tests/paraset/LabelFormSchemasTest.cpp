@@ -1,7 +1,7 @@
 // The Crane (CPCL) and Egret (TSPL) forms without widgets: what their controls offer,
 // how each setting is shown and stored, and the limits of their numeric boxes.
 #include "ConversionError.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 #include "PlainControls.h"
 #include "TempProgramDir.h"
@@ -12,9 +12,9 @@
 namespace ppu {
 namespace {
 
-class LabelFormSpecs : public ::testing::Test {
+class LabelFormSchemas : public ::testing::Test {
 protected:
-    LabelFormSpecs()
+    LabelFormSchemas()
     {
         QByteArray ini = "[LanguageCollect]\nList=1033\nDefaultLanguageID=1033\n[1033]\n"
                          "_Density1=Light\n_Density2=Normal\n_Density3=Dark\n_Density4=Darkest\n"
@@ -37,10 +37,10 @@ protected:
     }
 
     // The controls as offered for the printer, showing the block.
-    PlainControls Shown(const FormSpec& spec, const char* printer, const QByteArray& block)
+    PlainControls Shown(const FormSchema& schema, const char* printer, const QByteArray& block)
     {
-        PlainControls controls(ControlsFor(spec, {QString::fromLatin1(printer), catalogue, texts}));
-        SplitSetting(spec.layout, block, controls);
+        PlainControls controls(ControlsFor(schema, {QString::fromLatin1(printer), catalogue, texts}));
+        SplitSetting(schema.layout, block, controls);
         return controls;
     }
 
@@ -66,13 +66,13 @@ QByteArray ReadableBlock()
     return BlockWith(138, QByteArray("\x30\x00\x18\x00", 4));
 }
 
-const FormSpec& crane = CraneFormSpec();
-const FormSpec& egret = EgretFormSpec();
+const FormSchema& crane = CraneFormSchema();
+const FormSchema& egret = EgretFormSchema();
 
-TEST_F(LabelFormSpecs, SettingsShowAsTheFormsOffer)
+TEST_F(LabelFormSchemas, SettingsShowAsTheFormsOffer)
 {
     const struct {
-        const FormSpec& spec;
+        const FormSchema& schema;
         const char* printer;
         int offset;
         QByteArray stored;
@@ -106,16 +106,16 @@ TEST_F(LabelFormSpecs, SettingsShowAsTheFormsOffer)
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& row = rows[i];
-        const PlainControls controls = Shown(row.spec, row.printer, BlockWith(row.offset, row.stored));
+        const PlainControls controls = Shown(row.schema, row.printer, BlockWith(row.offset, row.stored));
         EXPECT_EQ(controls.Text(QString::fromLatin1(row.control)), QString::fromUtf16(row.shown))
             << "row " << i + 1 << ": " << row.control;
     }
 }
 
-TEST_F(LabelFormSpecs, AnEditStoresExactlyItsOwnBytes)
+TEST_F(LabelFormSchemas, AnEditStoresExactlyItsOwnBytes)
 {
     const struct {
-        const FormSpec& spec;
+        const FormSchema& schema;
         const char* printer;
         const char* control;
         const char16_t* value; // the box's text or the item to select
@@ -145,8 +145,8 @@ TEST_F(LabelFormSpecs, AnEditStoresExactlyItsOwnBytes)
         SCOPED_TRACE(testing::Message() << "row " << i + 1 << ": " << row.control);
         // A block the form shows as it is (every setting a real choice) ...
         QByteArray block = ReadableBlock();
-        PlainControls controls = Shown(row.spec, row.printer, block);
-        ReplacePrintSetting(row.spec.layout, controls, block);
+        PlainControls controls = Shown(row.schema, row.printer, block);
+        ReplacePrintSetting(row.schema.layout, controls, block);
         const QByteArray before = block;
         // ... then one edit.
         const QString control = QString::fromLatin1(row.control);
@@ -157,15 +157,15 @@ TEST_F(LabelFormSpecs, AnEditStoresExactlyItsOwnBytes)
             ASSERT_TRUE(controls.Items(control).contains(value));
             controls.SetIndex(control, static_cast<int>(controls.Items(control).indexOf(value)));
         }
-        CheckNumberLimits(row.spec, controls);
-        ReplacePrintSetting(row.spec.layout, controls, block);
+        CheckNumberLimits(row.schema, controls);
+        ReplacePrintSetting(row.schema.layout, controls, block);
         QByteArray expected = before;
         expected.replace(row.offset, row.stored.size(), row.stored);
         EXPECT_EQ(block.toHex(' '), expected.toHex(' '));
     }
 }
 
-TEST_F(LabelFormSpecs, ValuesTheListsCannotShowAreWrittenAsShownAndLabelPwmIsNeverWritten)
+TEST_F(LabelFormSchemas, ValuesTheListsCannotShowAreWrittenAsShownAndLabelPwmIsNeverWritten)
 {
     // Crane: density 4 without the fifth item, character set 16, PWM 200 with its box changed.
     QByteArray block = BlockWith(42, "\x04");
@@ -189,14 +189,14 @@ TEST_F(LabelFormSpecs, ValuesTheListsCannotShowAreWrittenAsShownAndLabelPwmIsNev
     EXPECT_EQ(block.mid(138, 2), QByteArray("\x60\x00", 2)); // 4 mm
 }
 
-TEST_F(LabelFormSpecs, NumericBoxesKeepTheirLimits)
+TEST_F(LabelFormSchemas, NumericBoxesKeepTheirLimits)
 {
-    const auto rule = [](const FormSpec& spec, const char* control) {
-        return spec.Control(QString::fromLatin1(control))->rule;
+    const auto rule = [](const FormSchema& schema, const char* control) {
+        return schema.Control(QString::fromLatin1(control))->rule;
     };
     // Leaving a box.
     const struct {
-        const FormSpec& spec;
+        const FormSchema& schema;
         const char* control;
         const char* typed;
         const char* kept;
@@ -211,7 +211,7 @@ TEST_F(LabelFormSpecs, NumericBoxesKeepTheirLimits)
     };
     for (std::size_t i = 0; i < std::size(left); ++i) {
         const auto& c = left[i];
-        EXPECT_EQ(CheckValueText(QString::fromLatin1(c.typed), rule(c.spec, c.control)),
+        EXPECT_EQ(CheckValueText(QString::fromLatin1(c.typed), rule(c.schema, c.control)),
                   QString::fromLatin1(c.kept))
             << "row " << i + 1 << ": " << c.control << " " << c.typed;
     }
@@ -224,7 +224,7 @@ TEST_F(LabelFormSpecs, NumericBoxesKeepTheirLimits)
     // Set refuses what is still outside the limits (a box not left, or the command-line
     // tool), before anything is stored; a text that is no number fails in the store.
     const struct {
-        const FormSpec& spec;
+        const FormSchema& schema;
         const char* control;
         const char* text;
         const char* error; // nullptr: stored
@@ -241,13 +241,13 @@ TEST_F(LabelFormSpecs, NumericBoxesKeepTheirLimits)
         const auto& c = set[i];
         SCOPED_TRACE(testing::Message() << "row " << i + 1 << ": " << c.control << " " << c.text);
         const QByteArray read = ReadableBlock();
-        PlainControls controls = Shown(c.spec, "Printer", read);
+        PlainControls controls = Shown(c.schema, "Printer", read);
         controls.SetText(QString::fromLatin1(c.control), QString::fromLatin1(c.text));
         QByteArray block = read;
         QString error;
         try {
-            CheckNumberLimits(c.spec, controls);
-            ReplacePrintSetting(c.spec.layout, controls, block);
+            CheckNumberLimits(c.schema, controls);
+            ReplacePrintSetting(c.schema.layout, controls, block);
         } catch (const ConversionError& e) {
             error = e.Key();
         }

@@ -1,18 +1,18 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
 // The TSPL label printers: Bluetooth, density, paper type and sensor, feeding, sleep and
 // power-down times.
-const FormSpec& EgretFormSpec()
+const FormSchema& EgretFormSchema()
 {
-    static const FormSpec spec = [] {
+    static const FormSchema schema = [] {
         // The feed lengths are whole millimetres up to 10, kept in 1/24 mm; the power-down
         // time is a 16-bit number of minutes. Each box takes a minus sign, which leaving
         // the box turns into the lower limit.
         const NumericRule millimetres{0, 10, true, true};
         const NumericRule minutes{0, 65535, true, true};
-        FormSpec s;
+        FormSchema s;
         s.family = QStringLiteral("Egret");
         s.formClass = QStringLiteral("T_frmParaSet_Egret");
         s.library = LibraryKind::Tspl;
@@ -63,7 +63,7 @@ const FormSpec& EgretFormSpec()
         // clang-format on
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

@@ -1,13 +1,13 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
 // Bluetooth with simple pairing, a serial port from 9600 baud and the printing settings
 // of the Ibis printers.
-const FormSpec& IbisFormSpec()
+const FormSchema& IbisFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s;
+    static const FormSchema schema = [] {
+        FormSchema s;
         s.family = QStringLiteral("Ibis");
         s.formClass = QStringLiteral("T_frmParaSet_Ibis");
         s.library = LibraryKind::Esc;
@@ -51,7 +51,7 @@ const FormSpec& IbisFormSpec()
         // clang-format on
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

@@ -1,4 +1,4 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 #include "ModelCatalogue.h"
 #include "TextStore.h"
 
@@ -38,10 +38,10 @@ QStringList paperTypes(const FormSetting& setting)
 
 // Bluetooth with simple pairing and the printing settings of the Wren and Finch
 // printers; the paper types offered depend on the printer.
-const FormSpec& WrenFormSpec()
+const FormSchema& WrenFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s;
+    static const FormSchema schema = [] {
+        FormSchema s;
         s.family = QStringLiteral("Wren");
         s.formClass = QStringLiteral("T_frmParaSet_Wren");
         s.library = LibraryKind::Esc;
@@ -72,15 +72,15 @@ const FormSpec& WrenFormSpec()
             {88,  1, FlagCoding(0, 1),          {QStringLiteral("chkSimplePairing")},   3,  3},
         };
         // clang-format on
-        s.adapt = [](std::vector<ControlSpec>& controls, const FormSetting& setting) {
-            for (ControlSpec& control : controls) {
+        s.adapt = [](std::vector<ControlSchema>& controls, const FormSetting& setting) {
+            for (ControlSchema& control : controls) {
                 if (control.name == u"cmbPaperType")
                     control.items = paperTypes(setting);
             }
         };
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

@@ -1,14 +1,14 @@
 #include "CodePageTables.h"
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
 // Bluetooth, serial and infrared ports and the printing settings of the Plover printers;
 // also the form of every printer that is in no parameter form list.
-const FormSpec& PloverFormSpec()
+const FormSchema& PloverFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s;
+    static const FormSchema schema = [] {
+        FormSchema s;
         s.family = QStringLiteral("Plover");
         s.formClass = QStringLiteral("T_frmParaSet_Plover");
         s.library = LibraryKind::Esc;
@@ -65,7 +65,7 @@ const FormSpec& PloverFormSpec()
         // clang-format on
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

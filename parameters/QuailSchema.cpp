@@ -1,13 +1,13 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 namespace ppu {
 
 // Bluetooth with device class and visibility, and the printing settings of the Quail
 // printers.
-const FormSpec& QuailFormSpec()
+const FormSchema& QuailFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s;
+    static const FormSchema schema = [] {
+        FormSchema s;
         s.family = QStringLiteral("Quail");
         s.formClass = QStringLiteral("T_frmParaSet_Quail");
         s.library = LibraryKind::Esc;
@@ -41,7 +41,7 @@ const FormSpec& QuailFormSpec()
         // clang-format on
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu

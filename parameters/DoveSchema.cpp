@@ -1,4 +1,4 @@
-#include "FormSpecs.h"
+#include "FormSchemas.h"
 
 #include <algorithm>
 
@@ -6,10 +6,10 @@ namespace ppu {
 
 // The Dove printers keep the Ibis settings without the black-mark feed, and their simple
 // pairing flag at byte 83.
-const FormSpec& DoveFormSpec()
+const FormSchema& DoveFormSchema()
 {
-    static const FormSpec spec = [] {
-        FormSpec s = IbisFormSpec();
+    static const FormSchema schema = [] {
+        FormSchema s = IbisFormSchema();
         s.family = QStringLiteral("Dove");
         s.formClass = QStringLiteral("T_frmParaSet_Dove");
         RemoveControl(s, QStringLiteral("txtMaxMarkLength"));
@@ -19,7 +19,7 @@ const FormSpec& DoveFormSpec()
         pairing->offset = 83;
         return s;
     }();
-    return spec;
+    return schema;
 }
 
 } // namespace ppu
