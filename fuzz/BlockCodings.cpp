@@ -89,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<SettingValue> after = DecodeSettings(*form.schema, form.controls, stored);
     PPU_FUZZ_CHECK(before.size() == after.size());
     for (size_t i = 0; i < before.size(); ++i) {
-        // An octet of a damaged address ("5" where "005" belongs) is stored in full: the
-        // same number, shown with its leading zeros.
-        if (form.ipBoxes.contains(before[i].control) && before[i].value.toInt() == after[i].value.toInt() &&
+        // An octet of a damaged address ("5" or " 05" where "005" belongs) is stored in
+        // full: the same number, read as the form reads a typed octet, with its leading zeros.
+        const auto octet = [](const QString& text) { return text.trimmed().toInt(); };
+        if (form.ipBoxes.contains(before[i].control) && octet(before[i].value) == octet(after[i].value) &&
             before[i].shown == after[i].shown)
             continue;
         if (before[i].value != after[i].value || before[i].shown != after[i].shown)

@@ -2,6 +2,8 @@
 # Runs the fuzz targets of a sanitizer build (scripts/sanitize.sh makes one).
 #   scripts/fuzz.sh BUILD_DIR --seconds S [TARGET...]   each target for S seconds
 #   scripts/fuzz.sh BUILD_DIR --runs N [TARGET...]      each target for N executions
+#   --seed N before the targets: the mutations of every target start from seed N, so a
+#   run can be repeated (without it each run explores on its own)
 # Targets are the programs in BUILD_DIR/fuzz (all of them when none is named). Each
 # starts from its seeds in fuzz/corpus/TARGET, which it does not change: what it adds
 # goes to a folder of the run. A finding is kept in BUILD_DIR/fuzz-findings and ends
@@ -15,6 +17,10 @@ case "${1:-}" in
   --seconds) limit=(-max_total_time="$2"); shift 2 ;;
   --runs) limit=(-runs="$2"); shift 2 ;;
 esac
+seed=()
+if [ "${1:-}" = --seed ]; then
+  seed=(-seed="$2"); shift 2
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -name 'fuzz-*' -perm -u+x -printf '%f\n' | sort)
@@ -31,7 +37,7 @@ status=0
 for target in "${targets[@]}"; do
   seeds="fuzz/corpus/${target#fuzz-}"
   mkdir -p "$work/$target"
-  options=("${limit[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+  options=("${limit[@]}" "${seed[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
            -artifact_prefix="$findings/$target-")
   dict="fuzz/dict/${target#fuzz-}.dict"
   [ -f "$dict" ] && options+=(-dict="$dict")
