@@ -1,5 +1,6 @@
 #include "FontSettings.h"
 
+#include "ConversionError.h"
 #include "TextStore.h"
 
 #include <QAbstractButton>
@@ -43,11 +44,18 @@ void ApplyFontSettings(QWidget* window, const TextStore& store)
             w->setFont(w->font());
     }
 
+    // Face and size go to the window in one step: each change of a window's font is
+    // passed on to every control, and the face alone would load a font no control keeps.
     QFont font = window->font();
     font.setFamily(store.FontName);
-    window->setFont(font);
-    const int size = DecimalOrThrow(store.FontSize);
-    const int charset = DecimalOrThrow(store.FontCharset);
+    int size = 0, charset = 0;
+    try {
+        size = DecimalOrThrow(store.FontSize);
+        charset = DecimalOrThrow(store.FontCharset);
+    } catch (const ConversionError&) {
+        window->setFont(font); // the face is set when the size or character set fails
+        throw;
+    }
     if (size > 0)
         font.setPointSize(size);
     window->setFont(font);

@@ -52,7 +52,12 @@ QVariant PrinterListModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size() || index.column() > 2)
         return {};
     const Row& row = rows_.at(index.row());
-    return row.fields.Field(row.line, index.column());
+    QString text = row.fields.Field(row.line, index.column());
+    if (text.size() > ShownCharacters) {
+        text.truncate(text[ShownCharacters - 1].isHighSurrogate() ? ShownCharacters - 1 : ShownCharacters);
+        text += QChar(0x2026);
+    }
+    return text;
 }
 
 void PrinterListModel::SetLines(QStringList lines)
@@ -99,6 +104,11 @@ void PrinterListModel::InsertEntry(int row, const PrinterEntry& entry)
 
 PrinterListView::PrinterListView(QWidget* parent) : QTreeView(parent), rows_(new PrinterListModel(this))
 {
+    // The columns have fixed widths. Without a minimum of its own the hidden header
+    // would measure one from the default font, loading that font at start-up only to
+    // draw every row in the language's font; set before the header has sections, so
+    // that no section is resized (and measured) to meet it.
+    header()->setMinimumSectionSize(1);
     setModel(rows_);
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -112,10 +122,6 @@ PrinterListView::PrinterListView(QWidget* parent) : QTreeView(parent), rows_(new
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
-    // The columns have fixed widths. Without a minimum of its own the hidden header
-    // would measure one from the default font, loading that font at start-up only to
-    // draw every row in the language's font.
-    header()->setMinimumSectionSize(1);
     setColumnWidth(0, 100);
     setColumnWidth(1, 80);
     setColumnWidth(2, 161);

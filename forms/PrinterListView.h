@@ -19,7 +19,11 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // The text of a cell, cut after ShownCharacters: more never fits in the list, and
+    // laying out a damaged name of megabytes would hold the window up for seconds.
+    // Entry() keeps the whole line.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    static constexpr int ShownCharacters = 512;
 
     // Replaces the rows by the entries of the lines. A line with fewer than three fields
     // throws PrinterListError; the lines before it are shown.

@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "AnsiCodePage.h"
+#include "PrinterListView.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -74,6 +75,22 @@ TEST_F(MainWindowTest, ShortLineStopsLoadingThereWithoutActivatingAPrinter)
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Full|USB|USB")});
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrinterCreatorW")), 0);
     EXPECT_TRUE(printer.ActivePrinter.PrinterName.isEmpty());
+}
+
+TEST_F(MainWindowTest, AVeryLongNameIsShownCutAndKeptWhole)
+{
+    // 511 letters and a character outside the BMP across the cut, then megabytes more.
+    const QString name = QString(511, u'N') + QString::fromUcs4(U"\U0001F5A8") + QString(2'000'000, u'x');
+    WriteList((name + QStringLiteral("|NET|NET,127.0.0.1:9\r\n")).toUtf8());
+    Start();
+    window->grab(); // draws the list
+    const QString shown = List()->model()->index(0, 0).data().toString();
+    EXPECT_EQ(shown, QString(511, u'N') + QChar(0x2026));
+    EXPECT_EQ(List()->model()->index(0, 1).data().toString(), QStringLiteral("NET"));
+    // What is stored and edited is the whole line.
+    const auto* view = qobject_cast<PrinterListView*>(List());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->Entry(0).PrinterName == name);
 }
 
 // --- function buttons -----------------------------------------------------------

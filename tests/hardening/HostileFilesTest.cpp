@@ -8,6 +8,7 @@
 // the start takes is measured by ppu-bench ("start-up on damaged data files").
 #include "HostileFiles.h"
 #include "FormMain_Mobile.h"
+#include "PrinterListView.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
 #include "WindowContext.h"
@@ -165,6 +166,13 @@ TEST_F(HostileFiles, TheProgramStartsAndReportsAsTheDataFilesRulesSay)
             ASSERT_NE(list, nullptr);
             if (expected.rows >= 0) {
                 EXPECT_EQ(list->model()->rowCount(), expected.rows);
+            }
+            // However long a line, a cell shows a cut text (laying out megabytes of a
+            // name would hold the window up for seconds).
+            for (int r = 0; r < std::min(list->model()->rowCount(), 3); ++r) {
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LE(list->model()->index(r, c).data().toString().size(),
+                              PrinterListModel::ShownCharacters + 1);
             }
             QStringList errors;
             for (const auto& box : messages.boxes) {
