@@ -29,8 +29,10 @@ const char* familyOf(Language language)
     return "Plover";
 }
 
-// Drawing is the slow part: jobs up to this many dots are drawn in every run.
-constexpr qint64 DrawnDots = 2'000'000;
+// Drawing is the slow part, and its cost is the picture's memory, not the paths
+// through the drawing code: jobs up to this many dots (a 576 x 520 receipt, an
+// 832 x 360 label) are drawn in every run.
+constexpr qint64 DrawnDots = 300'000;
 
 } // namespace
 
