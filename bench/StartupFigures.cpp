@@ -6,7 +6,8 @@
 // in turn, and each figure is the median of its runs.
 //   start-up with 10 printers            <= 1.2 x the bare window, peak memory <= 1.15 x
 //   the same against the bare window drawing one caption in the language's font (the
-//   font database and the font are a cost of any window with text)
+//   font database and the font are a cost of any window with text), and against the
+//   bare window holding the main window's controls (what Qt costs for such a window)
 //   1,000 and 10,000 printers            <= 1.1 x the time and memory of 10
 //   100,000 printers                     <= 2 x the time and memory of 10
 #include "BenchRegistry.h"
@@ -180,13 +181,15 @@ QList<Row> StartUp()
                     << texts.TextOf(QStringLiteral("FormMain_Mobile_lblPrinterList"))
                     << QStringLiteral("--font") << texts.FontName;
     }
+    const QStringList withControls = withCaption + QStringList{QStringLiteral("--controls")};
     std::vector<std::unique_ptr<Folder>> folders;
-    for (int printers : {0, -1, 10, 1000, 10000, 100000}) {
+    for (int printers : {0, -1, -2, 10, 1000, 10000, 100000}) {
         auto folder = std::make_unique<Folder>();
         folder->printers = std::max(printers, 0);
         folder->label = QLocale::c().toString(printers);
         folder->arguments = printers == 0    ? bareWindow
                             : printers == -1 ? withCaption
+                            : printers == -2 ? withControls
                                              : QStringList{QStringLiteral("-EN")};
         if (!Prepare(*folder))
             return {Failed(QStringLiteral("start-up to the first frame"), QStringLiteral("<= 1.2 x"),
@@ -227,7 +230,8 @@ QList<Row> StartUp()
     };
     const Folder& bare = *folders[0];
     const Folder& captioned = *folders[1];
-    const Folder& ten = *folders[2];
+    const Folder& withSameControls = *folders[2];
+    const Folder& ten = *folders[3];
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     compare(
         QStringLiteral("start-up to the first frame"), QStringLiteral("peak memory at the first frame"), ten,
@@ -241,7 +245,12 @@ QList<Row> StartUp()
             QStringLiteral("the bare window drawing the list's caption in the language's font (%1): what any "
                            "window with text pays is in this baseline too")
                 .arg(withCaption.value(withCaption.indexOf(QStringLiteral("--font")) + 1)));
-    for (size_t i = 3; i < folders.size(); ++i) {
+    compare(QStringLiteral("start-up against a window with the same controls"),
+            QStringLiteral("peak memory against a window with the same controls"), ten, withSameControls, 1.2,
+            1.15,
+            QStringLiteral("the bare window holding the main window's controls, captioned in the same font: "
+                           "what the utility adds is its data files, its icon, its printer list and its rules"));
+    for (size_t i = 4; i < folders.size(); ++i) {
         const Folder& folder = *folders[i];
         const double limit = folder.printers >= 100000 ? 2.0 : 1.1;
         compare(QStringLiteral("start-up with %1 printers").arg(folder.label),
