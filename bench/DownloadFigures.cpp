@@ -6,6 +6,7 @@
 //     at 64 KiB, 1 MiB and 8 MiB: time per packet flat                  <= 1.1 x that of 64 KiB
 //   TSPL file download of 1 MiB to the virtual printer in 1024-byte pieces, several
 //     to a turn of the window's timer, against one raw write of the same bytes          <= 1.2 x
+//     and against the same 1024-byte writes made back to back              <= 1.2 x
 //     at 64 KiB, 1 MiB and 8 MiB to a printer that takes everything:
 //     time per byte flat                                               <= 1.1 x that of 64 KiB
 //   64 MiB file download: the growth of the peak memory                <= 0.25 x the file
@@ -223,6 +224,28 @@ double RawWriteMs(PrinterLink& link, const QByteArray& bytes, QString& error)
     return ms;
 }
 
+// The same bytes in the pieces a download must write, one write after the other with
+// nothing between them.
+double RawPiecesMs(PrinterLink& link, const QByteArray& bytes, QString& error)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (link.OpenPort(LibraryKind::Tspl, link.ActivePrinter.PortString) != 0) {
+        error = QStringLiteral("the port did not open");
+        return 0;
+    }
+    for (qsizetype at = 0; at < bytes.size(); at += TsplFileSender::PieceBytes)
+        link.WriteData(LibraryKind::Tspl, bytes.mid(at, TsplFileSender::PieceBytes));
+    link.WriteData(LibraryKind::Tspl, TsplFileCommands::SpaceQuery());
+    QByteArray answer;
+    link.ReadData(LibraryKind::Tspl, answer, SpaceAnswerBytes);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    link.ClosePort(LibraryKind::Tspl);
+    if (answer.size() != SpaceAnswerBytes)
+        error = QStringLiteral("the printer did not answer the space query");
+    return ms;
+}
+
 QList<Row> FileDownload()
 {
     constexpr int Runs = 7;
@@ -241,25 +264,31 @@ QList<Row> FileDownload()
     BenchLink l(pause);
     l.link.ActivePrinter.PortString = printer.PortString();
     l.link.CreatePrinter(LibraryKind::Tspl, QStringLiteral("LM-T4"));
-    std::vector<double> raw, paced;
+    std::vector<double> raw, pieces, paced;
     QString error;
     for (int run = 0; run <= Runs && error.isEmpty(); ++run) { // run 0 warms up
         const double r = RawWriteMs(l.link, bytes, error);
+        const double w = RawPiecesMs(l.link, bytes, error);
         const double p = PacedDownloadMs(l.link, path, error);
         if (run > 0) {
             raw.push_back(r);
+            pieces.push_back(w);
             paced.push_back(p);
         }
     }
     if (!error.isEmpty())
         return {Failed(name, QStringLiteral("<= 1.2 x"), error)};
-    return {RatioAtMost(
-        name, Median(paced), Median(raw), QStringLiteral("ms"), 1.2,
-        QStringLiteral(
-            "1024-byte pieces, up to 64 to a turn of the window's timer, against one write of the same "
-            "bytes, each until the printer answers the space query behind them; "
-            "medians of %1, alternating")
-            .arg(Runs))};
+    return {RatioAtMost(name, Median(paced), Median(raw), QStringLiteral("ms"), 1.2,
+                        QStringLiteral("1024-byte pieces, up to 64 to a turn of the window's timer, against "
+                                       "one write of the same bytes, each until the printer answers the space "
+                                       "query behind them; medians of %1, alternating")
+                            .arg(Runs)),
+            RatioAtMost(QStringLiteral("TSPL file download of 1 MiB against its pieces written"), Median(paced),
+                        Median(pieces), QStringLiteral("ms"), 1.2,
+                        QStringLiteral("the same download against the same 1024-byte writes made back to back: "
+                                       "what the window's timer and the sender add to the writes a download "
+                                       "must make; medians of %1, alternating")
+                            .arg(Runs))};
 }
 
 // The file sender on the window's timer to a printer that takes everything at once:

@@ -194,7 +194,7 @@ TransferStep TsplFileSender::SendNext()
             return TransferStep::Finished(totalBytes_);
         const QString& path = paths_[index_];
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        if (!file->open(QIODevice::ReadOnly))
             return failFile(path, file->errorString());
         fileLeft_ = file->size();
         file_ = std::move(file);
