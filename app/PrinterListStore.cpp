@@ -44,9 +44,29 @@ struct PrinterListStore::Content {
     QByteArray bytes;         // the whole file
     QByteArray byteOrderMark; // kept when the file starts with one
     QByteArray codePage = Utf8;
-    QList<QByteArray> raw; // the non-blank lines without their line ends
-    QStringList lines;     // the same lines as text
+    QList<QByteArray> raw;                        // the non-blank lines without their line ends
+    QStringList lines;                            // the same lines as text
+    QList<std::pair<qsizetype, qsizetype>> spans; // Keep::Spans of a UTF-8 list: where they lie in bytes
 };
+
+QString ListLines::Text(qsizetype i) const
+{
+    if (!isUtf8_)
+        return decoded_.at(i);
+    const auto [start, length] = spans_.at(i);
+    return QString::fromUtf8(QByteArrayView(utf8_).sliced(start, length));
+}
+
+QStringList ListLines::Texts() const
+{
+    if (!isUtf8_)
+        return decoded_;
+    QStringList texts;
+    texts.reserve(spans_.size());
+    for (qsizetype i = 0; i < spans_.size(); ++i)
+        texts.append(Text(i));
+    return texts;
+}
 
 PrinterListError::PrinterListError(QString key, QStringList values, QString reasonKey)
     : std::runtime_error((key + QLatin1Char(' ') + values.join(QStringLiteral(", "))).toStdString()),
@@ -119,8 +139,9 @@ bool PrinterListStore::Exists() const
     return QFileInfo(path_).isFile();
 }
 
-PrinterListStore::Content PrinterListStore::read(bool withBytes) const
+PrinterListStore::Content PrinterListStore::read(Keep keep) const
 {
+    const bool withBytes = keep == Keep::TextAndBytes;
     Content list;
     QFile file(path_);
     if (!file.exists())
@@ -147,6 +168,26 @@ PrinterListStore::Content PrinterListStore::read(bool withBytes) const
         body = body.sliced(ByteOrderMark.size());
     } else if (!body.isValidUtf8()) {
         list.codePage = legacyCodePage_;
+    }
+    if (keep == Keep::Spans && list.codePage == Utf8) {
+        // Only where each line lies: a line's text is made when it is shown. A byte of a
+        // multi-byte character is never a control character or a blank, so a line holds
+        // a visible character when it holds a byte above the blank.
+        const qsizetype offset = body.data() - list.bytes.constData();
+        qsizetype at = 0;
+        while (at < body.size()) {
+            const qsizetype newline = body.indexOf('\n', at);
+            const qsizetype end = newline < 0 ? body.size() : newline;
+            qsizetype length = end - at;
+            while (length > 0 && body[at + length - 1] == '\r')
+                --length;
+            const QByteArrayView line = body.sliced(at, length);
+            if (std::any_of(line.begin(), line.end(),
+                            [](char c) { return static_cast<unsigned char>(c) > 0x20; }))
+                list.spans.append({offset + at, length});
+            at = end + 1;
+        }
+        return list;
     }
     // Line by line over the bytes as read: a list of many thousand printers is not
     // copied and split first.
@@ -185,11 +226,13 @@ QByteArray PrinterListStore::Encoding() const
     return read().codePage;
 }
 
-QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
+ListLines PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
 {
-    const Content list = read(false);
+    Content list = read(Keep::Spans);
+    if (!list.spans.isEmpty())
+        return ListLines(std::move(list.bytes), std::move(list.spans));
     if (!list.lines.isEmpty())
-        return list.lines;
+        return ListLines(std::move(list.lines));
     // A list that is there but cannot be read is not an empty list: starting it
     // afresh would throw the user's printers away.
     if (!list.readable)
@@ -200,7 +243,7 @@ QStringList PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPr
     }
     RewritePrinterList({PrinterEntry::FormatPrinterEntry(companyPrinterList.first(), QStringLiteral("USB"),
                                                          QStringLiteral("USB"))});
-    return Lines();
+    return ListLines(Lines());
 }
 
 void PrinterListStore::AppendPrinterEntry(const QString& line)

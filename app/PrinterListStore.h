@@ -74,6 +74,38 @@ struct PrinterEntry {
     static PrinterEntry Parse(const QString& line);
 };
 
+// The non-blank lines of a printer list as loaded for the main window. A UTF-8 list
+// is kept as its bytes and where each line lies in them, so a list of many thousand
+// entries costs no text per line until a line is shown; a list in an old code page
+// is kept as its decoded lines.
+class ListLines {
+public:
+    ListLines() = default;
+    explicit ListLines(QStringList decoded) : decoded_(std::move(decoded)) {}
+    ListLines(QByteArray utf8, QList<std::pair<qsizetype, qsizetype>> spans)
+        : utf8_(std::move(utf8)), spans_(std::move(spans)), isUtf8_(true)
+    {
+    }
+
+    qsizetype size() const { return isUtf8_ ? spans_.size() : decoded_.size(); }
+    bool isEmpty() const { return size() == 0; }
+    // True when the lines are spans of UTF-8 bytes (Bytes(), Span()), false when
+    // they are decoded text (Decoded()).
+    bool IsUtf8() const { return isUtf8_; }
+    const QByteArray& Bytes() const { return utf8_; }
+    std::pair<qsizetype, qsizetype> Span(qsizetype i) const { return spans_.at(i); }
+    const QStringList& Decoded() const { return decoded_; }
+    // Line i as text.
+    QString Text(qsizetype i) const;
+    QStringList Texts() const;
+
+private:
+    QByteArray utf8_;
+    QList<std::pair<qsizetype, qsizetype>> spans_; // start and length in utf8_
+    QStringList decoded_;
+    bool isUtf8_ = false;
+};
+
 // The user's printer list "PrinterList.txt": one entry per line, each line ended
 // by CR LF; blank lines are skipped when reading. A new list is UTF-8 without
 // byte-order mark. A list that is not valid UTF-8 was written in the system's code
@@ -103,7 +135,7 @@ public:
     // printer on USB) when the file is missing, empty or blank. With no company
     // printer the file is created empty and PrinterListError is thrown; so it is,
     // leaving the file alone, when the file is there but cannot be read.
-    QStringList LoadWithFirstRunEntry(const QStringList& companyPrinterList);
+    ListLines LoadWithFirstRunEntry(const QStringList& companyPrinterList);
 
     // Adds a line at the end; the existing content stays as it is.
     void AppendPrinterEntry(const QString& line);
@@ -118,8 +150,10 @@ public:
 
 private:
     struct Content;
-    // withBytes: also keep each line's bytes, which a change writes back unchanged.
-    Content read(bool withBytes = true) const;
+    // What a read keeps of each line: its text and its bytes (which a change writes back
+    // unchanged), its text only, or for a UTF-8 list only where it lies in the bytes.
+    enum class Keep { TextAndBytes, Text, Spans };
+    Content read(Keep keep = Keep::TextAndBytes) const;
     [[noreturn]] void throwUnreadable(const Content& list) const;
     void write(const Content& before, const QList<QByteArray>& lines);
     QByteArray encode(const Content& list, const QString& line) const;

@@ -278,17 +278,18 @@ QList<Row> FileDownload()
     }
     if (!error.isEmpty())
         return {Failed(name, QStringLiteral("<= 1.2 x"), error)};
-    return {RatioAtMost(name, Median(paced), Median(raw), QStringLiteral("ms"), 1.2,
-                        QStringLiteral("1024-byte pieces, up to 64 to a turn of the window's timer, against "
-                                       "one write of the same bytes, each until the printer answers the space "
-                                       "query behind them; medians of %1, alternating")
-                            .arg(Runs)),
-            RatioAtMost(QStringLiteral("TSPL file download of 1 MiB against its pieces written"), Median(paced),
-                        Median(pieces), QStringLiteral("ms"), 1.2,
-                        QStringLiteral("the same download against the same 1024-byte writes made back to back: "
-                                       "what the window's timer and the sender add to the writes a download "
-                                       "must make; medians of %1, alternating")
-                            .arg(Runs))};
+    return {
+        RatioAtMost(name, Median(paced), Median(raw), QStringLiteral("ms"), 1.2,
+                    QStringLiteral("1024-byte pieces, up to 64 to a turn of the window's timer, against "
+                                   "one write of the same bytes, each until the printer answers the space "
+                                   "query behind them; medians of %1, alternating")
+                        .arg(Runs)),
+        RatioAtMost(QStringLiteral("TSPL file download of 1 MiB against its pieces written"), Median(paced),
+                    Median(pieces), QStringLiteral("ms"), 1.2,
+                    QStringLiteral("the same download against the same 1024-byte writes made back to back: "
+                                   "what the window's timer and the sender add to the writes a download "
+                                   "must make; medians of %1, alternating")
+                        .arg(Runs))};
 }
 
 // The file sender on the window's timer to a printer that takes everything at once:

@@ -245,11 +245,12 @@ QList<Row> StartUp()
             QStringLiteral("the bare window drawing the list's caption in the language's font (%1): what any "
                            "window with text pays is in this baseline too")
                 .arg(withCaption.value(withCaption.indexOf(QStringLiteral("--font")) + 1)));
-    compare(QStringLiteral("start-up against a window with the same controls"),
-            QStringLiteral("peak memory against a window with the same controls"), ten, withSameControls, 1.2,
-            1.15,
-            QStringLiteral("the bare window holding the main window's controls, captioned in the same font: "
-                           "what the utility adds is its data files, its icon, its printer list and its rules"));
+    compare(
+        QStringLiteral("start-up against a window with the same controls"),
+        QStringLiteral("peak memory against a window with the same controls"), ten, withSameControls, 1.2,
+        1.15,
+        QStringLiteral("the bare window holding the main window's controls, captioned in the same font: "
+                       "what the utility adds is its data files, its icon, its printer list and its rules"));
     for (size_t i = 4; i < folders.size(); ++i) {
         const Folder& folder = *folders[i];
         const double limit = folder.printers >= 100000 ? 2.0 : 1.1;

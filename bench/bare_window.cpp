@@ -12,8 +12,8 @@
 #include "FirstFrame.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -47,7 +47,8 @@ void addControls(QMainWindow& window, const QFont& font)
     auto* group = new QGroupBox(QStringLiteral("Functions"), client);
     group->setGeometry(8, 170, 481, 315);
     for (int i = 0; i < 9; ++i)
-        button(QStringLiteral("Function %1").arg(i), group, QRect(8 + 236 * (i % 2), 24 + 56 * (i / 2), 220, 48));
+        button(QStringLiteral("Function %1").arg(i), group,
+               QRect(8 + 236 * (i % 2), 24 + 56 * (i / 2), 220, 48));
     button(QStringLiteral("Firmware Update"), client, QRect(16, 492, 220, 40));
     button(QStringLiteral("Quit"), client, QRect(252, 492, 220, 40));
 }

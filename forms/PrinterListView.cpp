@@ -51,8 +51,7 @@ QVariant PrinterListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_.size() || index.column() > 2)
         return {};
-    const Row& row = rows_.at(index.row());
-    QString text = row.fields.Field(row.line, index.column());
+    QString text = field(rows_.at(index.row()), index.column());
     if (text.size() > ShownCharacters) {
         text.truncate(text[ShownCharacters - 1].isHighSurrogate() ? ShownCharacters - 1 : ShownCharacters);
         text += QChar(0x2026);
@@ -60,17 +59,62 @@ QVariant PrinterListModel::data(const QModelIndex& index, int role) const
     return text;
 }
 
-void PrinterListModel::SetLines(QStringList lines)
+PrinterListModel::Row PrinterListModel::RowOf(QString line)
+{
+    const EntryFields fields = EntryFields::Of(line);
+    Row row;
+    row.nameEnd = static_cast<qint32>(fields.nameEnd);
+    row.typeEnd = static_cast<qint32>(fields.typeEnd);
+    row.portEnd = static_cast<qint32>(fields.portEnd);
+    row.line = std::move(line);
+    return row;
+}
+
+QString PrinterListModel::field(const Row& row, int field) const
+{
+    const qint32 from = field == 0 ? 0 : field == 1 ? row.nameEnd + 1 : row.typeEnd + 1;
+    const qint32 to = field == 0 ? row.nameEnd : field == 1 ? row.typeEnd : row.portEnd;
+    if (!row.line.isNull())
+        return row.line.sliced(from, to - from);
+    return QString::fromUtf8(QByteArrayView(utf8_).sliced(row.start + from, to - from));
+}
+
+void PrinterListModel::SetLines(ListLines lines)
 {
     QList<Row> rows;
     rows.reserve(lines.size());
     beginResetModel();
     try {
-        for (QString& line : lines) {
-            const EntryFields fields = EntryFields::Of(line);
-            rows.append(Row{std::move(line), fields});
+        if (lines.IsUtf8()) {
+            // The separators are found in the bytes: a '|' byte is never part of a
+            // multi-byte character.
+            const QByteArray& bytes = lines.Bytes();
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const auto [start, length] = lines.Span(i);
+                const QByteArrayView line = QByteArrayView(bytes).sliced(start, length);
+                const qsizetype nameEnd = line.indexOf('|');
+                const qsizetype typeEnd = nameEnd < 0 ? -1 : line.indexOf('|', nameEnd + 1);
+                if (typeEnd < 0)
+                    rows.append(RowOf(lines.Text(i))); // throws as a line of its own does
+                qsizetype portEnd = line.indexOf('|', typeEnd + 1);
+                if (portEnd < 0)
+                    portEnd = length;
+                Row row;
+                row.start = start;
+                row.nameEnd = static_cast<qint32>(nameEnd);
+                row.typeEnd = static_cast<qint32>(typeEnd);
+                row.portEnd = static_cast<qint32>(portEnd);
+                rows.append(row);
+            }
+            utf8_ = lines.Bytes();
+        } else {
+            for (const QString& line : lines.Decoded())
+                rows.append(RowOf(line));
+            utf8_.clear();
         }
     } catch (const PrinterListError&) {
+        if (lines.IsUtf8())
+            utf8_ = lines.Bytes();
         rows_ = std::move(rows);
         endResetModel();
         throw;
@@ -82,7 +126,7 @@ void PrinterListModel::SetLines(QStringList lines)
 PrinterEntry PrinterListModel::Entry(int row) const
 {
     const Row& r = rows_.at(row);
-    return r.fields.EntryOf(r.line);
+    return {field(r, 0), field(r, 1), field(r, 2)};
 }
 
 PrinterEntry PrinterListModel::TakeEntry(int row)
@@ -96,9 +140,8 @@ PrinterEntry PrinterListModel::TakeEntry(int row)
 
 void PrinterListModel::InsertEntry(int row, const PrinterEntry& entry)
 {
-    const QString line = entry.Line();
     beginInsertRows({}, row, row);
-    rows_.insert(row, Row{line, EntryFields::Of(line)});
+    rows_.insert(row, RowOf(entry.Line()));
     endInsertRows();
 }
 

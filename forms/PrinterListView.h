@@ -27,16 +27,24 @@ public:
 
     // Replaces the rows by the entries of the lines. A line with fewer than three fields
     // throws PrinterListError; the lines before it are shown.
-    void SetLines(QStringList lines);
+    void SetLines(ListLines lines);
     PrinterEntry Entry(int row) const;
     PrinterEntry TakeEntry(int row);
     void InsertEntry(int row, const PrinterEntry& entry);
 
 private:
+    // A row is a line of its own, or a line still in the list's UTF-8 bytes (line is
+    // null): then the positions count bytes from start. A list is far smaller than 2 GB
+    // (a larger file is refused unread), so a position fits 32 bits.
     struct Row {
         QString line;
-        EntryFields fields;
+        qsizetype start = 0;
+        qint32 nameEnd = 0, typeEnd = 0, portEnd = 0;
     };
+    static Row RowOf(QString line);
+    QString field(const Row& row, int field) const;
+
+    QByteArray utf8_; // the bytes of the list the rows were loaded from
     QList<Row> rows_;
 };
 
@@ -58,7 +66,7 @@ public:
     PrinterEntry Entry(int row) const { return rows_->Entry(row); }
     // Replaces the rows by the entries of the printer list's lines; none is selected
     // afterwards. Throws PrinterListError at a broken line.
-    void SetLines(QStringList lines) { rows_->SetLines(std::move(lines)); }
+    void SetLines(ListLines lines) { rows_->SetLines(std::move(lines)); }
     PrinterEntry TakeEntry(int row) { return rows_->TakeEntry(row); }
     void InsertEntry(int row, const PrinterEntry& entry) { rows_->InsertEntry(row, entry); }
 

@@ -143,7 +143,7 @@ bool StartsAsExpected(const LocationCase& c, const QString& program, const QStri
 
     PrinterListStore store(env.PrinterListPath());
     const QStringList company = {QStringLiteral("Egret E4")};
-    differs("the loaded list", store.LoadWithFirstRunEntry(company).join(u'\n'),
+    differs("the loaded list", store.LoadWithFirstRunEntry(company).Texts().join(u'\n'),
             QString::fromLatin1(c.expectLines));
     // The user may save a printer.
     store.AppendPrinterEntry(QStringLiteral("Kite Z4|USB|USB"));

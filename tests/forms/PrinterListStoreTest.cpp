@@ -48,6 +48,26 @@ TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars)
     EXPECT_THROW(PrinterEntry::Parse(QStringLiteral("NameA|USB")), PrinterListError);
 }
 
+TEST_F(PrinterListStoreTest, TheLoadedListHoldsTheLinesTheReaderReads)
+{
+    // The main window keeps a UTF-8 list as its bytes and where its lines lie; what it
+    // shows of each line must be what the reader reads, line for line.
+    const QByteArray cases[] = {
+        "Plover P58|USB|USB",                                       // no line end
+        "A|USB|USB\r\n\r\n \t\r\nB|NET|NET,127.0.0.1:9100\n\r\r\n", // blank lines, bare LF, CR CR LF
+        "\xEF\xBB\xBF\xE6\x89\x93\xE5\x8D\xB0|USB|USB\r\n\xC2\xA0|USB|USB\r\n", // mark, CJK, no-break space
+        "\xEF\xBB\xBF"
+        "bad \xFF\xFE|USB|USB\r\nok|USB|USB\r\n", // a marked list with bytes no UTF-8 has
+        "GBK \xB4\xF2\xD3\xA1|USB|USB\r\n",       // an old code page
+    };
+    for (const QByteArray& content : cases) {
+        dir.WriteFile(QStringLiteral("PrinterList.txt"), content);
+        const ListLines loaded = store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")});
+        EXPECT_EQ(loaded.Texts(), store.Lines()) << content.toHex(' ').toStdString();
+        EXPECT_EQ(readAll(path), content) << "loading changed the list";
+    }
+}
+
 TEST_F(PrinterListStoreTest, ABrokenEntryIsReportedInTheUsersLanguageWithAShortExcerpt)
 {
     dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"),
@@ -73,7 +93,7 @@ TEST_F(PrinterListStoreTest, FirstRunCreatesTheFirstCompanyPrinterOnUsb)
         if (!before.isNull())
             dir.WriteFile(QStringLiteral("PrinterList.txt"), before);
         const QStringList lines =
-            store.LoadWithFirstRunEntry({QStringLiteral("Egret E4"), QStringLiteral("Plover P58")});
+            store.LoadWithFirstRunEntry({QStringLiteral("Egret E4"), QStringLiteral("Plover P58")}).Texts();
         EXPECT_EQ(lines, QStringList{QStringLiteral("Egret E4|USB|USB")});
         EXPECT_EQ(readAll(path), QByteArray("Egret E4|USB|USB\r\n"));
     }
@@ -89,7 +109,7 @@ TEST_F(PrinterListStoreTest, FirstRunWithoutCompanyPrintersLeavesAnEmptyFileAndF
 TEST_F(PrinterListStoreTest, ExistingListIsLoadedUnchanged)
 {
     dir.WriteFile(QStringLiteral("PrinterList.txt"), "Gull G80|NET|NET,127.0.0.1:9100\n");
-    EXPECT_EQ(store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")}),
+    EXPECT_EQ(store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")}).Texts(),
               QStringList{QStringLiteral("Gull G80|NET|NET,127.0.0.1:9100")});
     EXPECT_EQ(readAll(path), QByteArray("Gull G80|NET|NET,127.0.0.1:9100\n"));
 }
