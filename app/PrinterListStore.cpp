@@ -172,7 +172,8 @@ PrinterListStore::Content PrinterListStore::read(Keep keep) const
     if (keep == Keep::Spans && list.codePage == Utf8) {
         // Only where each line lies: a line's text is made when it is shown. A byte of a
         // multi-byte character is never a control character or a blank, so a line holds
-        // a visible character when it holds a byte above the blank.
+        // a visible character when it holds a byte above the blank, after the byte-order
+        // mark its text drops where it begins.
         const qsizetype offset = body.data() - list.bytes.constData();
         qsizetype at = 0;
         while (at < body.size()) {
@@ -181,7 +182,9 @@ PrinterListStore::Content PrinterListStore::read(Keep keep) const
             qsizetype length = end - at;
             while (length > 0 && body[at + length - 1] == '\r')
                 --length;
-            const QByteArrayView line = body.sliced(at, length);
+            QByteArrayView line = body.sliced(at, length);
+            if (line.startsWith(ByteOrderMark))
+                line = line.sliced(ByteOrderMark.size());
             if (std::any_of(line.begin(), line.end(),
                             [](char c) { return static_cast<unsigned char>(c) > 0x20; }))
                 list.spans.append({offset + at, length});
@@ -312,6 +315,12 @@ QByteArray PrinterListStore::encode(const Content& list, const QString& line) co
 void PrinterListStore::write(const Content& before, const QList<QByteArray>& lines)
 {
     QByteArray content = before.byteOrderMark;
+    // A line of a UTF-8 list that begins with the mark's bytes (its text begins with a
+    // zero-width no-break space) must not become the start of the file, where the bytes
+    // would be taken for the mark and dropped: the list gets a mark of its own.
+    if (content.isEmpty() && before.codePage == Utf8 && !lines.isEmpty() &&
+        lines.first().startsWith(ByteOrderMark))
+        content = ByteOrderMark;
     for (const QByteArray& line : lines)
         content += line + "\r\n";
     writeAtomically(content);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QStyledItemDelegate>
 
 namespace ppu {
@@ -76,7 +77,13 @@ QString PrinterListModel::field(const Row& row, int field) const
     const qint32 to = field == 0 ? row.nameEnd : field == 1 ? row.typeEnd : row.portEnd;
     if (!row.line.isNull())
         return row.line.sliced(from, to - from);
-    return QString::fromUtf8(QByteArrayView(utf8_).sliced(row.start + from, to - from));
+    // As the line's text would read: a byte-order mark is dropped where the line
+    // begins and kept inside it.
+    const QByteArrayView bytes = QByteArrayView(utf8_).sliced(row.start + from, to - from);
+    if (field == 0)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
 }
 
 void PrinterListModel::SetLines(ListLines lines)

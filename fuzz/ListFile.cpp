@@ -1,6 +1,7 @@
-// The printer list file: any bytes as PrinterList.txt, read, parsed into entries and
-// written back. Lines the program does not change keep their bytes, so writing the
-// lines it read gives a list that reads the same.
+// The printer list file: any bytes as PrinterList.txt, read (as the reader and as the
+// main window loads it), parsed into entries and written back. Lines the program does
+// not change keep their bytes, so writing the lines it read gives a list that reads
+// the same.
 #include "ByteText.h"
 #include "FuzzSupport.h"
 #include "PrinterListStore.h"
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A legacy list is read in a double-byte code page, the hardest to cut right.
     PrinterListStore store(path, "GBK");
     const QStringList lines = store.Lines();
+    // The main window's load keeps a UTF-8 list as spans of its bytes: the same lines.
+    if (!lines.isEmpty())
+        PPU_FUZZ_CHECK(store.LoadWithFirstRunEntry({QStringLiteral("First")}).Texts() == lines);
     for (const QString& line : lines) {
         try {
             const PrinterEntry entry = PrinterEntry::Parse(line);

@@ -58,7 +58,11 @@ TEST_F(PrinterListStoreTest, TheLoadedListHoldsTheLinesTheReaderReads)
         "\xEF\xBB\xBF\xE6\x89\x93\xE5\x8D\xB0|USB|USB\r\n\xC2\xA0|USB|USB\r\n", // mark, CJK, no-break space
         "\xEF\xBB\xBF"
         "bad \xFF\xFE|USB|USB\r\nok|USB|USB\r\n", // a marked list with bytes no UTF-8 has
-        "GBK \xB4\xF2\xD3\xA1|USB|USB\r\n",       // an old code page
+        "\xEF\xBB\xBF"
+        "A|USB|USB\n\xEF\xBB\xBF\r\n\xEF\xBB\xBF"
+        "B|\xEF\xBB\xBF"
+        "USB|USB\n",                        // marks in lines
+        "GBK \xB4\xF2\xD3\xA1|USB|USB\r\n", // an old code page
     };
     for (const QByteArray& content : cases) {
         dir.WriteFile(QStringLiteral("PrinterList.txt"), content);
@@ -66,6 +70,20 @@ TEST_F(PrinterListStoreTest, TheLoadedListHoldsTheLinesTheReaderReads)
         EXPECT_EQ(loaded.Texts(), store.Lines()) << content.toHex(' ').toStdString();
         EXPECT_EQ(readAll(path), content) << "loading changed the list";
     }
+}
+
+TEST_F(PrinterListStoreTest, ALineBeginningWithTheMarksBytesKeepsItsTextWhenItBecomesTheFirst)
+{
+    // The blank first line is dropped when the list is written: the next line's bytes
+    // would open the file and be taken for its byte-order mark.
+    dir.WriteFile(QStringLiteral("PrinterList.txt"), "\r\n\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                     "A|USB|USB\r\nB|USB|USB\r\n");
+    const QStringList before = store.Lines();
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_EQ(before[0], QString(QChar(0xFEFF)) + QStringLiteral("A|USB|USB"));
+    store.RewritePrinterList(before);
+    EXPECT_EQ(store.Lines(), before);
+    EXPECT_EQ(store.LoadWithFirstRunEntry({QStringLiteral("Egret E4")}).Texts(), before);
 }
 
 TEST_F(PrinterListStoreTest, ABrokenEntryIsReportedInTheUsersLanguageWithAShortExcerpt)
