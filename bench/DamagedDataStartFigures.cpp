@@ -6,11 +6,9 @@
 // once. One row per data file: the slowest of its damages.
 //   start-up on a damaged data file      <= 1000 ms
 #include "BenchRegistry.h"
-#include "FormContext.h"
 #include "FormMain_Mobile.h"
 #include "HostileFiles.h"
-#include "PortPrinterLibrary.h"
-#include "QtServices.h"
+#include "ProgramServices.h"
 #include "TempProgramDir.h"
 
 #include <QApplication>
@@ -47,19 +45,8 @@ const QByteArray GoodList = "Plover P58|NET|NET,127.0.0.1:9\r\nEgret E4|USB|USB\
 // boxes included. -1 when the damaged file could not be made.
 double startMs(const QString& programDir)
 {
-    ppu::Environment env;
-    env.ProgramDir = programDir;
-    ppu::TextStore texts;
-    ppu::ModelCatalogue catalogue(texts);
-    ppu::QtMessageBoxService messages;
-    ppu::EventLoopPause pause;
-    ppu::QtProcessLauncher launcher;
-    ppu::QtFileChooser files;
-    ppu::PortPrinterLibrary tspl(ppu::LibraryKind::Tspl);
-    ppu::PortPrinterLibrary cpcl(ppu::LibraryKind::Cpcl);
-    ppu::PortPrinterLibrary esc(ppu::LibraryKind::Esc);
-    ppu::PrinterLink printer(tspl, cpcl, esc, catalogue, pause);
-    ppu::FormContext ctx{env, texts, catalogue, messages, pause, launcher, files, printer};
+    ppu::ProgramServices services;
+    services.env.ProgramDir = programDir;
 
     // A box is closed as soon as it is up, as a user would click it away.
     QTimer closer;
@@ -71,7 +58,7 @@ double startMs(const QString& programDir)
 
     QElapsedTimer clock;
     clock.start();
-    ppu::T_frmMain_Mobile window(ctx, {QStringLiteral("-EN")});
+    ppu::T_frmMain_Mobile window(services.ctx, {QStringLiteral("-EN")});
     window.show();
     QCoreApplication::processEvents();
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
