@@ -62,6 +62,7 @@ public:
             return false;
         started_ = true;
         checked_ = false;
+        notEnded_ = false;
         const QString ready = WaitForLine(QStringLiteral("ready"), timeoutMs);
         for (const QString& line : lines_) {
             if (line.startsWith(QStringLiteral("listening ")))
@@ -111,14 +112,19 @@ public:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-    // Stops the program (SIGTERM: it writes its state and ends) and checks how it ended.
+    // Stops the program (SIGTERM: it finishes drawing the pictures of its last jobs,
+    // writes its state and ends) and checks how it ended. On a loaded machine the
+    // drawing of a long session's last jobs takes seconds; a program still running after
+    // StopLimitMs is killed and fails the test as one that did not end.
+    static constexpr int StopLimitMs = 30000;
     void Stop()
     {
         if (process_.state() != QProcess::NotRunning) {
             process_.terminate();
-            if (!process_.waitForFinished(5000)) {
+            if (!process_.waitForFinished(StopLimitMs)) {
                 process_.kill();
                 process_.waitForFinished(2000);
+                notEnded_ = true;
             }
         }
         CheckEnding();
@@ -132,6 +138,11 @@ public:
             return;
         checked_ = true;
         collect();
+        if (notEnded_) {
+            ADD_FAILURE() << "virtual-printer did not end within " << StopLimitMs << " ms of SIGTERM:\n"
+                          << qPrintable(Log());
+            return;
+        }
         const bool crashed = process_.exitStatus() == QProcess::CrashExit;
         const bool failed = process_.exitCode() != 0;
         const bool reported = stderr_.contains("Sanitizer") || stderr_.contains("runtime error:");
@@ -189,6 +200,7 @@ private:
     QString program_;
     bool started_ = false;
     bool checked_ = false;
+    bool notEnded_ = false; // killed after StopLimitMs
     QByteArray stderr_;
     QByteArray pending_;
     QStringList lines_;
