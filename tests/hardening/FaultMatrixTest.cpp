@@ -51,13 +51,16 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-// Short time limits: a printer that never answers costs a cell these, not the
-// program's own.
+// Shorter connect and write limits than the program's: a printer that never answers
+// or stops taking data costs a cell these. The first answer byte may come later than
+// the program waits for it (400 ms): on a loaded machine, with a sanitizer run beside
+// the matrix, a virtual printer that answers well was seen taking over 500 ms to be
+// scheduled.
 TransportTimings MatrixTimings()
 {
     TransportTimings t;
     t.connectTimeoutMs = 2000;
-    t.firstByteTimeoutMs = 500;
+    t.firstByteTimeoutMs = 1500;
     t.quietGapMs = 50;
     t.untilTimeoutMs = 1000;
     t.writeStallMs = 1000;
