@@ -205,7 +205,10 @@ double PacedDownloadMs(PrinterLink& link, const QString& path, QString& error)
     return ms;
 }
 
-double RawWriteMs(PrinterLink& link, const QByteArray& bytes, QString& error)
+// The same bytes written straight through the port, in pieces of pieceBytes one after
+// the other with nothing between them (all at once when 0), until the printer answers
+// the space query behind them.
+double RawWriteMs(PrinterLink& link, const QByteArray& bytes, qsizetype pieceBytes, QString& error)
 {
     QElapsedTimer clock;
     clock.start();
@@ -213,29 +216,9 @@ double RawWriteMs(PrinterLink& link, const QByteArray& bytes, QString& error)
         error = QStringLiteral("the port did not open");
         return 0;
     }
-    link.WriteData(LibraryKind::Tspl, bytes);
-    link.WriteData(LibraryKind::Tspl, TsplFileCommands::SpaceQuery());
-    QByteArray answer;
-    link.ReadData(LibraryKind::Tspl, answer, SpaceAnswerBytes);
-    const double ms = clock.nsecsElapsed() / 1e6;
-    link.ClosePort(LibraryKind::Tspl);
-    if (answer.size() != SpaceAnswerBytes)
-        error = QStringLiteral("the printer did not answer the space query");
-    return ms;
-}
-
-// The same bytes in the pieces a download must write, one write after the other with
-// nothing between them.
-double RawPiecesMs(PrinterLink& link, const QByteArray& bytes, QString& error)
-{
-    QElapsedTimer clock;
-    clock.start();
-    if (link.OpenPort(LibraryKind::Tspl, link.ActivePrinter.PortString) != 0) {
-        error = QStringLiteral("the port did not open");
-        return 0;
-    }
-    for (qsizetype at = 0; at < bytes.size(); at += TsplFileSender::PieceBytes)
-        link.WriteData(LibraryKind::Tspl, bytes.mid(at, TsplFileSender::PieceBytes));
+    const qsizetype step = pieceBytes > 0 ? pieceBytes : std::max<qsizetype>(bytes.size(), 1);
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        link.WriteData(LibraryKind::Tspl, bytes.mid(at, step));
     link.WriteData(LibraryKind::Tspl, TsplFileCommands::SpaceQuery());
     QByteArray answer;
     link.ReadData(LibraryKind::Tspl, answer, SpaceAnswerBytes);
@@ -267,8 +250,8 @@ QList<Row> FileDownload()
     std::vector<double> raw, pieces, paced;
     QString error;
     for (int run = 0; run <= Runs && error.isEmpty(); ++run) { // run 0 warms up
-        const double r = RawWriteMs(l.link, bytes, error);
-        const double w = RawPiecesMs(l.link, bytes, error);
+        const double r = RawWriteMs(l.link, bytes, 0, error);
+        const double w = RawWriteMs(l.link, bytes, TsplFileSender::PieceBytes, error);
         const double p = PacedDownloadMs(l.link, path, error);
         if (run > 0) {
             raw.push_back(r);

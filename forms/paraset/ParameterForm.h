@@ -25,7 +25,6 @@ class ParameterForm : public QDialog {
 public:
     ~ParameterForm() override = default;
 
-    const FormSchema& Spec() const { return schema_; }
     const ParameterLayout& Layout() const { return schema_.layout; }
     // The block as the form holds it: empty before the show, 256 bytes after it.
     const QByteArray& Block() const { return block_; }
