@@ -11,11 +11,14 @@ fi
 
 # Configures the sanitizer build folder once (Clang, fuzz targets included, no
 # benchmarks). Line tables only: reports name files and lines, and the build stays
-# small and quick.
+# small and quick. The second argument names the sanitizers (address,undefined when
+# not given).
 configure_asan_build() {
   local dir=$1
+  local sanitizers=${2:-address,undefined}
   if [ ! -f "$dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_FLAGS="-gline-tables-only" -DPPU_FUZZ=ON -DPPU_BUILD_BENCH=OFF >/dev/null
+      -DCMAKE_CXX_FLAGS="-gline-tables-only" -DPPU_FUZZ=ON -DPPU_BUILD_BENCH=OFF \
+      -DPPU_SANITIZERS="$sanitizers" >/dev/null
   fi
 }

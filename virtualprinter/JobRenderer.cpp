@@ -197,14 +197,16 @@ QImage RenderJob(const PrintJob& job)
                 drawBox(painter, *std::get<const JobBox*>(item.element));
         }
         painter.end();
+        // A dot prints where the band is darker than mid grey. Qt's threshold conversion
+        // makes exactly that cut (qGray < 128, 1 = black, unused bits of the last byte
+        // clear), in one pass over the band.
+        const QImage dots = band.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+        const size_t used = static_cast<size_t>((width + 7) / 8);
+        const size_t stride = static_cast<size_t>(paper.bytesPerLine());
         for (int y = 0; y < rows; ++y) {
-            const auto* source = reinterpret_cast<const QRgb*>(band.constScanLine(y));
             uchar* target = paper.scanLine(top + y);
-            std::memset(target, 0, static_cast<size_t>(paper.bytesPerLine()));
-            for (int x = 0; x < width; ++x) {
-                if (qGray(source[x]) < 128)
-                    target[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
-            }
+            std::memcpy(target, dots.constScanLine(y), used);
+            std::memset(target + used, 0, stride - used);
         }
     }
     return paper;

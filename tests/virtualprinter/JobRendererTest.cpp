@@ -47,4 +47,45 @@ TEST(JobRenderer, AReceiptShowsItsImagesAsStoredAndItsBars)
     EXPECT_EQ(DarkPixels(boxes, QRect(50, 10, 20, 20)), 20 * 20 - 16 * 16);
 }
 
+TEST(JobRenderer, AnImageComesOutDotForDotAcrossBandsAndRowsEndClear)
+{
+    // An odd width and an odd place, rows that cross from one drawn band to the next.
+    QImage bitmap(257, 300, QImage::Format_Mono);
+    bitmap.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    quint32 seed = 12345;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            bitmap.setPixel(x, y, (seed >> 16) & 1);
+        }
+    }
+    PrintJob job;
+    job.widthDots = 301;
+    job.heightDots = 600;
+    JobImage image;
+    image.x = 3;
+    image.y = 250;
+    image.bitmap = bitmap;
+    job.images << image;
+
+    const QImage picture = RenderJob(job);
+    ASSERT_EQ(picture.size(), QSize(301, 600));
+    const bool blackIsOne = qGray(picture.color(1)) < qGray(picture.color(0));
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QPoint at(x - image.x, y - image.y);
+            const bool expected = bitmap.rect().contains(at) && bitmap.pixelIndex(at) == 1;
+            const bool printed = (picture.pixelIndex(x, y) == 1) == blackIsOne;
+            wrong += expected != printed ? 1 : 0;
+        }
+        // Bits after the last dot of a row are clear.
+        const uchar* row = picture.constScanLine(y);
+        EXPECT_EQ(row[300 / 8] & 0x07, 0) << "row " << y;
+        for (qsizetype i = 301 / 8 + 1; i < picture.bytesPerLine(); ++i)
+            EXPECT_EQ(row[i], 0) << "row " << y << ", byte " << i;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace
