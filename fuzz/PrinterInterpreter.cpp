@@ -30,9 +30,9 @@ const char* familyOf(Language language)
 }
 
 // Drawing is the slow part, and its cost is the picture's memory, not the paths
-// through the drawing code: jobs up to this many dots (a 576 x 520 receipt, an
-// 832 x 360 label) are drawn in every run.
-constexpr qint64 DrawnDots = 300'000;
+// through the drawing code: jobs up to this many dots (a 576 x 208 receipt, a
+// 400 x 300 label) are drawn in every run, which keeps a run near half a millisecond.
+constexpr qint64 DrawnDots = 120'000;
 
 } // namespace
 
