@@ -25,19 +25,23 @@ int Cell(double value)
 }
 } // namespace Dots
 
+int JobText::Columns(QChar c)
+{
+    if (c.isLowSurrogate())
+        return 0;
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                      (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                      (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6) || c.isHighSurrogate();
+    return wide ? 2 : 1;
+}
+
 QRect JobText::Bounds() const
 {
     int columns = 0;
-    for (QChar c : text) {
-        if (c.isLowSurrogate())
-            continue;
-        const char16_t u = c.unicode();
-        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
-                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
-                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
-                          (u >= 0xFFE0 && u <= 0xFFE6) || c.isHighSurrogate();
-        columns += wide ? 2 : 1;
-    }
+    for (QChar c : text)
+        columns += Columns(c);
     const qint64 length = static_cast<qint64>(columns) * (charWidth + spacing);
     const int along = Dots::Size(length);
     switch (rotation) {

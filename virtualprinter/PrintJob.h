@@ -33,6 +33,9 @@ struct JobText {
 
     // The cells the text covers on the paper, rotation included.
     QRect Bounds() const;
+    // Character cells one UTF-16 unit takes: two for a wide (East Asian) character, the
+    // first half of a surrogate pair included; none for the second half.
+    static int Columns(QChar c);
 };
 
 // A picture placed on the job; bitmap pixels are dots, scaled by the print mode and

@@ -17,21 +17,53 @@ int TextColumns(const QString& text)
 QStringList WrapWords(const QString& text, int columns, const QString& lineBreak)
 {
     columns = std::max(1, columns);
+    const auto width = [](QStringView part) {
+        qint64 total = 0;
+        for (QChar c : part)
+            total += JobText::Columns(c);
+        return total;
+    };
     QStringList lines;
     for (const QString& paragraph : text.split(lineBreak)) {
         QString line;
+        qint64 lineColumns = 0;
         for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (TextColumns(candidate) > columns && !line.isEmpty()) {
+            const qint64 wordColumns = width(word);
+            if (line.isEmpty()) {
+                line = word;
+                lineColumns = wordColumns;
+            } else if (lineColumns + 1 + wordColumns > columns) {
                 lines << line;
                 line = word;
+                lineColumns = wordColumns;
             } else {
-                line = candidate;
+                line += QLatin1Char(' ') + word;
+                lineColumns += 1 + wordColumns;
             }
-            while (TextColumns(line) > columns) {
-                lines << line.left(columns);
-                line = line.mid(columns);
+            // A line still too long is cut into pieces of at most a line's columns (a surrogate
+            // pair kept whole, a character wider than a line on its own); the rest stays open.
+            qsizetype from = 0;
+            while (lineColumns > columns) {
+                qsizetype to = from;
+                qint64 taken = 0;
+                while (to < line.size()) {
+                    qsizetype next = to + 1;
+                    if (line[to].isHighSurrogate() && next < line.size() && line[next].isLowSurrogate())
+                        ++next;
+                    const qint64 more = width(QStringView(line).sliced(to, next - to));
+                    if (to > from && taken + more > columns)
+                        break;
+                    taken += more;
+                    to = next;
+                }
+                if (to == line.size())
+                    break; // one character wider than a line: it stands alone as the open line
+                lines << line.sliced(from, to - from);
+                lineColumns -= taken;
+                from = to;
             }
+            if (from > 0)
+                line = line.sliced(from);
         }
         lines << line;
     }

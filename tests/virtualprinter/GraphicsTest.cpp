@@ -3,6 +3,7 @@
 #include "DarkPixels.h"
 #include "EngineFixture.h"
 #include "JobRenderer.h"
+#include "ReceiptComposer.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,50 @@ TEST(ZplFields, TextsAreScaledTurnedWrappedAndEscaped)
         EXPECT_EQ(label.texts.first().Bounds(), c.bounds);
         EXPECT_EQ(label.texts.first().rotation, c.rotation);
     }
+}
+
+TEST(TextBlocks, WordsWrapAtTheBlocksColumnsAndLongWordsAreCutByColumns)
+{
+    const QString wide = QStringLiteral("\u4e2d\u6587\u5b57\u4f53\u6d4b"); // five wide characters
+    const QString pair = QStringLiteral("\U0001F600");                     // one surrogate pair, two columns
+    const struct {
+        const char* what;
+        QString text;
+        int columns;
+        QStringList lines;
+    } cases[] = {
+        {"words fill a line", QStringLiteral("one two three four"), 9, {"one two", "three", "four"}},
+        {"a word longer than a line is cut", QStringLiteral("ab abcdefgh"), 3, {"ab", "abc", "def", "gh"}},
+        {"the break mark starts a paragraph", QStringLiteral("a b\\[L]c"), 9, {"a b", "c"}},
+        {"wide characters take two columns", wide, 4, {wide.left(2), wide.mid(2, 2), wide.mid(4)}},
+        {"a wide character wider than the line stands alone",
+         wide.left(2),
+         1,
+         {wide.left(1), wide.mid(1, 1)}},
+        {"a surrogate pair is never split", QStringLiteral("a") + pair + pair, 2, {"a", pair, pair}},
+        {"a wide word after a narrow one", QStringLiteral("a ") + wide.left(1), 1, {"a", wide.left(1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WrapWords(c.text, c.columns, QStringLiteral("\\[L]")), c.lines);
+    }
+
+    // A huge word in a narrow block: cut into pieces that put the word back together.
+    const QString word(100'000, QLatin1Char('x'));
+    const QStringList pieces = WrapWords(word, 7, QStringLiteral("\\[L]"));
+    ASSERT_EQ(pieces.size(), (word.size() + 6) / 7);
+    EXPECT_EQ(pieces.join(QString()), word);
+    EXPECT_EQ(pieces.last().size(), word.size() % 7);
+}
+
+TEST(TextBlocks, ATsplBlockKeepsTheLinesThatFitItsHeight)
+{
+    Engine engine("Egret");
+    // Font "3" cells are 16 x 24 dots: a 48-dot wide, 50-dot high block holds two lines of three.
+    engine.Send("SIZE 50 mm,30 mm\r\nCLS\r\nBLOCK 10,20,48,50,\"3\",0,1,1,\"" + QByteArray(200'000, 'y') +
+                "\"\r\nPRINT 1\r\n");
+    ASSERT_EQ(engine.State().jobs.size(), 1);
+    EXPECT_EQ(engine.State().jobs.first().Lines(), (QStringList{"yyy", "yyy"}));
 }
 
 } // namespace
