@@ -46,12 +46,15 @@ QImage FromRows(QByteArrayView data, int widthBytes, int height, bool zeroPrints
     QImage image = Blank(widthBytes * 8, height);
     if (image.isNull())
         return image;
-    for (int y = 0; y < height; ++y) {
-        uchar* line = image.scanLine(y);
-        const qsizetype start = static_cast<qsizetype>(y) * widthBytes;
-        const qsizetype available = std::clamp<qsizetype>(data.size() - start, 0, widthBytes);
-        if (available > 0)
-            std::memcpy(line, data.data() + start, static_cast<size_t>(available));
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Rows past the end of the data stay blank: a graphic may declare far more rows than it sends.
+    const qsizetype filled = std::min<qsizetype>(height, (data.size() + widthBytes - 1) / widthBytes);
+    for (qsizetype y = 0; y < filled; ++y) {
+        uchar* line = bits + y * stride;
+        const qsizetype start = y * widthBytes;
+        const qsizetype available = std::min<qsizetype>(data.size() - start, widthBytes);
+        std::memcpy(line, data.data() + start, static_cast<size_t>(available));
         if (zeroPrints) {
             for (qsizetype i = 0; i < available; ++i)
                 line[i] = static_cast<uchar>(~line[i]);

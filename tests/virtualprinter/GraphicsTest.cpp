@@ -165,6 +165,10 @@ const PictureCase pictureCases[] = {
      "Kite",
      {"^XA^FO10,20^GFB,16,16,2," + QByteArray(rows()).replace(0, 1, "^") + "^FS^XZ"},
      {10, 20}},
+    {"ZPL ^GFB declaring 32 rows and sending 8: the rest is blank",
+     "Kite",
+     {"^XA^FO10,20^GFB,16,64,2," + rows() + "^FS^XZ"},
+     {10, 20}},
 };
 
 TEST(Pictures, EveryImageCommandPrintsThePictureDotForDot)
