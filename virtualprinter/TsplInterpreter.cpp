@@ -347,6 +347,8 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
         const bool flash = SplitMemory(arguments, &rest);
         printer.DeleteFiles(QString::fromLatin1(Unquoted(rest)), flash);
     } else if (keyword == "RUN") {
+        if (depth == 0)
+            runsLeft_ = MaxRunsPerCommand;
         run(QString::fromLatin1(Unquoted(arguments)), context, depth);
     } else if (keyword == "CODEPAGE") {
         const int number = codePageOfTspl(arguments);
@@ -585,8 +587,9 @@ void TsplInterpreter::run(const QString& name, SessionContext& context, int dept
     const StoredFile* file = printer.State().File(name, false);
     if (!file)
         file = printer.State().File(name, true);
-    if (!file || depth >= 4)
+    if (!file || depth >= 4 || runsLeft_ <= 0)
         return;
+    --runsLeft_;
     ++printer.State().counters.programsRun;
     const QByteArray program = file->data; // the program may delete its own file
     for (const QByteArray& line : program.split('\n'))

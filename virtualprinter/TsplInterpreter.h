@@ -17,6 +17,10 @@ class TsplInterpreter {
 public:
     // One command from the head of the input: bytes used, NeedMore when incomplete.
     int Step(QByteArrayView in, SessionContext& context);
+    // Programs one command may start, its programs' RUN lines included: a program that
+    // runs itself several times would otherwise multiply its work at every level.
+    static constexpr int MaxRunsPerCommand = 64;
+
     // True while a file download takes the input whatever it holds.
     bool Busy() const { return mode_ != Mode::Commands; }
     // The connection ended: a download that did not finish is dropped.
@@ -44,7 +48,8 @@ private:
     bool sized_ = false;
     int widthDots_ = 0;
     int heightDots_ = 0;
-    PrintJob label_; // the image buffer CLS clears and PRINT prints
+    PrintJob label_;   // the image buffer CLS clears and PRINT prints
+    int runsLeft_ = 0; // of the command being carried out
 };
 
 } // namespace vprinter

@@ -1,6 +1,7 @@
 // The engine against the byte sequences the utility sends, language by language.
 #include "EngineFixture.h"
 #include "StateJson.h"
+#include "TsplInterpreter.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -513,6 +514,22 @@ TEST(NvImages, EveryPictureSizeTheLibrarySendsIsStoredWhole)
         }
         EXPECT_EQ(engine.State().raw.Total(), 0);
     }
+}
+
+TEST(TsplFiles, AProgramThatRunsItselfStopsAtTheRunsOneCommandMayStart)
+{
+    Engine engine("Egret");
+    // Ten RUN lines of itself: without a bound, 1,111 programs down to the depth limit.
+    QByteArray program = "DOWNLOAD \"R.BAS\"\r\n";
+    for (int i = 0; i < 10; ++i)
+        program += "RUN \"R.BAS\"\r\n";
+    engine.Send(program + "EOP\r\n");
+    engine.Send("RUN \"R.BAS\"\r\n");
+    EXPECT_EQ(engine.State().counters.programsRun, TsplInterpreter::MaxRunsPerCommand);
+    // The next command starts with a budget of its own, and the printer still answers.
+    engine.Send("RUN \"R.BAS\"\r\n");
+    EXPECT_EQ(engine.State().counters.programsRun, 2 * TsplInterpreter::MaxRunsPerCommand);
+    EXPECT_EQ(engine.Send("ZZZFILES N\r\n"), "R.BAS\r");
 }
 
 TEST(TsplFiles, DownloadListSpaceRunAndKill)
