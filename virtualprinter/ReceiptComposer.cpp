@@ -47,14 +47,12 @@ QStringList WrapWords(const QString& text, int columns, const QString& lineBreak
                 qsizetype to = from;
                 qint64 taken = 0;
                 while (to < line.size()) {
-                    qsizetype next = to + 1;
-                    if (line[to].isHighSurrogate() && next < line.size() && line[next].isLowSurrogate())
-                        ++next;
-                    const qint64 more = width(QStringView(line).sliced(to, next - to));
-                    if (to > from && taken + more > columns)
+                    // The second half of a pair takes no column, so a cut never falls before it.
+                    const int more = JobText::Columns(line[to]);
+                    if (to > from && more > 0 && taken + more > columns)
                         break;
                     taken += more;
-                    to = next;
+                    ++to;
                 }
                 if (to == line.size())
                     break; // one character wider than a line: it stands alone as the open line
