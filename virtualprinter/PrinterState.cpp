@@ -26,6 +26,7 @@ QJsonObject Counters::ToJson() const
                        {"filesStored", filesStored},
                        {"filesDeleted", filesDeleted},
                        {"programsRun", programsRun},
+                       {"programLinesSkipped", programLinesSkipped},
                        {"statusQueries", statusQueries},
                        {"jobsNotPrinted", jobsNotPrinted},
                        {"connectionsDropped", connectionsDropped}};

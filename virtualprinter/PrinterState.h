@@ -67,6 +67,7 @@ struct Counters {
     qint64 filesStored = 0;
     qint64 filesDeleted = 0;
     qint64 programsRun = 0;
+    qint64 programLinesSkipped = 0; // past the lines one command may carry out
     qint64 statusQueries = 0;
     qint64 jobsNotPrinted = 0;     // printed while a fault had stopped the printer
     qint64 connectionsDropped = 0; // clients that did not read their answers

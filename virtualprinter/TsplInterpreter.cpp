@@ -7,6 +7,7 @@
 #include "VirtualPrinter.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -347,8 +348,10 @@ void TsplInterpreter::execute(const QByteArray& original, SessionContext& contex
         const bool flash = SplitMemory(arguments, &rest);
         printer.DeleteFiles(QString::fromLatin1(Unquoted(rest)), flash);
     } else if (keyword == "RUN") {
-        if (depth == 0)
+        if (depth == 0) {
             runsLeft_ = MaxRunsPerCommand;
+            linesLeft_ = MaxProgramLinesPerCommand;
+        }
         run(QString::fromLatin1(Unquoted(arguments)), context, depth);
     } else if (keyword == "CODEPAGE") {
         const int number = codePageOfTspl(arguments);
@@ -592,8 +595,16 @@ void TsplInterpreter::run(const QString& name, SessionContext& context, int dept
     --runsLeft_;
     ++printer.State().counters.programsRun;
     const QByteArray program = file->data; // the program may delete its own file
-    for (const QByteArray& line : program.split('\n'))
+    for (const QByteArray& line : program.split('\n')) {
+        if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }))
+            continue; // a blank line does nothing and costs nothing
+        if (linesLeft_ <= 0) {
+            ++printer.State().counters.programLinesSkipped;
+            continue;
+        }
+        --linesLeft_;
         execute(line, context, depth + 1);
+    }
 }
 
 } // namespace vprinter

@@ -20,6 +20,11 @@ public:
     // Programs one command may start, its programs' RUN lines included: a program that
     // runs itself several times would otherwise multiply its work at every level.
     static constexpr int MaxRunsPerCommand = 64;
+    // Program lines one command may carry out, over all the programs it starts. A label
+    // program is tens to hundreds of lines; without this one RUN of a 4 MiB program of
+    // SELFTEST lines that starts itself could print 26 million configuration pages. The
+    // lines past it are counted in programLinesSkipped.
+    static constexpr int MaxProgramLinesPerCommand = 10'000;
 
     // True while a file download takes the input whatever it holds.
     bool Busy() const { return mode_ != Mode::Commands; }
@@ -48,8 +53,9 @@ private:
     bool sized_ = false;
     int widthDots_ = 0;
     int heightDots_ = 0;
-    PrintJob label_;   // the image buffer CLS clears and PRINT prints
-    int runsLeft_ = 0; // of the command being carried out
+    PrintJob label_;    // the image buffer CLS clears and PRINT prints
+    int runsLeft_ = 0;  // of the command being carried out
+    int linesLeft_ = 0; // of the command being carried out
 };
 
 } // namespace vprinter

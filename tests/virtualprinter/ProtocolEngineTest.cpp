@@ -532,6 +532,30 @@ TEST(TsplFiles, AProgramThatRunsItselfStopsAtTheRunsOneCommandMayStart)
     EXPECT_EQ(engine.Send("ZZZFILES N\r\n"), "R.BAS\r");
 }
 
+TEST(TsplFiles, OneCommandCarriesOutAtMostSoManyProgramLines)
+{
+    static_assert(TsplInterpreter::MaxProgramLinesPerCommand == 10'000, "the counts below follow from it");
+    Engine engine("Egret");
+    // P prints 3,000 self-test pages; Q runs P ten times: 30,010 lines without a bound.
+    QByteArray p = "DOWNLOAD \"P.BAS\"\r\n";
+    for (int i = 0; i < 3000; ++i)
+        p += "SELFTEST\r\n";
+    engine.Send(p + "EOP\r\n");
+    QByteArray q = "DOWNLOAD \"Q.BAS\"\r\n";
+    for (int i = 0; i < 10; ++i)
+        q += "RUN \"P.BAS\"\r\n";
+    engine.Send(q + "EOP\r\n");
+    engine.Send("RUN \"Q.BAS\"\r\n");
+    // Q's four RUN lines and 3 x 3,000 + 996 of P's lines make the 10,000; the rest of
+    // the fourth run of P and Q's last six lines are skipped.
+    EXPECT_EQ(engine.State().counters.configPages, 9996);
+    EXPECT_EQ(engine.State().counters.programsRun, 5);
+    EXPECT_EQ(engine.State().counters.programLinesSkipped, (3000 - 996) + 6);
+    // The next command has lines of its own, and commands sent directly are not counted.
+    engine.Send("SELFTEST\r\nRUN \"P.BAS\"\r\n");
+    EXPECT_EQ(engine.State().counters.configPages, 9996 + 1 + 3000);
+}
+
 TEST(TsplFiles, DownloadListSpaceRunAndKill)
 {
     Engine engine("Egret");
