@@ -44,6 +44,10 @@ for target in "${targets[@]}"; do
   log="$work/$target.log"
   if "$build/fuzz/$target" "${options[@]}" "$work/$target" "$seeds" >"$log" 2>&1; then
     result=clean
+  elif grep -q 'libFuzzer: run interrupted' "$log"; then
+    # Stopped by hand (Ctrl-C): nothing was found, but the run did not finish either.
+    result=stopped
+    status=1
   else
     result=FINDING
     status=1
