@@ -596,7 +596,7 @@ void TsplInterpreter::run(const QString& name, SessionContext& context, int dept
     ++printer.State().counters.programsRun;
     const QByteArray program = file->data; // the program may delete its own file
     for (const QByteArray& line : program.split('\n')) {
-        if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }))
+        if (QByteArrayView(line).trimmed().isEmpty())
             continue; // a blank line does nothing and costs nothing
         if (linesLeft_ <= 0) {
             ++printer.State().counters.programLinesSkipped;

@@ -539,7 +539,7 @@ TEST(TsplFiles, OneCommandCarriesOutAtMostSoManyProgramLines)
     // P prints 3,000 self-test pages; Q runs P ten times: 30,010 lines without a bound.
     QByteArray p = "DOWNLOAD \"P.BAS\"\r\n";
     for (int i = 0; i < 3000; ++i)
-        p += "SELFTEST\r\n";
+        p += "SELFTEST\r\n \t\v\f\r\n"; // blank lines are not counted
     engine.Send(p + "EOP\r\n");
     QByteArray q = "DOWNLOAD \"Q.BAS\"\r\n";
     for (int i = 0; i < 10; ++i)
