@@ -4,12 +4,12 @@
 #include "ParameterFamilies.h"
 #include "ParasetFixture.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QMap>
 #include <QScreen>
+#include <QTest>
 
 namespace ppu::test {
 namespace {
@@ -27,6 +27,50 @@ protected:
     }
 };
 
+// The place of the form and of every control in it.
+QList<QRect> Geometries(const QWidget* form)
+{
+    QList<QRect> places{form->geometry()};
+    for (const QWidget* w : form->findChildren<QWidget*>())
+        places.append(w->geometry());
+    return places;
+}
+
+// Waits until the form's layouts have settled: font and list changes travel from the
+// controls up to the form and back down one event round at a time, and a resized
+// window comes back through the platform's own queue, so the number of rounds is not
+// fixed. Settled means nothing moved over three rounds in a row.
+bool Settles(const QWidget* form)
+{
+    QList<QRect> last;
+    int calm = 0;
+    return QTest::qWaitFor(
+        [&] {
+            QList<QRect> now = Geometries(form);
+            calm = now == last ? calm + 1 : 0;
+            last = std::move(now);
+            return calm >= 3;
+        },
+        5000);
+}
+
+// Where the controls of a group lie, for a failure message.
+std::string Places(const QWidget* group)
+{
+    QString places = QStringLiteral(" in ") + group->objectName() + u':';
+    for (const QWidget* w : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = w->geometry();
+        places += QStringLiteral(" %1 %2,%3 %4x%5%6")
+                      .arg(w->objectName())
+                      .arg(r.x())
+                      .arg(r.y())
+                      .arg(r.width())
+                      .arg(r.height())
+                      .arg(w->isVisible() ? QString() : QStringLiteral(" hidden"));
+    }
+    return places.toStdString();
+}
+
 QString CaptionOf(const QWidget* w)
 {
     if (auto* label = qobject_cast<const QLabel*>(w))
@@ -42,9 +86,7 @@ TEST_P(FormLooks, EveryCaptionIsSetAndFitsItsControl)
 {
     const FormSchema& schema = *std::get<0>(GetParam());
     Open(schema, SealedBlock(QByteArray(1, '\x78')));
-    // Layout requests travel from the groups up to the form one event round at a time.
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
+    ASSERT_TRUE(Settles(form.get()));
     EXPECT_FALSE(form->windowTitle().isEmpty());
 
     for (QWidget* w : form->findChildren<QWidget*>()) {
@@ -92,7 +134,7 @@ TEST_P(FormLooks, EveryCaptionIsSetAndFitsItsControl)
         for (const QList<QWidget*>& line : std::as_const(lines)) {
             for (const QWidget* w : line) {
                 if (line.size() == 1) {
-                    EXPECT_EQ(w->geometry().right(), right) << w->objectName().toStdString();
+                    EXPECT_EQ(w->geometry().right(), right) << w->objectName().toStdString() << Places(group);
                 } else {
                     EXPECT_LE(w->geometry().right(), right) << w->objectName().toStdString();
                 }
