@@ -36,10 +36,11 @@ QList<QRect> Geometries(const QWidget* form)
     return places;
 }
 
-// Waits until the form's layouts have settled: font and list changes travel from the
-// controls up to the form and back down one event round at a time, and a resized
-// window comes back through the platform's own queue, so the number of rounds is not
-// fixed. Settled means nothing moved over three rounds in a row.
+// Waits until the form's layouts have settled. A list that fits its contents resizes
+// itself to its own width on a short timer after its items change, and its group's
+// layout stretches it back one event round later; a fixed number of rounds can end
+// between the two on a slow machine. Settled means nothing moved over three rounds
+// in a row.
 bool Settles(const QWidget* form)
 {
     QList<QRect> last;
