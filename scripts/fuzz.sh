@@ -30,8 +30,15 @@ fi
 source scripts/sanitizer-env.sh
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# FUZZ_WORK=DIR keeps what the runs add, in DIR/TARGET (scripts/fold-corpus.sh folds it into
+# the seeds); without it the run's folder goes when the script ends.
+if [ -n "${FUZZ_WORK:-}" ]; then
+  work=$FUZZ_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 
 status=0
 for target in "${targets[@]}"; do
