@@ -4,10 +4,13 @@
 
 namespace ppu {
 
-void ThreadPause::Sleep(int milliseconds)
+bool ThreadPause::Sleep(int milliseconds)
 {
+    if (Interrupted())
+        return false;
     if (milliseconds > 0)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
+    return !Interrupted();
 }
 
 } // namespace ppu

@@ -22,17 +22,38 @@ public:
     virtual bool Confirm(const QString& title, const QString& text) = 0;
 };
 
-// The fixed waits between a command and its answer.
+// The fixed waits between a command and its answer. The user may stop an exchange while
+// it waits: Interrupt ends the wait in progress, and every later wait of the same
+// exchange returns at once, so that the exchange winds down without talking to the
+// printer again. The stop holds until the next exchange begins (Rearm), so that the
+// window can still tell afterwards that it was stopped.
 class PauseService {
 public:
     virtual ~PauseService() = default;
-    virtual void Sleep(int milliseconds) = 0;
+    // Waits the given time; false when the exchange was stopped before or during the wait.
+    virtual bool Sleep(int milliseconds) = 0;
+
+    void Interrupt()
+    {
+        interrupted_ = true;
+        Wake();
+    }
+    bool Interrupted() const { return interrupted_; }
+    // A new exchange begins: its waits last their whole time again.
+    void Rearm() { interrupted_ = false; }
+
+protected:
+    // Ends a wait in progress early (a wait in a local event loop quits it).
+    virtual void Wake() {}
+
+private:
+    bool interrupted_ = false;
 };
 
 // A pause that really waits, blocking the calling thread.
 class ThreadPause final : public PauseService {
 public:
-    void Sleep(int milliseconds) override;
+    bool Sleep(int milliseconds) override;
 };
 
 // Starts an external program without waiting for it.

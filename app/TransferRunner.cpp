@@ -2,6 +2,10 @@
 
 #include "Services.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 namespace ppu {
 
 TransferRunner::TransferRunner(QObject* parent) : QObject(parent)
@@ -10,10 +14,14 @@ TransferRunner::TransferRunner(QObject* parent) : QObject(parent)
     connect(&timer_, &QTimer::timeout, this, &TransferRunner::Tick);
 }
 
-void TransferRunner::Start(Step step, int intervalMs)
+void TransferRunner::Start(Step step, int intervalMs, PauseService* pause, Pace pace)
 {
     step_ = std::move(step);
     intervalMs_ = intervalMs;
+    pace_ = pace;
+    pause_ = pause;
+    if (pause_ != nullptr)
+        pause_->Rearm();
     timed_ = true;
     running_ = true;
     cancelRequested_ = false;
@@ -24,6 +32,9 @@ TransferRunner::End TransferRunner::RunToEnd(Step step, int intervalMs, PauseSer
 {
     step_ = std::move(step);
     intervalMs_ = intervalMs;
+    pace_ = Pace::AfterStep;
+    pause_ = &pause;
+    pause.Rearm();
     timed_ = false;
     timer_.stop();
     running_ = true;
@@ -46,8 +57,11 @@ void TransferRunner::Cancel()
     if (!running_)
         return;
     if (inStep_) {
-        // The step in progress completes; the transfer stops before the next one.
+        // The step in progress ends as soon as it waits; the transfer stops before the
+        // next one.
         cancelRequested_ = true;
+        if (pause_ != nullptr)
+            pause_->Interrupt();
         return;
     }
     finish(End::Cancelled);
@@ -62,11 +76,16 @@ void TransferRunner::Tick()
         return;
     }
     timer_.stop(); // a tick by hand replaces the one pending
+    QElapsedTimer stepTime;
+    stepTime.start();
     inStep_ = true;
     const TransferStep result = step_();
     inStep_ = false;
     if (!running_)
         return;
+    // Stopped in one of the step's waits (Escape, a window's close): as good as Cancel.
+    if (pause_ != nullptr && pause_->Interrupted())
+        cancelRequested_ = true;
     paced_ = result.paced;
     emit progress(result.done, result.total);
     if (!running_) // a progress handler cancelled
@@ -84,8 +103,14 @@ void TransferRunner::Tick()
         finish(End::Failed);
         return;
     }
-    if (timed_)
-        timer_.start(paced_ ? 0 : intervalMs_);
+    if (!timed_)
+        return;
+    if (paced_)
+        timer_.start(0);
+    else if (pace_ == Pace::Period)
+        timer_.start(static_cast<int>(std::max<qint64>(0, intervalMs_ - stepTime.elapsed())));
+    else
+        timer_.start(intervalMs_);
 }
 
 void TransferRunner::finish(End end)

@@ -40,20 +40,28 @@ public:
     using Step = std::function<TransferStep()>;
     enum class End { Finished, Failed, Cancelled };
 
+    // How the timer spaces the steps of Start.
+    enum class Pace {
+        AfterStep, // intervalMs from the end of one step to the start of the next
+        Period,    // a step every intervalMs, however long each took (at once when late)
+    };
+
     explicit TransferRunner(QObject* parent = nullptr);
 
     // Starts stepping on a timer: the first step runs intervalMs later, each further one
-    // intervalMs after the step before it ended (at once after a paced step); returns at
-    // once. The timer does not run while a step does, so a step that waits in a local
-    // event loop is never overtaken by the next.
-    void Start(Step step, int intervalMs);
+    // as the pace says (at once after a paced step); returns at once. The timer does not
+    // run while a step does, so a step that waits in a local event loop is never
+    // overtaken by the next. The steps' waits go through pause, when given: a Cancel
+    // during a step ends the wait it is in (see PauseService::Interrupt), and a step
+    // whose waits were stopped ends the transfer Cancelled.
+    void Start(Step step, int intervalMs, PauseService* pause = nullptr, Pace pace = Pace::AfterStep);
     // Runs every step in the calling thread, pausing intervalMs between steps (not after
     // a paced step), until the transfer ends or Cancel is called from a progress handler.
     End RunToEnd(Step step, int intervalMs, PauseService& pause);
 
     // Stops before the next step; `ended(Cancelled)` follows. Nothing when not running.
-    // Called while a step runs (from a local event loop inside it), the step completes
-    // and the transfer ends Cancelled, whatever the step answered.
+    // Called while a step runs (from a local event loop inside it), the step's waits end
+    // at once, and the transfer ends Cancelled, whatever the step answered.
     void Cancel();
     bool Running() const { return running_; }
     // True while a step runs.
@@ -75,6 +83,8 @@ private:
     QTimer timer_;
     Step step_;
     int intervalMs_ = 0;
+    Pace pace_ = Pace::AfterStep;
+    PauseService* pause_ = nullptr;
     bool timed_ = false; // paced by the timer (Start), not straight through (RunToEnd)
     bool running_ = false;
     bool inStep_ = false;

@@ -28,16 +28,17 @@ double TimeMs(const std::function<void()>& call)
     return clock.nsecsElapsed() / 1e6;
 }
 
-void CountingPause::Sleep(int milliseconds)
+bool CountingPause::Sleep(int milliseconds)
 {
     if (milliseconds == shortenFrom)
         milliseconds = shortenTo;
     AskedMs += milliseconds;
     if (milliseconds <= 0)
-        return;
+        return !Interrupted();
     QEventLoop loop;
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !Interrupted();
 }
 
 TransferRunner::End RunOnTimer(TransferRunner& runner, TransferRunner::Step step, int intervalMs)

@@ -32,7 +32,7 @@ double TimeMs(const std::function<void()>& call);
 // write after the first font packet, shortened to the virtual printer's own pause).
 class CountingPause final : public PauseService {
 public:
-    void Sleep(int milliseconds) override;
+    bool Sleep(int milliseconds) override;
     double AskedMs = 0;
     int shortenFrom = -1;
     int shortenTo = 0;

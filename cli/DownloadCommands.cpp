@@ -27,6 +27,7 @@ namespace {
     case FontFault::CheckSum:
         session.Fail(PrinterFailed, session.Text("_Err_CheckSum"));
     case FontFault::Io:
+    case FontFault::Stopped: // the command line does not stop a wait
     case FontFault::None:
         break;
     }

@@ -4,6 +4,7 @@
 #include "FontSettings.h"
 #include "FormContext.h"
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -66,6 +67,51 @@ bool RunReported(const FormContext& ctx, const std::function<void()>& step)
         ctx.ShowError(QString::fromStdString(e.what()));
     }
     return false;
+}
+
+namespace {
+
+// Takes the second press of a double click away from an action button: Qt delivers a
+// double click as press, release, press, double click, release, which would click the
+// button twice.
+class SecondPressFilter final : public QObject {
+public:
+    explicit SecondPressFilter(QAbstractButton* button) : QObject(button), button_(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != button_)
+            return false;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            secondPress_ = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && secondPress_) {
+            secondPress_ = false;
+            button_->setDown(false);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QAbstractButton* button_;
+    bool secondPress_ = false;
+};
+
+} // namespace
+
+void ConnectAction(QAbstractButton* button, const std::function<void()>& action)
+{
+    button->installEventFilter(new SecondPressFilter(button));
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, action] {
+        if (!button->isEnabled())
+            return; // a click queued before the button was disabled
+        button->setEnabled(false);
+        action();
+        button->setEnabled(true);
+    });
 }
 
 } // namespace ppu

@@ -10,6 +10,8 @@ class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
+class QAbstractButton;
+
 namespace ppu {
 
 struct FormContext;
@@ -42,5 +44,10 @@ bool ShowDialog(QWidget* dialog, const FormContext& ctx, const std::function<voi
 // Runs a handler step; a failure it throws (a field that holds no number) is shown in an
 // error box and ends the step. False when it failed.
 bool RunReported(const FormContext& ctx, const std::function<void()>& step);
+
+// Connects a button that starts an exchange with the printer: the button is disabled
+// while its exchange runs, and a double click on it counts as one click (a
+// configuration page is printed once).
+void ConnectAction(QAbstractButton* button, const std::function<void()>& action);
 
 } // namespace ppu

@@ -4,6 +4,7 @@
 #include "ByteText.h"
 #include "ConversionError.h"
 #include "DialogSupport.h"
+#include "QtServices.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -113,6 +114,7 @@ void T_frmCommandTest::buildControls()
     lblSendTip->setGeometry(RightX, 240, RightWidth, 20);
     lblSendTip->setVisible(false);
     btnSend = Named(new QPushButton(QStringLiteral("发送"), this), "btnSend");
+    MarkStopControl(btnSend); // takes clicks while the window waits for the printer
     btnSend->setGeometry(RightX, 264, RightWidth, 40);
     btnSend->setDefault(true);
     btnClearCurTab = Named(new QPushButton(QStringLiteral("清空当前页"), this), "btnClearCurTab");
@@ -120,6 +122,7 @@ void T_frmCommandTest::buildControls()
     btnClearAllTab = Named(new QPushButton(QStringLiteral("清空所有"), this), "btnClearAllTab");
     btnClearAllTab->setGeometry(RightX, 354, RightWidth, 32);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(RightX + (RightWidth + Gap) / 2, ClientHeight - Margin - 32, (RightWidth - Gap) / 2,
                           32);
 
@@ -269,15 +272,19 @@ void T_frmCommandTest::btnSendClick()
             return;
 
         if (chkRecycle->isChecked()) {
-            // A timer cannot run faster than once a millisecond.
-            const int interval = std::max(1, DecimalOrThrow(txtSleepTime->text()));
+            const int interval = DecimalOrThrow(txtSleepTime->text());
+            if (!CommandConsole::RepeatSends(interval)) {
+                ctx_.ShowError(ctx_.texts.TextOf(QStringLiteral("FormCommandTest_ErrRepeatInterval")));
+                return;
+            }
             btnSend->setText(LoopStopCaption);
+            // A send every interval, however long each send and its answer took.
             timSend->Start(
                 [this] {
                     timSendTimer();
                     return TransferStep::Going(Console.LoopCount, 0);
                 },
-                interval);
+                interval, &ctx_.pause, TransferRunner::Pace::Period);
             return;
         }
 
@@ -287,6 +294,8 @@ void T_frmCommandTest::btnSendClick()
         }
         if (chkSendAndRead->isChecked()) {
             const QByteArray answer = Console.ReadAnswer();
+            if (ctx_.pause.Interrupted()) // closed while it waited for the answer
+                return;
             if (answer.isEmpty())
                 ctx_.ShowError(ctx_.Global("_Err_ReadData"));
             else

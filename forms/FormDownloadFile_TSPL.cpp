@@ -1,6 +1,7 @@
 #include "FormDownloadFile_TSPL.h"
 
 #include "DownloadCommon.h"
+#include "QtServices.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -56,6 +57,8 @@ void T_frmDownloadFile_TSPL::buildControls()
     }
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
+    MarkStopControl(btnDownload); // a Stop button while the files go out
+    MarkStopControl(btnClose);
     connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
@@ -80,7 +83,9 @@ void T_frmDownloadFile_TSPL::InitLanguage()
     lblImagesList->setText(t.TextOf(QStringLiteral("FormDownloadFile_TSPL_lblImagesList")));
     btnAdd->setText(t.TextOf(QStringLiteral("FormDownloadFile_TSPL_btnAdd")));
     btnDel->setText(t.TextOf(QStringLiteral("FormDownloadFile_TSPL_btnDel")));
-    btnDownload->setText(t.TextOf(QStringLiteral("FormDownloadFile_TSPL_btnDownload")));
+    StartCaption = t.TextOf(QStringLiteral("FormDownloadFile_TSPL_btnDownload"));
+    StopCaption = t.TextOf(QStringLiteral("FormDownloadFile_TSPL_btnDownload1"));
+    btnDownload->setText(runner_.Running() ? StopCaption : StartCaption);
     btnClose->setText(ctx_.Global("_Close"));
 }
 
@@ -107,16 +112,19 @@ void T_frmDownloadFile_TSPL::btnCloseClick()
 
 void T_frmDownloadFile_TSPL::setSending(bool sending)
 {
-    // One download at a time: the list and the start wait until this one has ended.
+    // One download at a time: the list waits until this one has ended, and the start
+    // button stops it meanwhile.
     btnAdd->setEnabled(!sending);
     btnDel->setEnabled(!sending);
-    btnDownload->setEnabled(!sending);
+    btnDownload->setText(sending ? StopCaption : StartCaption);
 }
 
 void T_frmDownloadFile_TSPL::btnDownloadClick()
 {
-    if (runner_.Running())
+    if (runner_.Running()) {
+        runner_.Cancel(); // ended(Cancelled) closes the port and says so
         return;
+    }
     QStringList paths;
     for (int i = 0; i < lstTempletsList->count(); ++i)
         paths << lstTempletsList->item(i)->text();
@@ -134,7 +142,7 @@ void T_frmDownloadFile_TSPL::btnDownloadClick()
     proDownload->setRange(0, std::max(1, KiB(transfer_->TotalBytes())));
     proDownload->setValue(0);
     runner_.Start([this] { return transfer_->SendFor(TsplFileSender::TurnMs, TsplFileSender::TurnPieces); },
-                  0);
+                  0, &ctx_.pause);
 }
 
 void T_frmDownloadFile_TSPL::ended(TransferRunner::End end)

@@ -56,6 +56,8 @@ private:
     FormContext& ctx_;
     TransferRunner runner_;
     std::unique_ptr<TsplFileSender> transfer_;
+    QString StartCaption;
+    QString StopCaption;
 
     QLabel* lblImagesList = nullptr;
     QListWidget* lstTempletsList = nullptr;

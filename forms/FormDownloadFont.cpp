@@ -1,6 +1,7 @@
 #include "FormDownloadFont.h"
 
 #include "DownloadCommon.h"
+#include "QtServices.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -58,6 +59,9 @@ void T_frmDownloadFont::buildControls()
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
     btnClose->setGeometry(328, 184, 104, 30);
     btnDownload->setDefault(true);
+
+    MarkStopControl(btnDownload); // a Stop button while the font goes out
+    MarkStopControl(btnClose);
 
     connect(Button2, &QToolButton::clicked, this, [this] { Button2Click(); });
     connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
@@ -128,6 +132,9 @@ void T_frmDownloadFont::start()
     case FontFault::OpenPort:
         ctx_.ShowError(ctx_.Global("_Err_OpenPort"), ctx_.printer.LastErrorDescription(LibraryKind::Esc));
         return;
+    case FontFault::Stopped: // stopped while the printer answered the request; the port is closed
+        ShowTransferCutShort(ctx_);
+        return;
     default: // an unreadable file, or the printer did not take the request
         showFault(result.fault, result.code);
         return;
@@ -136,7 +143,7 @@ void T_frmDownloadFont::start()
     // An empty font still sends its one empty packet.
     proDLFont->setRange(0, std::max(1, download_.PacketTotal()));
     proDLFont->setValue(0);
-    runner_.Start([this] { return download_.SendPacket(); }, FontProtocol::TickMs);
+    runner_.Start([this] { return download_.SendPacket(); }, FontProtocol::TickMs, &ctx_.pause);
 }
 
 void T_frmDownloadFont::packetWritten(int packetsSent, int waitMs)
@@ -168,10 +175,11 @@ void T_frmDownloadFont::ended(TransferRunner::End end)
         ctx_.ShowInformation(ctx_.Global("_DownloadSuccess"));
         return;
     case TransferRunner::End::Cancelled:
+        // Stop, Escape or the window's close: the port is closed first, then the user is
+        // told that the printer holds only part of the font.
         download_.Stop();
         showStopping(false);
-        if (closing_)
-            ShowTransferCutShort(ctx_);
+        ShowTransferCutShort(ctx_);
         return;
     case TransferRunner::End::Failed:
         // The button keeps stopping: the port stays open until the user stops or closes.
@@ -205,7 +213,6 @@ void T_frmDownloadFont::showFault(FontFault fault, int code)
 
 void T_frmDownloadFont::done(int result)
 {
-    closing_ = true;
     if (runner_.Running())
         runner_.Cancel(); // a packet in flight completes first; ended() then reports
     else

@@ -18,7 +18,7 @@ namespace ppu {
 // Sends a font file to an ESC printer in acknowledged packets, with progress; the same
 // button starts and stops. The printer writes the font to flash after the first packet
 // and keeps the window waiting for about 14 seconds: the window says so and keeps
-// repainting meanwhile.
+// repainting meanwhile; Stop, Close and Escape end that wait at once.
 class T_frmDownloadFont : public QDialog {
     Q_OBJECT
 public:
@@ -64,7 +64,6 @@ private:
     FormContext& ctx_;
     FontDownload download_;
     TransferRunner runner_;
-    bool closing_ = false;
     bool buttonStops_ = false; // sending, or stalled after a failed packet
 
     QLabel* lblSelectFile = nullptr;

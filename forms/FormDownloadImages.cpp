@@ -1,6 +1,7 @@
 #include "FormDownloadImages.h"
 
 #include "DownloadCommon.h"
+#include "QtServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,6 +101,9 @@ void T_frmDownloadImages::buildControls()
     proImages->setValue(0);
     lblImagesInfo = Named(new QLabel(this), "lblImagesInfo");
     lblImagesInfo->setGeometry(356, 226, 156, 20);
+
+    MarkStopControl(btnDownload); // a Stop button while the images go out
+    MarkStopControl(btnClose);
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDel, &QPushButton::clicked, this, [this] { btnDelClick(); });
@@ -264,7 +268,7 @@ void T_frmDownloadImages::timSendTimer()
         return;
     }
     pacer_.DefineReturned();
-    progress_.Start([this] { return progressTick(); }, ImageProgressPacer::TickMs);
+    progress_.Start([this] { return progressTick(); }, ImageProgressPacer::TickMs, &ctx_.pause);
 }
 
 TransferStep T_frmDownloadImages::progressTick()
@@ -306,13 +310,13 @@ void T_frmDownloadImages::stop()
     link.ActivePrinter.LastResult = link.ClosePort(LibraryKind::Esc);
     showStopping(false);
     SetOuterHeight(this, CompactHeight);
-    if (closing_ && wasDownloading)
+    // Stop, Escape or the window's close, the port closed first.
+    if (wasDownloading)
         ShowTransferCutShort(ctx_);
 }
 
 void T_frmDownloadImages::done(int result)
 {
-    closing_ = true;
     if (buttonStops_)
         stop();
     QDialog::done(result);

@@ -75,7 +75,6 @@ private:
     QTimer timSend_;
     TransferRunner progress_;
     bool buttonStops_ = false;
-    bool closing_ = false;
 
     QLabel* lblImagesList = nullptr;
     QListWidget* lstImagesList = nullptr;

@@ -16,6 +16,7 @@
 #include "PrinterActions.h"
 #include "PrinterListStore.h"
 #include "PrinterListView.h"
+#include "QtServices.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -101,14 +102,15 @@ void T_frmMain_Mobile::buildControls()
     btnDFU = Named(new QPushButton(QStringLiteral("固件更新"), client), "btnDFU");
     btnDFU->setGeometry(8 + LeftColumnX, 492, ButtonWidth, ButtonHeight);
     btnQuit = Named(new QPushButton(QStringLiteral("退出"), client), "btnQuit");
+    MarkStopControl(btnQuit); // takes clicks while the window waits for the printer
     btnQuit->setGeometry(8 + RightColumnX, 492, ButtonWidth, ButtonHeight);
 
     connect(btnAddPrinter, &QPushButton::clicked, this, [this] { btnAddPrinterClick(); });
     connect(btnModifyPrinter, &QPushButton::clicked, this, [this] { btnModifyPrinterClick(); });
     connect(btnDeletePrinter, &QPushButton::clicked, this, [this] { btnDeletePrinterClick(); });
-    connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
-    connect(btnPrintConfigInfo, &QPushButton::clicked, this, [this] { btnPrintConfigInfoClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ConnectAction(btnConnectTest, [this] { btnConnectTestClick(); });
+    ConnectAction(btnPrintConfigInfo, [this] { btnPrintConfigInfoClick(); });
+    ConnectAction(Button1, [this] { Button1Click(); });
     connect(btnParameterSetting, &QPushButton::clicked, this, [this] { btnParameterSettingClick(); });
     connect(btnDownloadFont, &QPushButton::clicked, this, [this] { btnDownloadFontClick(); });
     connect(btnDownloadImages, &QPushButton::clicked, this, [this] { btnDownloadImagesClick(); });
@@ -116,7 +118,7 @@ void T_frmMain_Mobile::buildControls()
     connect(btnPrintText, &QPushButton::clicked, this, [this] { btnPrintTextClick(); });
     connect(btnCommandTest, &QPushButton::clicked, this, [this] { btnCommandTestClick(); });
     connect(btnSetCodepage, &QPushButton::clicked, this, [this] { btnSetCodepageClick(); });
-    connect(btnDFU, &QPushButton::clicked, this, [this] { btnDFUClick(); });
+    ConnectAction(btnDFU, [this] { btnDFUClick(); });
     connect(btnQuit, &QPushButton::clicked, this, [this] { btnQuitClick(); });
 }
 

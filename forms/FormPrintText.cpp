@@ -1,6 +1,7 @@
 #include "FormPrintText.h"
 
 #include "DialogSupport.h"
+#include "QtServices.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -48,6 +49,7 @@ T_frmPrintText::T_frmPrintText(FormContext& ctx, QWidget* parent) : QDialog(pare
     btnPrint = Named(new QPushButton(QStringLiteral("打印"), this), "btnPrint");
     btnPrint->setGeometry(ClientWidth - 12 - 2 * 100 - 8, 186, 100, 32);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(ClientWidth - 12 - 100, 186, 100, 32);
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });

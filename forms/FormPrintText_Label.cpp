@@ -3,6 +3,7 @@
 #include "DialogSupport.h"
 #include "FormPrintText.h"
 #include "NumericBox.h"
+#include "QtServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(FormContext& ctx, QWidget* parent) : QD
     btnPrint = Named(new QPushButton(QStringLiteral("打印"), this), "btnPrint");
     btnPrint->setGeometry(ClientWidth - Margin - 2 * 100 - 8, ClientHeight - Margin - 32, 100, 32);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(ClientWidth - Margin - 100, ClientHeight - Margin - 32, 100, 32);
 
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });

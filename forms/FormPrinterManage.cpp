@@ -11,6 +11,7 @@
 #include "FontSettings.h"
 #include "PortString.h"
 #include "PrinterListStore.h"
+#include "QtServices.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -118,6 +119,7 @@ void T_frmPrinterManage::buildControls()
     btnOK->setGeometry(163, 224, 95, 36);
     btnOK->setDefault(true);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(274, 224, 95, 36);
 
     connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });

@@ -4,6 +4,7 @@
 #include "CodePageTables.h"
 #include "ComboSelection.h"
 #include "DialogSupport.h"
+#include "QtServices.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -37,6 +38,7 @@ T_frmSetCodepage::T_frmSetCodepage(FormContext& ctx, QWidget* parent) : QDialog(
     btnSet->setGeometry(ClientWidth - Margin - 2 * ButtonWidth - 8, 90, ButtonWidth, 32);
     btnSet->setDefault(true);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(ClientWidth - Margin - ButtonWidth, 90, ButtonWidth, 32);
 
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSetClick(); });

@@ -2,6 +2,7 @@
 
 #include "DownloadCommon.h"
 #include "FormDownloadFile_TSPL.h"
+#include "QtServices.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -55,6 +56,7 @@ void T_frmTempletManage::buildControls()
     lblSpaceInfo = Named(new QLabel(this), "lblSpaceInfo");
     lblSpaceInfo->setGeometry(12, 302, 264, 24);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");
+    MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(288, 298, 124, 30);
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
@@ -114,7 +116,7 @@ void T_frmTempletManage::RefreshTemplet()
     btnDelAll->setEnabled(!listing.names.isEmpty());
     if (listing.space)
         lblSpaceInfo->setText(SpaceText(SpaceInfoTemplate, *listing.space));
-    else
+    else if (!ctx_.pause.Interrupted()) // closed while it asked: no failure to report
         ctx_.ShowError(ctx_.Global("_Err_ReadData"));
 }
 

@@ -7,9 +7,14 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace ppu {
 
@@ -71,20 +76,156 @@ QStringList QtFileChooser::OpenFiles(const QString& title, const QString& filter
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, QString(), filter);
 }
 
-void EventLoopPause::Sleep(int milliseconds)
+namespace {
+
+const char* const StopControlProperty = "ppuStopsExchange";
+
+bool IsInputEvent(QEvent::Type type)
 {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsStopKey(const QEvent* event)
+{
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape;
+}
+
+// A key that presses the focused button.
+bool IsPressKey(const QEvent* event)
+{
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+// Lets through, while a wait runs, only the input that stops the exchange; see
+// EventLoopPause. The windows that existed when the outermost wait began are the ones
+// that wait; a window opened since then (a message box about the stop) is not held.
+class EventLoopPause::Gate final : public QObject {
+public:
+    explicit Gate(EventLoopPause& pause) : pause_(pause) {}
+
+    void Open()
+    {
+        if (depth_++ > 0 || QCoreApplication::instance() == nullptr)
+            return;
+        waiting_.clear();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget* window : windows)
+                waiting_.insert(window);
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void Close()
+    {
+        if (--depth_ > 0 || QCoreApplication::instance() == nullptr)
+            return;
+        QCoreApplication::instance()->removeEventFilter(this);
+        waiting_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close) {
+            if (watched->isWidgetType() && waiting_.contains(static_cast<QWidget*>(watched)))
+                pause_.Interrupt();
+            return false;
+        }
+        if (!IsInputEvent(type) || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!waiting_.contains(widget->window()))
+            return false;
+        const bool key =
+            type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+        if (key && IsStopKey(event)) {
+            if (type == QEvent::KeyPress)
+                pause_.Interrupt();
+            return false;
+        }
+        if (IsStopControl(widget)) {
+            if (type == QEvent::MouseButtonRelease || (type == QEvent::KeyPress && IsPressKey(event)))
+                pause_.Interrupt();
+            return false;
+        }
+        return true; // dropped: the window is busy with its printer
+    }
+
+private:
+    EventLoopPause& pause_;
+    int depth_ = 0;
+    QSet<QWidget*> waiting_;
+};
+
+EventLoopPause::EventLoopPause() : gate_(std::make_unique<Gate>(*this)) {}
+
+EventLoopPause::~EventLoopPause() = default;
+
+bool EventLoopPause::Sleep(int milliseconds)
+{
+    if (Interrupted())
+        return false;
     if (milliseconds <= 0)
-        return;
+        return true;
     // Waits a user would notice say so with the cursor.
     constexpr int NoticeableMs = 200;
-    const bool busy = milliseconds >= NoticeableMs && QApplication::instance() != nullptr;
+    const bool busy =
+        milliseconds >= NoticeableMs && qobject_cast<QApplication*>(QCoreApplication::instance());
     if (busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     QEventLoop loop;
+    loops_.push_back(&loop);
+    gate_->Open();
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
+    gate_->Close();
+    loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
     if (busy)
         QApplication::restoreOverrideCursor();
+    return !Interrupted();
+}
+
+void EventLoopPause::Wake()
+{
+    for (QEventLoop* loop : loops_)
+        loop->quit();
+}
+
+void MarkStopControl(QWidget* control)
+{
+    control->setProperty(StopControlProperty, true);
+}
+
+bool IsStopControl(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (w->property(StopControlProperty).toBool())
+            return true;
+    }
+    return false;
 }
 
 } // namespace ppu

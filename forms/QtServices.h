@@ -2,6 +2,12 @@
 
 #include "Services.h"
 
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+class QWidget;
+
 namespace ppu {
 
 // Message boxes shown with Qt's standard dialogs.
@@ -26,11 +32,31 @@ public:
 };
 
 // The waits between a command and its answer in the running program: the window keeps
-// repainting and its timers keep running while the printer works, but clicks and keys
-// are not acted on until the wait is over. Longer waits show a busy cursor.
+// repainting and its timers keep running while the printer works. While a wait runs,
+// user input reaches only what stops the exchange: the window's stop controls (see
+// MarkStopControl), Escape and the window's close; such input ends the wait at once
+// (Interrupt), and the control's own handler then stops the transfer. Every other
+// click and key is dropped, so that nothing starts a second exchange on the port in
+// the middle of the first. Windows opened during the wait (a message box) take input
+// as usual. Longer waits show a busy cursor.
 class EventLoopPause final : public PauseService {
 public:
-    void Sleep(int milliseconds) override;
+    EventLoopPause();
+    ~EventLoopPause() override;
+    bool Sleep(int milliseconds) override;
+
+protected:
+    void Wake() override;
+
+private:
+    class Gate;
+    std::vector<QEventLoop*> loops_;
+    std::unique_ptr<Gate> gate_;
 };
+
+// Marks a control that stops the exchange of its window (a Stop or Close button): it
+// takes clicks and keys while the window waits for the printer.
+void MarkStopControl(QWidget* control);
+bool IsStopControl(const QWidget* widget);
 
 } // namespace ppu

@@ -212,8 +212,9 @@ int CommandConsole::OpenOnDemand()
 
 QByteArray CommandConsole::ReadAnswer()
 {
-    link_.Pause().Sleep(AnswerWaitMs);
     QByteArray answer;
+    if (!link_.Pause().Sleep(AnswerWaitMs)) // stopped while the printer answered
+        return answer;
     link_.ActivePrinter.LastResult = link_.ReadData(Library, answer, ReadLength);
     return answer;
 }

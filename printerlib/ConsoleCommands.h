@@ -85,6 +85,11 @@ public:
 
     explicit CommandConsole(PrinterLink& link) : link_(link) {}
 
+    // A repeated send needs a time between two sends of at least a millisecond: with 0
+    // the repeat timer never fires, so nothing is sent (a printer fed as fast as the
+    // port goes would print hundreds of receipts).
+    static bool RepeatSends(int intervalMs) { return intervalMs >= 1; }
+
     bool PortOpen = false;
     int LoopCount = 0; // repeated sends since the console was shown
     QByteArray SendBuffer;

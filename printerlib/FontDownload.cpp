@@ -155,7 +155,11 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
     const int written = keep(link_.WriteData(LibraryKind::Esc, FontProtocol::StartRequest()));
     if (written != 0)
         return failStart(written);
-    link_.Pause().Sleep(FontProtocol::StartAnswerWaitMs);
+    if (!link_.Pause().Sleep(FontProtocol::StartAnswerWaitMs)) {
+        failStart(0);
+        start.fault = fault_ = FontFault::Stopped;
+        return start;
+    }
     QByteArray answer;
     const ReadOutcome read = ReadWithRetry(link_, LibraryKind::Esc, answer, 2, 100, 2);
     keep(read.result);
@@ -198,7 +202,10 @@ TransferStep FontDownload::SendPacket()
     const int waitMs = packetsSent_ == 1 ? FontProtocol::FirstPacketWaitMs : FontProtocol::PacketWaitMs;
     if (PacketWritten)
         PacketWritten(packetsSent_, waitMs);
-    link_.Pause().Sleep(waitMs);
+    // Stopped while the printer works: the port is closed by whoever stopped it, and
+    // the acknowledgement is not waited for.
+    if (!link_.Pause().Sleep(waitMs))
+        return fail(FontFault::Stopped);
 
     QByteArray ack;
     const ReadOutcome read = ReadWithRetry(link_, LibraryKind::Esc, ack, FontProtocol::AckBytes, 150, 5);

@@ -69,6 +69,7 @@ enum class FontFault {
     OpenPort,       // the ESC port did not open: code
     Io,             // the printer did not take or acknowledge a request or a packet
     CheckSum,       // an acknowledgement with a wrong sum
+    Stopped,        // the user stopped the download while it waited for the printer
 };
 
 // A font file sent to the selected printer through the ESC library, one packet per

@@ -84,6 +84,9 @@ ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest,
     if (wanted <= 0)
         return outcome;
     for (int attempt = 0; attempt < tries; ++attempt) {
+        // A stopped exchange reads no more.
+        if (link.Pause().Interrupted())
+            break;
         const int missing = wanted - outcome.received;
         QByteArray scratch;
         outcome.result = link.ReadData(kind, scratch, missing);
@@ -97,9 +100,8 @@ ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest,
             std::copy_n(scratch.constData(), arrived, dest.data() + at + outcome.received);
             outcome.received += arrived;
         }
-        if (outcome.received == wanted)
+        if (outcome.received == wanted || !link.Pause().Sleep(pauseMs))
             break;
-        link.Pause().Sleep(pauseMs);
     }
     return outcome;
 }

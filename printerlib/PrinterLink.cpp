@@ -1,5 +1,7 @@
 #include "PrinterLink.h"
 
+#include "Services.h"
+
 #include "TextStore.h"
 
 namespace ppu {
@@ -67,11 +69,19 @@ int PrinterLink::OpenPort(LibraryKind kind, const QString& port)
         library.PrtPortClose(handle);
         result = library.PrtPortOpenW(handle, port);
     }
+    if (result == 0) {
+        // The first port of an exchange: a stop the user gave an exchange before no
+        // longer holds.
+        if (openPorts_ == 0)
+            pause_.Rearm();
+        openPorts_ |= PortBit(kind);
+    }
     return result;
 }
 
 int PrinterLink::ClosePort(LibraryKind kind)
 {
+    openPorts_ &= ~PortBit(kind);
     return Library(kind).PrtPortClose(Handle(kind));
 }
 

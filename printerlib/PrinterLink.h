@@ -93,6 +93,9 @@ private:
     PrinterLibrary& esc_;
     const ModelCatalogue& catalogue_;
     PauseService& pause_;
+    // The libraries whose port this link opened and has not closed since.
+    static unsigned PortBit(LibraryKind kind) { return 1U << static_cast<unsigned>(kind); }
+    unsigned openPorts_ = 0;
 };
 
 // The message key's text in the current language, ":" and the code.

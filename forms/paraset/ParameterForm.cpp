@@ -6,6 +6,7 @@
 #include "GroupBuilder.h"
 #include "NumericBox.h"
 #include "ParameterExchange.h"
+#include "QtServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +36,7 @@ ParameterForm::ParameterForm(FormContext& ctx, const FormSchema& schema, const F
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnSet->setAutoDefault(false);
     btnClose->setAutoDefault(false);
+    MarkStopControl(btnClose); // takes clicks while the form waits for the printer
     connect(btnSet, &QPushButton::clicked, this, &ParameterForm::btnSetClick);
     connect(btnClose, &QPushButton::clicked, this, &ParameterForm::btnCloseClick);
     build(declaration);
@@ -212,6 +214,9 @@ void ParameterForm::FormShow()
         block_ = read.block;
     } else {
         readFailure_ = ctx_.texts.Global(read.reason);
+        // Closed while it read: the user asked for no answer, and no failure happened.
+        if (ctx_.pause.Interrupted())
+            return;
         // What the port said helps only when the library failed, not when the data did.
         const QString details =
             read.code != 0 ? ctx_.printer.LastErrorDescription(schema_.library) : QString();

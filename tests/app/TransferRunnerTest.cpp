@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,66 @@ TEST(TransferRunner, ACancelDuringAStepEndsCancelledUnlessTheStepFinishedTheTran
         EXPECT_EQ(ends, QList<TransferRunner::End>{cases[row].end}) << "row " << row;
         EXPECT_FALSE(runner.Timer().isActive()) << "row " << row;
     }
+}
+
+// A Cancel while a step waits ends that wait and every later wait of the step, so the
+// step winds down at once; a stop that reached only the pause (Escape in a window that
+// waits) ends the transfer the same way. The next transfer waits in full again.
+TEST(TransferRunner, AStopDuringAStepEndsItsWaitsAndTheTransfer)
+{
+    for (const bool throughCancel : {true, false}) {
+        SCOPED_TRACE(throughCancel ? "Cancel" : "the pause interrupted");
+        TransferRunner runner;
+        test::NonSleepingPause pause;
+        QList<bool> waited;
+        QList<TransferRunner::End> ends;
+        QObject::connect(&runner, &TransferRunner::ended, [&](TransferRunner::End e) { ends << e; });
+        runner.Start(
+            [&] {
+                waited << pause.Sleep(100);
+                if (throughCancel)
+                    runner.Cancel();
+                else
+                    pause.Interrupt();
+                waited << pause.Sleep(100) << pause.Sleep(100);
+                return TransferStep::Going(1, 3);
+            },
+            10, &pause);
+        runner.Tick();
+        EXPECT_EQ(waited, (QList<bool>{true, false, false}));
+        EXPECT_EQ(ends, QList<TransferRunner::End>{TransferRunner::End::Cancelled});
+
+        waited.clear();
+        runner.Start(
+            [&] {
+                waited << pause.Sleep(100);
+                return TransferStep::Finished(1);
+            },
+            10, &pause);
+        runner.Tick();
+        EXPECT_EQ(waited, QList<bool>{true}) << "a new transfer is not stopped by the last one's stop";
+    }
+}
+
+// The console's repeat: a send every interval, however long the send took, and at once
+// when a send took longer than the interval.
+TEST(TransferRunner, APeriodPaceKeepsTheIntervalFromStepStartToStepStart)
+{
+    TransferRunner runner;
+    int stepMs = 0;
+    runner.Start(
+        [&] {
+            QThread::msleep(static_cast<unsigned long>(stepMs)); // a slow send
+            return TransferStep::Going(1, 0);
+        },
+        200, nullptr, TransferRunner::Pace::Period);
+    for (const int ms : {60, 250}) {
+        stepMs = ms;
+        runner.Tick();
+        EXPECT_LE(runner.Timer().interval(), std::max(0, 200 - ms)) << "after a step of " << ms << " ms";
+        EXPECT_TRUE(runner.Timer().isActive());
+    }
+    runner.Cancel();
 }
 
 } // namespace

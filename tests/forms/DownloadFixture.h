@@ -28,20 +28,21 @@ namespace ppu::test {
 // (the printer writing the font to flash, say), as a user could in the program.
 class ActingPause final : public PauseService {
 public:
-    void Sleep(int milliseconds) override
+    bool Sleep(int milliseconds) override
     {
         waits.append(milliseconds);
         if (during)
             during(milliseconds);
+        return !Interrupted();
     }
     QList<int> waits;
     std::function<void(int milliseconds)> during;
 };
 
 // The download windows' world: the delivered language file and catalogue in English,
-// recording services, and the given printer libraries.
-template <typename Libraries>
-class DownloadFixture : public ::testing::Test, public WindowContext<Libraries, ActingPause> {
+// recording services, and the given printer libraries and pause.
+template <typename Libraries, typename Pause = ActingPause>
+class DownloadFixture : public ::testing::Test, public WindowContext<Libraries, Pause> {
 protected:
     DownloadFixture()
     {
@@ -107,8 +108,8 @@ protected:
     QString Error(const QString& text) const { return QStringLiteral("Error: ") + text; }
     QString Information(const QString& text) const { return QStringLiteral("Information: ") + text; }
 
-    using WindowContext<Libraries, ActingPause>::texts;
-    using WindowContext<Libraries, ActingPause>::messages;
+    using WindowContext<Libraries, Pause>::texts;
+    using WindowContext<Libraries, Pause>::messages;
 
     QTemporaryDir dir;
 };

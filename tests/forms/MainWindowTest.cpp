@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
+#include <QtTest/QTest>
 
 namespace ppu::test {
 namespace {
@@ -307,6 +309,36 @@ TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
     Button("btnPrintConfigInfo")->click();
     EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-1"));
     EXPECT_EQ(tspl.Count(QStringLiteral("PrtWriteData")), 0);
+}
+
+// A hurried double click prints one page: the second press of a double click is no
+// second click, and a button whose exchange runs takes no click.
+TEST_F(MainWindowTest, ADoubleClickOnAnActionButtonRunsItsExchangeOnce)
+{
+    WriteList("Plain|USB|USB\r\n");
+    Start();
+    for (const char* name : {"btnPrintConfigInfo", "btnConnectTest"}) {
+        SCOPED_TRACE(name);
+        for (FakePrinterLibrary* l : {&tspl, &cpcl, &esc})
+            l->Clear();
+        QAbstractButton* button = Button(name);
+        QWindow* handle = window->windowHandle();
+        QTest::mouseDClick(handle, Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
+        EXPECT_EQ(esc.Count(QStringLiteral("PrtPortOpenW")), 1);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_FALSE(button->isDown());
+
+        bool enabledDuringExchange = true;
+        esc.OnCall = [&](const QString& function) {
+            if (function == u"PrtPortOpenW")
+                enabledDuringExchange = button->isEnabled();
+        };
+        button->click();
+        esc.OnCall = nullptr;
+        EXPECT_FALSE(enabledDuringExchange);
+        EXPECT_EQ(esc.Count(QStringLiteral("PrtPortOpenW")), 2) << "a single click after it counts";
+    }
+    messages.Clear();
 }
 
 TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000)

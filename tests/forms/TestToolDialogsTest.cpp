@@ -380,6 +380,26 @@ TEST_F(CommandConsoleDialog, RepeatedSendingCountsUntilStoppedAndContinuesTheCou
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 
+// With an interval of 0 the repeat timer would never fire: nothing is sent, and the
+// console says why.
+TEST_F(CommandConsoleDialog, ARepeatWithoutAnIntervalSendsNothingAndSaysWhy)
+{
+    Open();
+    Check("chkRecycle");
+    SetPage(QStringLiteral("1B 40"));
+    for (const char* interval : {"0", "-5"}) {
+        SCOPED_TRACE(interval);
+        messages.Clear();
+        In<QLineEdit>(console.get(), "txtSleepTime")->setText(QLatin1String(interval));
+        Send();
+        EXPECT_FALSE(console->Repeating());
+        EXPECT_EQ(esc.Count(QStringLiteral("PrtWriteData")), 0);
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().text, texts.TextOf(QStringLiteral("FormCommandTest_ErrRepeatInterval")));
+        EXPECT_FALSE(messages.Last().text.isEmpty());
+    }
+}
+
 TEST_F(CommandConsoleDialog, RepeatedSendingRunsOnItsTimer)
 {
     Open();

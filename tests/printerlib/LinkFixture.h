@@ -17,7 +17,11 @@ namespace ppu::test {
 // Pauses that return at once and remember how long they were asked to wait.
 class PauseLog final : public PauseService {
 public:
-    void Sleep(int milliseconds) override { waits.append(milliseconds); }
+    bool Sleep(int milliseconds) override
+    {
+        waits.append(milliseconds);
+        return !Interrupted();
+    }
     QList<int> waits;
 };
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ppu::test {
@@ -34,6 +35,9 @@ public:
     QHash<QString, QList<int>> results;
     QList<QByteArray> answers;
     int defaultResult = 0;
+    // Called as each function is entered, before it answers: what the caller looks like
+    // while the printer works.
+    std::function<void(const QString& function)> OnCall;
     QString lastError = QStringLiteral("fake library failure");
 
     // Queues results for a function, used one per call in order.
@@ -133,6 +137,8 @@ private:
     }
     int Record(Call call)
     {
+        if (OnCall)
+            OnCall(call.function);
         QList<int>& queue = results[call.function];
         calls.push_back(std::move(call));
         return queue.isEmpty() ? defaultResult : queue.takeFirst();

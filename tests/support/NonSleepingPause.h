@@ -9,7 +9,11 @@ namespace ppu::test {
 // Records the waits a caller asks for and returns at once.
 class NonSleepingPause final : public PauseService {
 public:
-    void Sleep(int milliseconds) override { waits.append(milliseconds); }
+    bool Sleep(int milliseconds) override
+    {
+        waits.append(milliseconds);
+        return !Interrupted();
+    }
     QList<int> waits;
 };
 

@@ -28,7 +28,11 @@ namespace {
 // Pauses that wait for real: the printer is a separate process.
 class RealPause final : public ppu::PauseService {
 public:
-    void Sleep(int milliseconds) override { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+    bool Sleep(int milliseconds) override
+    {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        return true;
+    }
 };
 
 // The utility's printer link with its real libraries and the delivered catalogue.
