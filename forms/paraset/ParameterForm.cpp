@@ -288,6 +288,8 @@ void ParameterForm::btnSetClick()
     }
     if (written.Ok())
         ctx_.messages.Information(Global("_MSG_Title_Message"), Global("_ParaSet_OK"));
+    else if (ctx_.pause.Interrupted()) // the block went out, its answer was not waited for
+        ctx_.messages.Error(Global("_MSG_Title_Error"), Global("_ParaSet_Stopped"));
     else
         ctx_.messages.Error(Global("_MSG_Title_Error"), Global("_Err_ParaSet"));
     accept();

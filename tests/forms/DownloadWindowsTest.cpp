@@ -495,6 +495,7 @@ TEST_F(TemplatesWindowTest, TheDownloadDialogSendsToTheChosenMemoryWithItsButton
     const QString file = WriteFile(QStringLiteral("demo.prn"), "\"DEMO.PRN\",3000," + Pattern(3000));
     bool shown = false;
     QList<bool> enabledWhileSending;
+    QString stopCaption;
     QTimer::singleShot(0, &window, [&] {
         auto* dialog = qobject_cast<T_frmDownloadFile_TSPL*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -507,6 +508,7 @@ TEST_F(TemplatesWindowTest, TheDownloadDialogSendsToTheChosenMemoryWithItsButton
         Button(dialog, "btnDownload")->click();
         for (const char* name : {"btnAdd", "btnDel", "btnDownload"})
             enabledWhileSending << Button(dialog, name)->isEnabled();
+        stopCaption = Button(dialog, "btnDownload")->text();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->Sending(); }, 5000));
         EXPECT_EQ(OnlyBox(), Information(Global("_DownloadSuccess")));
         EXPECT_TRUE(Button(dialog, "btnDownload")->isEnabled());
@@ -515,7 +517,9 @@ TEST_F(TemplatesWindowTest, TheDownloadDialogSendsToTheChosenMemoryWithItsButton
     });
     Button(&window, "btnDownload")->click();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(enabledWhileSending, (QList<bool>{false, false, false}));
+    // The list waits; the start button stops the download meanwhile.
+    EXPECT_EQ(enabledWhileSending, (QList<bool>{false, false, true}));
+    EXPECT_EQ(stopCaption, Text("FormDownloadFile_TSPL_btnDownload1"));
     const QList<QByteArray> writes = tspl.Writes();
     ASSERT_GE(writes.size(), 4);
     EXPECT_EQ(writes[0], "DOWNLOAD ");

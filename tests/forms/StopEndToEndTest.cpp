@@ -108,6 +108,7 @@ protected:
     bool StopWhen(QWidget* window, QWidget* stopButton, Way way, const std::function<bool()>& ready,
                   const std::function<bool()>& running, int boundMs)
     {
+        stopQueued.invalidate();
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -395,8 +395,7 @@ TEST_F(CommandConsoleDialog, ARepeatWithoutAnIntervalSendsNothingAndSaysWhy)
         EXPECT_FALSE(console->Repeating());
         EXPECT_EQ(esc.Count(QStringLiteral("PrtWriteData")), 0);
         ASSERT_EQ(messages.boxes.size(), 1);
-        EXPECT_EQ(messages.Last().text, texts.TextOf(QStringLiteral("FormCommandTest_ErrRepeatInterval")));
-        EXPECT_FALSE(messages.Last().text.isEmpty());
+        EXPECT_EQ(messages.Last().text, QStringLiteral("No interval, no repeat"));
     }
 }
 
