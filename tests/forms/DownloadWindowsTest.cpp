@@ -329,14 +329,16 @@ TEST_F(ImagesWindowTest, StopEmptyListFailedDefineAndClosingEachEndAsTheUserExpe
     EXPECT_EQ(OnlyBox(), Error(Text("FormDownloadImages_ErrEmptyList")));
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPortOpenW")), 0);
 
-    // Stop while pacing: no print, no success, port closed, compact again.
+    // Stop while pacing: no print, no success, port closed, compact again, and the
+    // user told that the printer may hold only part of the images.
     Add(WritePicture(QStringLiteral("a.png"), 16, 16));
     messages.Clear();
     StartDownload();
     window.Progress().Tick();
     Button(&window, "btnDownload")->click();
     EXPECT_FALSE(window.Progress().Running());
-    EXPECT_TRUE(messages.boxes.isEmpty());
+    EXPECT_EQ(OnlyBox(), Error(Text("_DownloadCutShort")));
+    messages.Clear();
     EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
     EXPECT_EQ(OuterHeight(&window), T_frmDownloadImages::CompactHeight);
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPrintNVImageCompatible")), 0);
