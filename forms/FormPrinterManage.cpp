@@ -137,6 +137,7 @@ void T_frmPrinterManage::showEvent(QShowEvent* event)
 void T_frmPrinterManage::FormShow()
 {
     ListSaved = false;
+    EntryGone = false;
     try {
         InitLanguage();
         InitControls();
@@ -356,7 +357,8 @@ void T_frmPrinterManage::btnOKClick()
     const QString portType = cmbPortType->currentText();
     const QString line =
         PrinterEntry::FormatPrinterEntry(cmbPrinterName->currentText(), portType, PortStringOf(portType));
-    PrinterListStore store(ctx_.env.PrinterListPath());
+    PrinterListStore own(ctx_.env.PrinterListPath());
+    PrinterListStore& store = ListStore != nullptr ? *ListStore : own;
     if (!store.Exists()) {
         ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")),
                             QStringLiteral("PrinterList.txt") +
@@ -364,10 +366,18 @@ void T_frmPrinterManage::btnOKClick()
         return;
     }
     try {
-        if (EditMode == QLatin1String("Add"))
+        if (EditMode == QLatin1String("Add")) {
             store.AppendPrinterEntry(line);
-        else
-            store.ReplacePrinterEntry(EditIndex, line);
+        } else {
+            const int at = store.ReplacePrinterEntry(EditIndex, line);
+            if (at == PrinterListStore::EntryGone) {
+                reportError(ctx_.texts.TextOf(QStringLiteral("_ErrList_EntryGone")).arg(EditName));
+                EntryGone = true;
+                reject();
+                return;
+            }
+            EditIndex = at;
+        }
     } catch (const PrinterListEncodingError& e) {
         // A list an older installation keeps in its code page stays readable there;
         // a name or address it cannot hold is refused rather than stored as '?'.

@@ -356,6 +356,8 @@ TEST(PrinterCliFailures, RefusedConnectionUnreadableFilesAndSilentPrinters)
     const QString refused = QStringLiteral("NET,127.0.0.1:%1").arg(LoopbackPeer::UnusedPort());
     const QString missing = dir.filePath("missing.bin");
     const QString folder = dir.path(); // exists, but cannot be read as a file
+    const QString empty = WriteFile(dir, "empty.bin", QByteArray());
+    const QString notes = WriteFile(dir, "notes.png", "plain text, not a picture");
 
     CliPrinter silent("Egret", "Egret E4", {"--fault", "silent"});
     ASSERT_TRUE(silent.Started()) << qPrintable(silent.printer.Log());
@@ -377,7 +379,9 @@ TEST(PrinterCliFailures, RefusedConnectionUnreadableFilesAndSilentPrinters)
         {"Egret E4", refused, {"print-text", "Hi"}, 3},
         {"Plover P58", refused, {"font", missing}, 1},
         {"Plover P58", refused, {"font", folder}, 1},
+        {"Plover P58", refused, {"font", empty}, 1}, // refused before the port is opened
         {"Plover P58", refused, {"images", missing}, 1},
+        {"Plover P58", refused, {"images", picture, notes}, 1}, // no picture: refused before the port
         {"Egret E4", refused, {"files", "download", missing}, 1},
         {"Egret E4", silentPort, {"files", "download", folder}, 1},
         {"Plover P58", refused, {"read", "many"}, 2},

@@ -53,7 +53,10 @@ inline const QByteArray TestLanguage = "[LanguageCollect]\nList=2052,1033\nDefau
                                        "FormMain_Mobile_Button1MSG=Printed {1} m ({1})\n"
                                        "FormPrinterManage_Caption=Printer\nFormPrinterManage_btnOK=OK\n"
                                        "FormPrinterManage_MSGListCodePage=Not in {2}: {1}\n"
-                                       "FormPrinterManage_PortNoAccess=(no access)\n";
+                                       "FormPrinterManage_PortNoAccess=(no access)\n"
+                                       "FormMain_Mobile_ErrNoUpdateTool=No update tool at %1\n"
+                                       "FormMain_Mobile_AskFirmwareUpdate=Start the firmware update?\n"
+                                       "FormMain_Mobile_ErrUpdateToolStart=%1 did not start\n";
 inline const QStringList TestCompanyPrinters = {
     QStringLiteral("Plain"), QStringLiteral("Full"), QStringLiteral("Few"),  QStringLiteral("Tspl"),
     QStringLiteral("Cpcl"),  QStringLiteral("Zpl"),  QStringLiteral("Stray")};

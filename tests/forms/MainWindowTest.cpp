@@ -3,6 +3,8 @@
 #include "AnsiCodePage.h"
 #include "PrinterListView.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -352,23 +354,74 @@ TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
     }
 }
 
-TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
+TEST_F(MainWindowTest, FirmwareUpdateNeedsTheToolAndAConfirmationBeforeTheRequestGoesOut)
 {
     WriteList("Plain|USB|USB\r\n");
     Start();
+    const QString tool = env.FirmwareToolPath();
+    EXPECT_TRUE(tool.startsWith(dir.ProgramDir() + QStringLiteral("FWUpdate")));
+
+    // No tool: the message names where it was looked for, and nothing goes out.
+    messages.Clear();
+    esc.Clear();
+    Button("btnDFU")->click();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("No update tool at ") + tool);
+    EXPECT_TRUE(esc.calls.empty());
+    EXPECT_TRUE(launcher.starts.isEmpty());
+
+    // A file that is no program counts as missing too.
+    QDir().mkpath(QFileInfo(tool).path());
+    QFile file(tool);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    messages.Clear();
+    Button("btnDFU")->click();
+    EXPECT_EQ(messages.Last().text, QStringLiteral("No update tool at ") + tool);
+    EXPECT_TRUE(esc.calls.empty());
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+
+    // The user is asked first; Cancel (the default) sends nothing.
+    messages.Clear();
+    messages.ConfirmAnswer = false;
+    Button("btnDFU")->click();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Confirm);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Start the firmware update?"));
+    EXPECT_TRUE(esc.calls.empty());
+    EXPECT_TRUE(launcher.starts.isEmpty());
+
+    // OK: the request, then the tool.
+    messages.Clear();
+    messages.ConfirmAnswer = true;
     Button("btnDFU")->click();
     EXPECT_EQ(esc.Writes(), QList<QByteArray>{Bytes({0x1D, 0x75, 0x55, 0xAA})});
     EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
     ASSERT_EQ(launcher.starts.size(), 1);
-    EXPECT_EQ(launcher.starts[0].program, env.FirmwareToolPath());
-    EXPECT_TRUE(launcher.starts[0].program.startsWith(dir.ProgramDir() + QStringLiteral("FWUpdate")));
+    EXPECT_EQ(launcher.starts[0].program, tool);
     EXPECT_TRUE(launcher.starts[0].arguments.isEmpty());
+    EXPECT_EQ(messages.boxes.size(), 1) << "only the question";
 
-    // No port, no request and no tool.
-    esc.Script(QStringLiteral("PrtPortOpenW"), {-2});
+    // A tool that does not start is reported.
+    messages.Clear();
+    launcher.Result = false;
     Button("btnDFU")->click();
-    EXPECT_EQ(launcher.starts.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-2"));
+    EXPECT_EQ(messages.Last().text, tool + QStringLiteral(" did not start"));
+    launcher.Result = true;
+
+    // No port, or a request the printer did not take: no tool.
+    const int started = static_cast<int>(launcher.starts.size());
+    for (const char* failing : {"PrtPortOpenW", "PrtWriteData"}) {
+        SCOPED_TRACE(failing);
+        messages.Clear();
+        esc.Script(QLatin1String(failing), {-2});
+        Button("btnDFU")->click();
+        EXPECT_EQ(launcher.starts.size(), started);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+    }
+    EXPECT_TRUE(messages.Last().text.endsWith(QStringLiteral(":-2"))) << messages.Last().text.toStdString();
 }
 
 // --- add and modify through the editor ------------------------------------------
