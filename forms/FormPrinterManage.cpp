@@ -10,6 +10,7 @@
 #include "FieldCoding.h"
 #include "FontSettings.h"
 #include "PortString.h"
+#include "PortAddress.h"
 #include "PrinterListStore.h"
 
 #include <QComboBox>
@@ -355,6 +356,20 @@ void T_frmPrinterManage::btnConnectTestClick()
 void T_frmPrinterManage::btnOKClick()
 {
     const QString portType = cmbPortType->currentText();
+    // An address no printer can have is refused before the list is touched.
+    if (portType == PortNET) {
+        const NetworkTargetCheck target = CheckNetworkTarget(txtIPAddress->text());
+        if (!target.Ok()) {
+            const bool badPort = target.verdict == NetworkTargetCheck::Verdict::BadPort;
+            reportError(ctx_.texts
+                            .TextOf(badPort ? QStringLiteral("FormPrinterManage_ErrNetPort")
+                                            : QStringLiteral("FormPrinterManage_ErrAddress"))
+                            .arg(target.part));
+            txtIPAddress->setFocus();
+            txtIPAddress->selectAll();
+            return;
+        }
+    }
     const QString line =
         PrinterEntry::FormatPrinterEntry(cmbPrinterName->currentText(), portType, PortStringOf(portType));
     PrinterListStore own(ctx_.env.PrinterListPath());

@@ -143,8 +143,9 @@ TEST_F(FontWindowTest, EachFailureShowsItsMessageAndLeavesThePortAsTheUserCanGoO
         Button(&window, "btnDownload")->click();
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(OnlyBox(), c.box);
-        if (c.script == Missing || c.script == Empty)
+        if (c.script == Missing || c.script == Empty) {
             EXPECT_TRUE(esc.calls.empty()) << "nothing is sent, not even the start request";
+        }
         EXPECT_EQ(esc.Count(QStringLiteral("PrtPortClose")), c.script == NoOk ? 1 : 0);
         EXPECT_EQ(DownloadCaption(),
                   Text(c.stalled ? "FormDownloadFont_btnDownload1" : "FormDownloadFont_btnDownload"));

@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "AnsiCodePage.h"
+#include "PrinterListStore.h"
 #include "PrinterListView.h"
 
 #include <QDir>
@@ -476,6 +477,54 @@ TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
     Start();
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Tspl|NET|NET,127.0.0.1:9100")});
     EXPECT_EQ(printer.ActivePrinter.ProtocolKind, ProtocolKind::Tspl);
+}
+
+// Another copy of the utility (here a store of its own on the same file) changes the list
+// while this window shows it: nothing it did is undone, and what this window changes is the
+// entry the user picked.
+TEST_F(MainWindowTest, ChangesOfAnotherCopyAreKeptAndAnEntryItRemovedIsReported)
+{
+    WriteList("Plain|USB|USB\r\nFull|USB|USB\r\nTspl|USB|USB\r\n");
+    Start();
+    PrinterListStore other(ListPath());
+    other.LoadWithFirstRunEntry({});
+
+    // The other copy adds a printer; this one deletes Full: both stay done.
+    other.AppendPrinterEntry(QStringLiteral("Cpcl|NET|NET,10.0.0.5"));
+    ClickRow(1);
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\nTspl|USB|USB\r\nCpcl|NET|NET,10.0.0.5\r\n"));
+    EXPECT_EQ(Rows(), (QStringList{"Plain|USB|USB", "Tspl|USB|USB", "Cpcl|NET|NET,10.0.0.5"}));
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(messages.Count(Kind::Error), 0);
+
+    // The other copy deletes Plain; this one modifies Tspl, now on the first line.
+    other.LoadWithFirstRunEntry({});
+    other.DeletePrinterEntry(0);
+    ClickRow(1);
+    WithEditor("btnModifyPrinter", [](T_frmPrinterManage& e) {
+        auto* type = e.findChild<QComboBox*>(QStringLiteral("cmbPortType"));
+        QTest::keyClick(type, Qt::Key_End); // NET
+        e.findChild<QLineEdit*>(QStringLiteral("txtIPAddress"))->setText(QStringLiteral("127.0.0.1:9100"));
+        e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Tspl|NET|NET,127.0.0.1:9100\r\nCpcl|NET|NET,10.0.0.5\r\n"));
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(printer.ActivePrinter.PortString, QStringLiteral("NET,127.0.0.1:9100"));
+
+    // The other copy deletes Cpcl, which this one then deletes too: it is not brought back,
+    // and the user is told.
+    other.LoadWithFirstRunEntry({});
+    other.DeletePrinterEntry(1);
+    const QByteArray before = ReadFile(ListPath());
+    WriteList(before + "Full|USB|USB\r\n"); // and a third copy adds one
+    ClickRow(1);
+    messages.Clear();
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Cpcl is gone"));
+    EXPECT_EQ(ReadFile(ListPath()), before + "Full|USB|USB\r\n");
+    EXPECT_EQ(Rows(), (QStringList{"Tspl|NET|NET,127.0.0.1:9100", "Full|USB|USB"}));
 }
 
 // A list an older installation wrote in the system code page, on a system of that code

@@ -199,8 +199,9 @@ TEST_F(PrinterListStoreTest, TwoCopiesOnOneListChangeTheEntriesTheyMeantAndLoseN
                                             : mine.ReplacePrinterEntry(c.mineRow, changed);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(readAll(path), c.after);
-        if (result == PrinterListStore::EntryGone)
+        if (result == PrinterListStore::EntryGone) {
             EXPECT_EQ(readAll(path), before) << "nothing is written";
+        }
     }
 
     // Equal entries are alike: each copy deletes one of them.
