@@ -9,8 +9,8 @@
 #include "DialogSupport.h"
 #include "FieldCoding.h"
 #include "FontSettings.h"
-#include "PortString.h"
 #include "PortAddress.h"
+#include "PortString.h"
 #include "PrinterListStore.h"
 
 #include <QComboBox>

@@ -121,7 +121,7 @@ TEST(NetworkTarget, AHostNameOrAnIPv4AddressAndAPortFrom1To65535)
         {"255.255.255.255:1", Verdict::Ok},
         {" 10.0.0.1 ", Verdict::Ok}, // blanks around it are no part of it
         {label63 + ".example", Verdict::Ok},
-        {label63 + "a.example", Verdict::BadHost}, // a label of 64
+        {label63 + "a.example", Verdict::BadHost},             // a label of 64
         {QStringList(5, label63).join('.'), Verdict::BadHost}, // 319 characters
         {"printer.", Verdict::BadHost},
         {"printer-.local", Verdict::BadHost},
