@@ -287,6 +287,17 @@ TEST(PrinterCliFiles, DownloadListRunAndDeleteInBothMemories)
     run = Cli(egret.On({"files", "download", "--dram", scratch}));
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
 
+    // A plain file names no file: refused unless it may go under its own name.
+    const QString plain = WriteFile(dir, "notes.txt", "plain text\r\n");
+    run = Cli(egret.On({"files", "download", "--dram", plain}));
+    EXPECT_EQ(run.exit, 1) << qPrintable(Describe(run));
+    EXPECT_TRUE(run.err.contains("--own-name") && run.err.contains("NOTES.TXT")) << qPrintable(run.err);
+    run = Cli(egret.On({"files", "download", "--dram", "--own-name", plain}));
+    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
+    EXPECT_EQ(Names(run.Json().toObject().value("files")), (QStringList{"SCRATCH.BAS", "NOTES.TXT"}));
+    run = Cli(egret.On({"files", "delete", "--dram", "NOTES.TXT"}));
+    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
+
     run = Cli(egret.On({"files", "list", "--dram"}));
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
     EXPECT_EQ(run.Json().toObject().value("memory").toString(), "dram");
