@@ -59,6 +59,12 @@ QString Environment::FirmwareToolPath() const
     return ProgramDir + QStringLiteral("FWUpdate") + QDir::separator() + name;
 }
 
+bool Environment::FirmwareToolPresent() const
+{
+    const QFileInfo tool(FirmwareToolPath());
+    return tool.isFile() && tool.isExecutable();
+}
+
 QString LanguageSwitchOf(const QStringList& arguments)
 {
     if (arguments.isEmpty())

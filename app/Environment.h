@@ -38,6 +38,9 @@ struct Environment {
     // The firmware update tool beside the program; on platforms where programs carry
     // no ".exe" suffix the same name without it.
     QString FirmwareToolPath() const;
+    // True when the update tool is there as a program that can be started: the firmware
+    // request is sent only then, since the printer takes whatever follows it as firmware.
+    bool FirmwareToolPresent() const;
 };
 
 // The language identifier selected by the first command-line argument

@@ -141,7 +141,6 @@ bool PrinterListStore::Exists() const
 
 PrinterListStore::Content PrinterListStore::read(Keep keep) const
 {
-    const bool withBytes = keep == Keep::TextAndBytes;
     Content list;
     QFile file(path_);
     if (!file.exists())
@@ -162,6 +161,13 @@ PrinterListStore::Content PrinterListStore::read(Keep keep) const
         list.readable = false;
         list.readError = file.errorString();
     }
+    parse(list, keep);
+    return list;
+}
+
+void PrinterListStore::parse(Content& list, Keep keep) const
+{
+    const bool withBytes = keep == Keep::TextAndBytes;
     QByteArrayView body(list.bytes);
     if (body.startsWith(ByteOrderMark)) {
         list.byteOrderMark = ByteOrderMark;
@@ -190,7 +196,7 @@ PrinterListStore::Content PrinterListStore::read(Keep keep) const
                 list.spans.append({offset + at, length});
             at = end + 1;
         }
-        return list;
+        return;
     }
     // Line by line over the bytes as read: a list of many thousand printers is not
     // copied and split first.
@@ -208,7 +214,6 @@ PrinterListStore::Content PrinterListStore::read(Keep keep) const
             list.lines.append(text);
         }
     }
-    return list;
 }
 
 void PrinterListStore::throwUnreadable(const Content& list) const
@@ -232,6 +237,10 @@ QByteArray PrinterListStore::Encoding() const
 ListLines PrinterListStore::LoadWithFirstRunEntry(const QStringList& companyPrinterList)
 {
     Content list = read(Keep::Spans);
+    if (list.readable) {
+        snapshot_ = list.bytes;
+        hasSnapshot_ = true;
+    }
     if (!list.spans.isEmpty())
         return ListLines(std::move(list.bytes), std::move(list.spans));
     if (!list.lines.isEmpty())
@@ -262,20 +271,68 @@ void PrinterListStore::AppendPrinterEntry(const QString& line)
     writeAtomically(content);
 }
 
-void PrinterListStore::ReplacePrinterEntry(int index, const QString& line)
+int PrinterListStore::locate(const Content& now, int row) const
+{
+    if (!hasSnapshot_ || now.bytes == snapshot_) {
+        if (row < 0 || row >= now.lines.size())
+            throw PrinterListError(QStringLiteral("_ErrList_NoEntry"),
+                                   {displayName(path_), QString::number(row + 1)});
+        return row;
+    }
+    // Another copy of the utility (or printer-cli) changed the list since this store read
+    // it: the row stood for the entry on that line, which may now lie elsewhere or be gone.
+    // Among equal entries it is the one with as many equal ones before it as then; equal
+    // entries are alike, so with fewer of them now it is the last.
+    Content then;
+    then.bytes = snapshot_;
+    parse(then, Keep::Text);
+    if (row < 0 || row >= then.lines.size())
+        throw PrinterListError(QStringLiteral("_ErrList_NoEntry"),
+                               {displayName(path_), QString::number(row + 1)});
+    const QString key = entryKey(then.lines[row]);
+    int equalBefore = 0;
+    for (int i = 0; i < row; ++i)
+        equalBefore += entryKey(then.lines[i]) == key ? 1 : 0;
+    int last = EntryGone;
+    for (qsizetype i = 0; i < now.lines.size(); ++i) {
+        if (entryKey(now.lines[i]) != key)
+            continue;
+        if (equalBefore-- == 0)
+            return static_cast<int>(i);
+        last = static_cast<int>(i);
+    }
+    return last;
+}
+
+int PrinterListStore::ReplacePrinterEntry(int row, const QString& line)
 {
     const Content list = read();
     if (!list.readable)
         throwUnreadable(list);
-    if (index < 0 || index >= list.lines.size())
-        throw PrinterListError(QStringLiteral("_ErrList_NoEntry"),
-                               {displayName(path_), QString::number(index + 1)});
+    const int index = locate(list, row);
+    if (index == EntryGone)
+        return EntryGone;
     QList<QByteArray> lines = list.raw;
     // An entry saved unchanged keeps its bytes, even where its text could not be
     // read exactly.
     if (entryKey(line) != entryKey(list.lines[index]))
         lines[index] = encode(list, line);
     write(list, lines);
+    return index;
+}
+
+int PrinterListStore::DeletePrinterEntry(int row)
+{
+    const Content list = read();
+    if (!list.readable)
+        throwUnreadable(list);
+    const int index = locate(list, row);
+    if (index == EntryGone)
+        return EntryGone;
+    QList<QByteArray> lines = list.raw;
+    lines.removeAt(index);
+    write(list, lines);
+    return index;
 }
 
 void PrinterListStore::RewritePrinterList(const QStringList& lines)
@@ -355,6 +412,9 @@ void PrinterListStore::writeAtomically(const QByteArray& content)
     if (!file.commit())
         throw PrinterListError(QStringLiteral("_ErrList_Unwritable"),
                                {displayName(path_), file.errorString()});
+    // What this store wrote is what its rows stand for from now on.
+    snapshot_ = content;
+    hasSnapshot_ = true;
 }
 
 } // namespace ppu

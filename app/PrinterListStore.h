@@ -139,9 +139,21 @@ public:
 
     // Adds a line at the end; the existing content stays as it is.
     void AppendPrinterEntry(const QString& line);
-    // Puts the line in place of the non-blank line at index and writes the list
-    // back without blank lines.
-    void ReplacePrinterEntry(int index, const QString& line);
+
+    // Rows are the non-blank lines of the list as this store last read it (loading it
+    // for the main window) or wrote it. Two copies of the utility, or the utility and
+    // printer-cli, may change the list meanwhile: before writing, the store reads the
+    // list again, and when it has changed the row stands for the entry that was on it
+    // then, found again by its line wherever it is now. When that entry is gone nothing
+    // is written and EntryGone is returned. A store that has not read the list yet takes
+    // the row in the list as it is.
+    static constexpr int EntryGone = -1;
+    // Puts the line in place of the entry and writes the list back without blank lines.
+    // Returns the row the entry has in the list written, or EntryGone.
+    int ReplacePrinterEntry(int row, const QString& line);
+    // Removes the entry and writes the list back without blank lines. Returns the row the
+    // entry had, or EntryGone.
+    int DeletePrinterEntry(int row);
     // Writes exactly these lines; those read from the list keep their bytes.
     void RewritePrinterList(const QStringList& lines);
 
@@ -154,6 +166,10 @@ private:
     // unchanged), its text only, or for a UTF-8 list only where it lies in the bytes.
     enum class Keep { TextAndBytes, Text, Spans };
     Content read(Keep keep = Keep::TextAndBytes) const;
+    // The lines of list.bytes, as read() keeps them.
+    void parse(Content& list, Keep keep) const;
+    // Where the entry of a row (see ReplacePrinterEntry) lies in the list as it is now.
+    int locate(const Content& now, int row) const;
     [[noreturn]] void throwUnreadable(const Content& list) const;
     void write(const Content& before, const QList<QByteArray>& lines);
     QByteArray encode(const Content& list, const QString& line) const;
@@ -161,6 +177,8 @@ private:
 
     QString path_;
     QByteArray legacyCodePage_;
+    QByteArray snapshot_; // the list as last read or written, which the rows refer to
+    bool hasSnapshot_ = false;
 };
 
 } // namespace ppu

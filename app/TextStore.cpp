@@ -175,6 +175,8 @@ const QStringList& TextStore::GlobalKeys()
         "_Err_LoadIcon",
         "_Err_CharNotInCodePage",
         "_Err_ReadFile",
+        "_Err_FileEmpty",
+        "_Err_NotAnImage",
         "_TextEncoding_Locale",
         "_TextEncoding_Variable",
         "_TextEncoding_Unknown",

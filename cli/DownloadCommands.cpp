@@ -22,6 +22,8 @@ namespace {
         session.Fail(Failed, download.Path() + session.Text("_Err_FileNotExist"));
     case FontFault::FileUnreadable:
         session.Fail(Failed, session.Text("_Err_ReadFile", {download.Path(), download.FileError()}));
+    case FontFault::FileEmpty:
+        session.Fail(Failed, session.Text("_Err_FileEmpty", {download.Path()}));
     case FontFault::OpenPort:
         session.FailLibrary("_Err_OpenPort", code, LibraryKind::Esc);
     case FontFault::CheckSum:
@@ -58,8 +60,8 @@ int font(CliSession& session, const QStringList& arguments)
     const QString progressTemplate = session.Text("FormDownloadFont_lblProgressInfo");
     const QString flashWait = session.Text("FormDownloadFont_FlashWait");
     download.PacketWritten = [&](int packetsSent, int waitMs) {
-        QString caption = FontProtocol::ProgressText(progressTemplate, download.TotalKB(),
-                                                     packetsSent * download.PacketUnitKB());
+        QString caption =
+            FontProtocol::ProgressText(progressTemplate, download.TotalKB(), download.SentKB(packetsSent));
         if (waitMs >= FontProtocol::FirstPacketWaitMs)
             caption += QStringLiteral("  ") + flashWait;
         session.Progress(packetsSent, std::max(1, download.PacketTotal()), caption);
@@ -111,6 +113,9 @@ int images(CliSession& session, const QStringList& arguments)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             session.Fail(Failed, session.Text("_Err_ReadFile", {path, file.errorString()}));
+        const QString problem = PictureProblem(path);
+        if (!problem.isEmpty())
+            session.Fail(Failed, session.Text("_Err_NotAnImage", {path, problem}));
     }
 
     PrinterLink& link = session.link;

@@ -13,6 +13,7 @@ namespace ppu::cli {
 namespace {
 
 const QString DramOption = QStringLiteral("dram");
+const QString OwnNameOption = QStringLiteral("own-name");
 
 TsplMemory memoryOf(const ParsedArguments& parsed)
 {
@@ -157,15 +158,27 @@ int remove(CliSession& session, const QStringList& arguments)
 
 int download(CliSession& session, const QStringList& arguments)
 {
-    const ParsedArguments parsed = ParseArguments(session, arguments, {}, {DramOption});
+    const ParsedArguments parsed = ParseArguments(session, arguments, {}, {DramOption, OwnNameOption});
     RequireArguments(session, parsed, "FILE");
     session.RequireFeature(QStringLiteral("files"));
     for (const QString& path : parsed.plain)
         session.RequireExistingFile(path);
+    // A file that does not name itself would be run as commands and stored nowhere: it
+    // goes under its own name when asked to, and otherwise nothing is sent.
+    QList<TsplFileSender::Entry> entries;
+    for (const QString& path : parsed.plain) {
+        TsplFileSender::Entry entry{path, {}};
+        if (TsplPreparedFiles::FormOfFile(path) == TsplPreparedFiles::FileForm::Plain) {
+            entry.storeAs = TsplPreparedFiles::StoredName(path);
+            if (!parsed.options.contains(OwnNameOption))
+                session.Fail(Failed, session.Text("Cli_Err_NotPrepared", {path, entry.storeAs}));
+        }
+        entries << entry;
+    }
     const TsplMemory memory = memoryOf(parsed);
     PrinterLink& link = session.link;
     const auto closing = closingTsplPort(link);
-    TsplFileSender sender(link, memory, parsed.plain);
+    TsplFileSender sender(link, memory, entries);
     if (!sender.Open()) {
         if (sender.LastFault() == TsplFileSender::Fault::OpenPort)
             session.FailLibrary("_Err_OpenPort", sender.Code(), LibraryKind::Tspl);
@@ -232,12 +245,14 @@ std::vector<Command> FileCommands()
          true,
          remove},
         {{files, QStringLiteral("download")},
-         "FILE... [--dram]",
+         "FILE... [--dram] [--own-name]",
          "send files into a memory",
          "Sends prepared files to the flash, or with --dram to the DRAM: each goes out after \"DOWNLOAD F,\" "
-         "(\"DOWNLOAD \" for the DRAM) and must itself hold the rest of the download command (the quoted "
-         "name, "
-         "and the size or the program lines). Every file is checked for being readable before anything is "
+         "(\"DOWNLOAD \" for the DRAM) and itself holds the rest of the download command (the quoted "
+         "name, and the size or the program lines). A file that does not begin with a quoted name is "
+         "refused unless --own-name is given: it is then stored under its own file name in the printer's "
+         "form (at most 8 characters, a dot and 3, upper case; other characters become _), sent as "
+         "DOWNLOAD [F,]\"NAME\",size, and the file. Every file is checked before anything is "
          "sent. A progress bar shows on standard error when it is a terminal.\n\n"
          "JSON: {memory, sent: [paths], bytes, files: [names in the memory afterwards]}",
          true,

@@ -26,6 +26,11 @@ void ShowFileMissing(const FormContext& ctx, const QString& path)
     ctx.ShowError(path + ctx.Global("_Err_FileNotExist"));
 }
 
+void ShowFileEmpty(const FormContext& ctx, const QString& path)
+{
+    ctx.ShowError(ctx.texts.TextOf(QStringLiteral("_Err_FileEmpty")).arg(path));
+}
+
 void ShowFileUnreadable(const FormContext& ctx, const QString& path, const QString& reason)
 {
     ctx.ShowError(ctx.texts.TextOf(QStringLiteral("_Err_ReadFile")).arg(path, reason));

@@ -23,6 +23,8 @@ bool PrepareDownloadWindow(QDialog* dialog, FormContext& ctx, bool applyFont);
 
 // "<path> file does not exist."
 void ShowFileMissing(const FormContext& ctx, const QString& path);
+// A file with nothing in it, refused before anything is sent.
+void ShowFileEmpty(const FormContext& ctx, const QString& path);
 // A file that exists but cannot be read: its name and what the system said.
 void ShowFileUnreadable(const FormContext& ctx, const QString& path, const QString& reason);
 // The window was closed while a transfer ran: the printer holds only part of it.

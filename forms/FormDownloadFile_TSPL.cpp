@@ -125,11 +125,23 @@ void T_frmDownloadFile_TSPL::btnDownloadClick()
         runner_.Cancel(); // ended(Cancelled) closes the port and says so
         return;
     }
-    QStringList paths;
-    for (int i = 0; i < lstTempletsList->count(); ++i)
-        paths << lstTempletsList->item(i)->text();
+    // A file that does not name itself would be taken by the printer as commands and
+    // stored nowhere: it goes under its own name, or nothing is sent. Every question
+    // comes before the first byte.
+    QList<TsplFileSender::Entry> entries;
+    for (int i = 0; i < lstTempletsList->count(); ++i) {
+        TsplFileSender::Entry entry{lstTempletsList->item(i)->text(), {}};
+        if (TsplPreparedFiles::FormOfFile(entry.path) == TsplPreparedFiles::FileForm::Plain) {
+            entry.storeAs = TsplPreparedFiles::StoredName(entry.path);
+            const QString question = ctx_.texts.TextOf(QStringLiteral("FormDownloadFile_TSPL_AskStoreAs"))
+                                         .arg(entry.path, entry.storeAs);
+            if (!ctx_.messages.Confirm(ctx_.Global("_MSG_Title_Warn"), question))
+                return;
+        }
+        entries << entry;
+    }
     transfer_ = std::make_unique<TsplFileSender>(
-        ctx_.printer, DownloadToDram ? TsplMemory::Dram : TsplMemory::Flash, paths);
+        ctx_.printer, DownloadToDram ? TsplMemory::Dram : TsplMemory::Flash, entries);
     if (!transfer_->Open()) {
         if (transfer_->LastFault() == TsplFileSender::Fault::OpenPort)
             ctx_.ShowError(ctx_.Global("_Err_OpenPort"),

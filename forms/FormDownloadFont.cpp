@@ -129,6 +129,9 @@ void T_frmDownloadFont::start()
     case FontFault::FileMissing:
         ShowFileMissing(ctx_, path);
         return;
+    case FontFault::FileEmpty:
+        ShowFileEmpty(ctx_, path);
+        return;
     case FontFault::OpenPort:
         ctx_.ShowError(ctx_.Global("_Err_OpenPort"), ctx_.printer.LastErrorDescription(LibraryKind::Esc));
         return;
@@ -140,7 +143,6 @@ void T_frmDownloadFont::start()
         return;
     }
     showStopping(true);
-    // An empty font still sends its one empty packet.
     proDLFont->setRange(0, std::max(1, download_.PacketTotal()));
     proDLFont->setValue(0);
     runner_.Start([this] { return download_.SendPacket(); }, FontProtocol::TickMs, &ctx_.pause);
@@ -149,8 +151,8 @@ void T_frmDownloadFont::start()
 void T_frmDownloadFont::packetWritten(int packetsSent, int waitMs)
 {
     proDLFont->setValue(std::min(packetsSent, proDLFont->maximum()));
-    lblProgressInfo->setText(FontProtocol::ProgressText(ProgressTemplate, download_.TotalKB(),
-                                                        packetsSent * download_.PacketUnitKB()));
+    lblProgressInfo->setText(
+        FontProtocol::ProgressText(ProgressTemplate, download_.TotalKB(), download_.SentKB(packetsSent)));
     if (waitMs >= FontProtocol::FirstPacketWaitMs)
         lblWaitInfo->setText(FlashWaitText);
 }

@@ -172,9 +172,20 @@ void T_frmDownloadImages::updatePrintAfterDownload()
 
 void T_frmDownloadImages::btnAddClick()
 {
-    const QString path = ctx_.files.OpenFile(lblImagesList->text(), QString());
+    const TextStore& t = ctx_.texts;
+    // Pictures first; every file as the second choice.
+    const QString filter =
+        t.TextOf(QStringLiteral("FormDownloadImages_FilterImages")).arg(PicturePatterns()) +
+        QStringLiteral(";;") + t.TextOf(QStringLiteral("_Filter_AllFiles"));
+    const QString path = ctx_.files.OpenFile(lblImagesList->text(), filter);
     if (path.isEmpty())
         return;
+    // A file the library cannot read as a picture would only fail the whole download.
+    const QString problem = PictureProblem(path);
+    if (!problem.isEmpty()) {
+        ctx_.ShowError(t.TextOf(QStringLiteral("_Err_NotAnImage")).arg(path, problem));
+        return;
+    }
     lstImagesList->addItem(path);
     lstImagesList->setCurrentRow(lstImagesList->count() - 1); // previews it
     if (lstImagesList->count() > 1)

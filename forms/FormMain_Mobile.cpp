@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -194,21 +195,30 @@ void T_frmMain_Mobile::InitLanguage()
     LoadStartupLists(ctx_.catalogue, ctx_.texts);
 }
 
+PrinterListStore& T_frmMain_Mobile::ListStore()
+{
+    const QString path = ctx_.env.PrinterListPath();
+    if (!listStore_ || listStore_->Path() != path)
+        listStore_ = std::make_unique<PrinterListStore>(path);
+    return *listStore_;
+}
+
 void T_frmMain_Mobile::LoadPrinterList()
 {
-    PrinterListStore store(ctx_.env.PrinterListPath());
-    lvPrinterList->SetLines(store.LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList));
+    lvPrinterList->SetLines(ListStore().LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList));
     lvPrinterList->SelectRow(0);
     lvPrinterListClick();
 }
 
-void T_frmMain_Mobile::RewritePrinterList()
+void T_frmMain_Mobile::showListAgain(int row)
 {
-    QStringList lines;
-    lines.reserve(lvPrinterList->RowCount());
-    for (int i = 0; i < lvPrinterList->RowCount(); ++i)
-        lines.append(lvPrinterList->Entry(i).Line());
-    PrinterListStore(ctx_.env.PrinterListPath()).RewritePrinterList(lines);
+    runReported([this, row] {
+        lvPrinterList->SetLines(ListStore().LoadWithFirstRunEntry(ctx_.env.CompanyPrinterList));
+        lvPrinterList->SelectRow(std::clamp(row, 0, std::max(0, lvPrinterList->RowCount() - 1)));
+        SkipReselect = true;
+        lvPrinterListClick();
+    });
+    updateDeleteEnabled();
 }
 
 void T_frmMain_Mobile::lvPrinterListClick()
@@ -302,16 +312,13 @@ void T_frmMain_Mobile::btnModifyPrinterClick()
     editor->EditName = entry.PrinterName;
     editor->EditPortType = entry.PortType;
     editor->EditPort = entry.PortString;
+    editor->ListStore = &ListStore();
     editor->exec();
-    if (editor->ListSaved) {
-        // Reloading selects the first row; the changed printer is selected again.
-        const int changed = editor->EditIndex;
-        runReported([this, changed] {
-            LoadPrinterList();
-            lvPrinterList->SelectRow(changed);
-            lvPrinterListClick();
-        });
-    }
+    editor->ListStore = nullptr;
+    // The changed printer is selected again where the list now holds it; an entry another
+    // copy removed meanwhile has been reported, and the list shows what the file holds.
+    if (editor->ListSaved || editor->EntryGone)
+        showListAgain(editor->EntryGone ? SelectedIndex : editor->EditIndex);
     updateDeleteEnabled();
 }
 
@@ -324,20 +331,21 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
     const int i = lvPrinterList->SelectedRow();
     if (i < 0)
         return;
-    const PrinterEntry removed = lvPrinterList->TakeEntry(i);
+    const PrinterEntry doomed = lvPrinterList->Entry(i);
+    int removedAt = PrinterListStore::EntryGone;
     try {
-        RewritePrinterList();
+        // The entry of this row, wherever another copy of the utility has moved it.
+        removedAt = ListStore().DeletePrinterEntry(i);
     } catch (const PrinterListError& e) {
         // The file still holds the printer, so the list keeps showing it.
-        lvPrinterList->InsertEntry(i, removed);
         lvPrinterList->SelectRow(i);
         reportError(e.Describe(ctx_.texts));
         return;
     }
-    lvPrinterList->SelectRow(i < lvPrinterList->RowCount() ? i : i - 1);
-    SkipReselect = true;
-    lvPrinterListClick();
-    updateDeleteEnabled();
+    if (removedAt == PrinterListStore::EntryGone)
+        reportError(ctx_.texts.TextOf(QStringLiteral("_ErrList_EntryGone")).arg(doomed.PrinterName));
+    // What another copy added or changed meanwhile shows too.
+    showListAgain(removedAt == PrinterListStore::EntryGone ? i : removedAt);
 }
 
 void T_frmMain_Mobile::btnConnectTestClick()
@@ -379,13 +387,28 @@ void T_frmMain_Mobile::Button1Click()
 
 void T_frmMain_Mobile::btnDFUClick()
 {
+    // After the request the printer takes the next bytes as firmware, and only the update
+    // tool sends them: without the tool nothing is sent, and the user confirms first.
+    const QString tool = ctx_.env.FirmwareToolPath();
+    if (!ctx_.env.FirmwareToolPresent()) {
+        ctx_.ShowError(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_ErrNoUpdateTool")).arg(tool));
+        return;
+    }
+    if (!ctx_.messages.Confirm(ctx_.Global("_MSG_Title_Warn"),
+                               ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_AskFirmwareUpdate"))))
+        return;
     const ActionResult result = RequestFirmwareUpdate(ctx_.printer);
     if (result.stage == ActionStage::Open) {
         ctx_.ShowLibraryError("_Err_OpenPort", result.code);
         return;
     }
-    // The update tool runs on its own; whether it started is not reported.
-    ctx_.launcher.StartDetached(ctx_.env.FirmwareToolPath(), {});
+    // The request that did not reach the printer leaves it as it was: no tool then.
+    if (const int written = ctx_.printer.ActivePrinter.LastResult; written != 0) {
+        ctx_.ShowLibraryError("_Err_WriteData", written);
+        return;
+    }
+    if (!ctx_.launcher.StartDetached(tool, {}))
+        ctx_.ShowError(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_ErrUpdateToolStart")).arg(tool));
 }
 
 void T_frmMain_Mobile::btnParameterSettingClick()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -16,6 +17,7 @@ namespace ppu {
 
 class PrinterListView;
 class T_frmPrinterManage;
+class PrinterListStore;
 
 // The main window: the printer list and the functions of the selected printer.
 class T_frmMain_Mobile : public QMainWindow {
@@ -44,7 +46,6 @@ public:
     void InitLanguage();
     void InitCtlRight();
     void SetBtnPosi(QPushButton* button);
-    void RewritePrinterList();
 
     void lvPrinterListClick();
     void btnAddPrinterClick();
@@ -84,7 +85,14 @@ private:
     // Runs a handler step; an error it throws is shown in the error box and ends it.
     bool runReported(const std::function<void()>& step);
 
+    // The store the list was loaded through: it knows what each row stood for, so that a
+    // change made meanwhile by another copy of the utility is not undone.
+    PrinterListStore& ListStore();
+    // Shows the list as the file holds it now and selects a row (the last when beyond).
+    void showListAgain(int row);
+
     FormContext& ctx_;
+    std::unique_ptr<PrinterListStore> listStore_;
     bool shown_ = false;
     PortSource ports_;
     T_frmPrinterManage* editor_ = nullptr;

@@ -9,6 +9,7 @@
 #include "DialogSupport.h"
 #include "FieldCoding.h"
 #include "FontSettings.h"
+#include "PortAddress.h"
 #include "PortString.h"
 #include "PrinterListStore.h"
 #include "QtServices.h"
@@ -139,6 +140,7 @@ void T_frmPrinterManage::showEvent(QShowEvent* event)
 void T_frmPrinterManage::FormShow()
 {
     ListSaved = false;
+    EntryGone = false;
     try {
         InitLanguage();
         InitControls();
@@ -356,9 +358,24 @@ void T_frmPrinterManage::btnConnectTestClick()
 void T_frmPrinterManage::btnOKClick()
 {
     const QString portType = cmbPortType->currentText();
+    // An address no printer can have is refused before the list is touched.
+    if (portType == PortNET) {
+        const NetworkTargetCheck target = CheckNetworkTarget(txtIPAddress->text());
+        if (!target.Ok()) {
+            const bool badPort = target.verdict == NetworkTargetCheck::Verdict::BadPort;
+            reportError(ctx_.texts
+                            .TextOf(badPort ? QStringLiteral("FormPrinterManage_ErrNetPort")
+                                            : QStringLiteral("FormPrinterManage_ErrAddress"))
+                            .arg(target.part));
+            txtIPAddress->setFocus();
+            txtIPAddress->selectAll();
+            return;
+        }
+    }
     const QString line =
         PrinterEntry::FormatPrinterEntry(cmbPrinterName->currentText(), portType, PortStringOf(portType));
-    PrinterListStore store(ctx_.env.PrinterListPath());
+    PrinterListStore own(ctx_.env.PrinterListPath());
+    PrinterListStore& store = ListStore != nullptr ? *ListStore : own;
     if (!store.Exists()) {
         ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")),
                             QStringLiteral("PrinterList.txt") +
@@ -366,10 +383,18 @@ void T_frmPrinterManage::btnOKClick()
         return;
     }
     try {
-        if (EditMode == QLatin1String("Add"))
+        if (EditMode == QLatin1String("Add")) {
             store.AppendPrinterEntry(line);
-        else
-            store.ReplacePrinterEntry(EditIndex, line);
+        } else {
+            const int at = store.ReplacePrinterEntry(EditIndex, line);
+            if (at == PrinterListStore::EntryGone) {
+                reportError(ctx_.texts.TextOf(QStringLiteral("_ErrList_EntryGone")).arg(EditName));
+                EntryGone = true;
+                reject();
+                return;
+            }
+            EditIndex = at;
+        }
     } catch (const PrinterListEncodingError& e) {
         // A list an older installation keeps in its code page stays readable there;
         // a name or address it cannot hold is refused rather than stored as '?'.

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace ppu {
 
+class PrinterListStore;
+
 // Selects the first item exactly equal to the text; item 0 when none is.
 // (SelectComboItemIgnoreCase, its case-blind sibling, is shared with the parameter
 // forms in ComboSelection.h.)
@@ -36,6 +38,13 @@ public:
     QString EditPort;
     // True once OK has written the list file.
     bool ListSaved = false;
+    // Modify: the store the main window read the list through, whose rows EditIndex
+    // counts (the list as it is now when none is given). Afterwards EditIndex is the row
+    // the changed entry has.
+    PrinterListStore* ListStore = nullptr;
+    // True when OK found the entry gone (another copy of the utility removed or changed
+    // it): the user was told, nothing was written and the dialog closed.
+    bool EntryGone = false;
 
     void FormShow();
     void InitLanguage();

@@ -134,8 +134,9 @@ bool T_frmTempletManage::confirm(const QString& question)
 void T_frmTempletManage::MouseClick(QPushButton* sender)
 {
     const bool hasSelection = !lstImagesList->selectedItems().isEmpty();
-    // Deleting "the selected file" with none selected asks nothing and sends nothing.
-    if (sender == btnDelCurrent && !hasSelection) {
+    // Printing or deleting "the selected file" with none selected asks nothing and sends
+    // nothing, and says why.
+    if ((sender == btnDelCurrent || sender == btnPrint) && !hasSelection) {
         ctx_.ShowError(ctx_.texts.TextOf(QStringLiteral("FormTempletManage_ErrNoSelection")));
         return;
     }
@@ -149,8 +150,7 @@ void T_frmTempletManage::MouseClick(QPushButton* sender)
         download.DownloadToDram = Memory() == TsplMemory::Dram;
         download.exec();
     } else if (sender == btnPrint) {
-        if (hasSelection)
-            command = TsplFileCommands::RunFile(selectedName());
+        command = TsplFileCommands::RunFile(selectedName());
     } else if (sender == btnDelCurrent) {
         if (confirm(DelCurrentTip))
             command = TsplFileCommands::DeleteFile(Memory(), selectedName());

@@ -59,6 +59,13 @@ int TotalKB(qint64 fileSize)
     return static_cast<int>((fileSize + 1023) / 1024);
 }
 
+int SentKB(int packetsSent, int packetSize, qint64 fileSize)
+{
+    const qint64 carried =
+        std::clamp<qint64>(qint64{packetsSent} * packetSize, 0, std::max<qint64>(fileSize, 0));
+    return TotalKB(carried);
+}
+
 QByteArray Packet(quint32 index, QByteArrayView payload, int packetSize)
 {
     const int length = static_cast<int>(std::min<qsizetype>(payload.size(), packetSize));
@@ -135,6 +142,10 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         start.fault = fault_ = FontFault::FileUnreadable;
         start.fileError = fileError_ = file->errorString();
+        return start;
+    }
+    if (file->size() == 0) {
+        start.fault = fault_ = FontFault::FileEmpty;
         return start;
     }
 

@@ -42,6 +42,9 @@ int PacketSizeFor(const ModelCatalogue& catalogue, const QString& libraryModel);
 int PacketTotal(qint64 fileSize, int packetSize);
 // The font's size in KB, rounded up (for the progress text).
 int TotalKB(qint64 fileSize);
+// The KB of the font that the first packetsSent packets carried, rounded up like the
+// total: never more than the total (the last packets are not full, or carry nothing).
+int SentKB(int packetsSent, int packetSize, qint64 fileSize);
 
 // The packet with this index: DD CC BB AA, the index and the payload length (little
 // endian), the payload filled up with 0xFF to packetSize, and the sum bytes A9 01 (the
@@ -66,6 +69,7 @@ enum class FontFault {
     None,
     FileMissing,    // nothing at the path
     FileUnreadable, // a file that cannot be opened or read: fileError says why
+    FileEmpty,      // a font of no bytes: the printer would replace its font by nothing
     OpenPort,       // the ESC port did not open: code
     Io,             // the printer did not take or acknowledge a request or a packet
     CheckSum,       // an acknowledgement with a wrong sum
@@ -90,7 +94,8 @@ public:
         bool Ok() const { return fault == FontFault::None; }
     };
 
-    // Checks the file, makes the ESC printer for the selected model, opens the port,
+    // Checks the file (it must exist, be readable and hold at least one byte; nothing is
+    // sent otherwise), makes the ESC printer for the selected model, opens the port,
     // asks for a download and waits for "OK". The port is closed again when the start
     // fails after opening it, so that the next start can open it.
     StartResult Start(const QString& path);
@@ -119,7 +124,8 @@ public:
     int TotalKB() const { return FontProtocol::TotalKB(fileSize_); }
     int PacketsSent() const { return packetsSent_; }
     int PacketTotal() const { return packetTotal_; }
-    int SentKB() const { return packetsSent_ * PacketUnitKB(); }
+    int SentKB() const { return SentKB(packetsSent_); }
+    int SentKB(int packetsSent) const { return FontProtocol::SentKB(packetsSent, packetSize_, fileSize_); }
 
     static constexpr const char* TestLine = "Print test text.";
 

@@ -3,7 +3,30 @@
 #include "AnsiCodePage.h"
 #include "ByteText.h"
 
+#include <QImageReader>
+
 namespace ppu {
+
+QString PictureProblem(const QString& path)
+{
+    // Read whole, as the library reads it: a picture whose header is fine but whose data
+    // is cut short is no picture either.
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (!reader.read().isNull())
+        return {};
+    return reader.errorString();
+}
+
+QString PicturePatterns()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+    patterns.removeDuplicates();
+    patterns.sort();
+    return patterns.join(QLatin1Char(' '));
+}
 
 QString ImagesInfoText(const QString& textTemplate, int imagesDone, int imageTotal)
 {

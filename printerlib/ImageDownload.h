@@ -50,6 +50,14 @@ public:
 // The progress text: "{1}" the images done, then "{2}" the images in all.
 QString ImagesInfoText(const QString& textTemplate, int imagesDone, int imageTotal);
 
+// Why a file cannot be stored as an image: empty when the picture reader the library
+// uses reads it as a picture, else what the reader said ("Unsupported image format").
+// The windows and the command-line tool refuse such a file before anything is sent.
+QString PictureProblem(const QString& path);
+// The name patterns of the picture formats the reader takes ("*.bmp *.gif *.jpeg ..."),
+// for a file chooser's filter.
+QString PicturePatterns();
+
 // Stores the pictures as NV images numbered from 1 in list order (mode 1); the result
 // also goes into LastResult.
 int DefineNVImages(PrinterLink& link, const QStringList& paths);

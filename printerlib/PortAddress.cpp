@@ -130,6 +130,43 @@ int ParseNetwork(const QString& portString, const QString& target, PortAddress& 
 
 } // namespace
 
+NetworkTargetCheck CheckNetworkTarget(const QString& address)
+{
+    const QString text = address.trimmed();
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString host = colon < 0 ? text : text.left(colon);
+    NetworkTargetCheck check;
+    if (colon >= 0) {
+        const QString port = text.mid(colon + 1);
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        if (!digits.match(port).hasMatch() || port.toInt() < 1 || port.toInt() > 65535)
+            return {NetworkTargetCheck::Verdict::BadPort, port};
+    }
+    const auto badHost = NetworkTargetCheck{NetworkTargetCheck::Verdict::BadHost, host};
+    // Only digits and dots: it must be an IPv4 address ("192.168.0.300" is no host name).
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
+    if (numeric.match(host).hasMatch()) {
+        const QStringList parts = host.split(QLatin1Char('.'));
+        if (parts.size() != 4)
+            return badHost;
+        for (const QString& part : parts) {
+            bool ok = false;
+            const int value = part.toInt(&ok);
+            if (part.isEmpty() || part.size() > 3 || !ok || value > 255)
+                return badHost;
+        }
+        return check;
+    }
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    if (host.isEmpty() || host.size() > 253)
+        return badHost;
+    for (const QString& part : host.split(QLatin1Char('.'))) {
+        if (!label.match(part).hasMatch())
+            return badHost;
+    }
+    return check;
+}
+
 int ParsePortString(const QString& portString, PortAddress& address, QString& error)
 {
     address = PortAddress{};

@@ -28,6 +28,18 @@ struct PortAddress {
     static constexpr int DefaultBaudRate = 9600;
 };
 
+// What the printer editor takes as a network printer's address: a host name (labels of
+// letters, digits and '-', 1 to 63 characters each, not beginning or ending with '-',
+// at most 253 in all) or an IPv4 address (four numbers 0 to 255), optionally followed by
+// ':' and a port 1 to 65535.
+struct NetworkTargetCheck {
+    enum class Verdict { Ok, BadHost, BadPort };
+    Verdict verdict = Verdict::Ok;
+    QString part; // the host or the port that was refused
+    bool Ok() const { return verdict == Verdict::Ok; }
+};
+NetworkTargetCheck CheckNetworkTarget(const QString& address);
+
 // Parses a port string; 0 and the address, or BadPortString with a description.
 int ParsePortString(const QString& portString, PortAddress& address, QString& error);
 

@@ -82,12 +82,35 @@ int Transport::ReadUntil(QByteArray& out, int maxBytes, char terminator)
         const char* stop = std::find(static_cast<const char*>(scratch), end, terminator);
         if (stop != end) {
             out.append(scratch, static_cast<int>(stop - scratch) + 1);
-            pending_.prepend(QByteArray(stop + 1, static_cast<int>(end - stop - 1)));
-            break;
+            DropRestOfAnswer(clock.elapsed());
+            return PrinterResult::Ok;
         }
         out.append(scratch, chunk.bytes);
     }
+    if (out.size() >= maxBytes)
+        DropRestOfAnswer(clock.elapsed());
     return PrinterResult::Ok;
+}
+
+void Transport::DropRestOfAnswer(qint64 spentMs)
+{
+    // A printer pads such an answer (its file list ends in a CR and a run of zero bytes):
+    // what follows the terminator, in the same piece or shortly after it, is the rest of
+    // this answer, never the start of the next one, which comes only after the next
+    // command. Dropped until the port falls quiet, within the read's time limit.
+    pending_.clear();
+    char scratch[1024];
+    qint64 left = timings_.untilTimeoutMs - spentMs;
+    QElapsedTimer clock;
+    clock.start();
+    while (left > 0) {
+        const Chunk chunk = ReadSome(scratch, static_cast<int>(sizeof scratch),
+                                     static_cast<int>(std::min<qint64>(left, timings_.quietGapMs)));
+        if (chunk.code != 0 || chunk.bytes == 0)
+            break;
+        left = timings_.untilTimeoutMs - spentMs - clock.elapsed();
+    }
+    pending_.clear(); // what a USB packet carried beyond the piece asked for
 }
 
 } // namespace ppu

@@ -40,7 +40,10 @@ public:
     int Read(QByteArray& out, int wanted);
     // A read takes from the port at most this much at a time.
     static constexpr int ReadPieceBytes = 64 * 1024;
-    // Bytes up to and including the terminator, at most maxBytes, within untilTimeoutMs.
+    // One answer that ends in a terminator: the bytes up to and including it, at most
+    // maxBytes, within untilTimeoutMs. What the printer sends after the terminator (or
+    // beyond maxBytes) until it falls quiet for quietGapMs belongs to the same answer and
+    // is dropped, so that the next read starts with the answer to the next command.
     int ReadUntil(QByteArray& out, int maxBytes, char terminator);
 
     const QString& Error() const { return error_; }
@@ -71,6 +74,7 @@ private:
     // Bytes read from the port but not yet handed to a caller (a USB packet or a
     // network segment may carry more than one answer asked for).
     Chunk Fetch(char* buffer, int max, int timeoutMs);
+    void DropRestOfAnswer(qint64 spentMs);
     QByteArray pending_;
 };
 

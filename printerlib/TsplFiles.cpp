@@ -74,6 +74,88 @@ QByteArray DownloadPrefix(TsplMemory memory)
 
 } // namespace TsplFileCommands
 
+namespace TsplPreparedFiles {
+
+bool IsPrepared(QByteArrayView head)
+{
+    if (head.isEmpty() || head[0] != '"')
+        return false;
+    qsizetype at = 1;
+    while (at < head.size() && head[at] != '"') {
+        if (static_cast<unsigned char>(head[at]) < 0x20)
+            return false; // a line end before the closing quote: no quoted name
+        ++at;
+    }
+    if (at == 1 || at >= head.size())
+        return false; // no name, or no closing quote within the head
+    ++at;
+    const auto skipBlanks = [&] {
+        while (at < head.size() && (head[at] == ' ' || head[at] == '\t'))
+            ++at;
+    };
+    skipBlanks();
+    if (at >= head.size())
+        return false;
+    if (head[at] == '\r' || head[at] == '\n')
+        return true; // a program: its lines follow up to EOP
+    if (head[at] != ',')
+        return false;
+    ++at;
+    skipBlanks();
+    const qsizetype digits = at;
+    while (at < head.size() && head[at] >= '0' && head[at] <= '9')
+        ++at;
+    if (at == digits)
+        return false;
+    skipBlanks();
+    return at < head.size() && head[at] == ',';
+}
+
+FileForm FormOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileForm::Unreadable;
+    const QByteArray head = file.read(HeadBytes);
+    if (file.error() != QFileDevice::NoError)
+        return FileForm::Unreadable;
+    return IsPrepared(head) ? FileForm::Prepared : FileForm::Plain;
+}
+
+QString StoredName(const QString& path)
+{
+    const QFileInfo info(path);
+    const auto dosPart = [](const QString& part, int length) {
+        QString out;
+        for (const QChar c : part) {
+            if (out.size() == length)
+                break;
+            const QChar upper = c.toUpper();
+            const bool kept = (upper >= u'A' && upper <= u'Z') || (upper >= u'0' && upper <= u'9') ||
+                              upper == u'_' || upper == u'-';
+            out += kept ? upper : QChar(u'_');
+        }
+        return out;
+    };
+    // The extension is what follows the last dot; a leading dot starts no extension.
+    const QString fileName = info.fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+    QString name = dosPart(base, 8);
+    if (name.isEmpty())
+        name = QStringLiteral("FILE");
+    const QString ext = dosPart(extension, 3);
+    return ext.isEmpty() ? name : name + u'.' + ext;
+}
+
+QByteArray DownloadHeader(TsplMemory memory, const QString& name, qint64 size)
+{
+    return TsplFileCommands::DownloadPrefix(memory) + Quoted(name) + ',' + QByteArray::number(size) + ',';
+}
+
+} // namespace TsplPreparedFiles
+
 QStringList ParseFileList(const QByteArray& answer)
 {
     if (answer.size() <= 1)
@@ -140,6 +222,17 @@ TemplateListing ReadTemplates(PrinterLink& link, TsplMemory memory)
 TsplFileSender::TsplFileSender(PrinterLink& link, TsplMemory memory, const QStringList& paths)
     : link_(link), memory_(memory), paths_(paths)
 {
+    for (qsizetype i = 0; i < paths_.size(); ++i)
+        storeAs_ << QString();
+}
+
+TsplFileSender::TsplFileSender(PrinterLink& link, TsplMemory memory, const QList<Entry>& entries)
+    : link_(link), memory_(memory)
+{
+    for (const Entry& entry : entries) {
+        paths_ << entry.path;
+        storeAs_ << entry.storeAs;
+    }
 }
 
 TsplFileSender::~TsplFileSender() = default;
@@ -198,7 +291,10 @@ TransferStep TsplFileSender::SendNext()
             return failFile(path, file->errorString());
         fileLeft_ = file->size();
         file_ = std::move(file);
-        const int written = SendTsplCommand(link_, TsplFileCommands::DownloadPrefix(memory_));
+        const QString& storeAs = storeAs_[index_];
+        const int written = SendTsplCommand(
+            link_, storeAs.isEmpty() ? TsplFileCommands::DownloadPrefix(memory_)
+                                     : TsplPreparedFiles::DownloadHeader(memory_, storeAs, fileLeft_));
         if (written != 0)
             return fail(Fault::Write, written);
     } else {

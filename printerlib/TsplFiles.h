@@ -4,6 +4,7 @@
 #include "TransferRunner.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,28 @@ QByteArray SpaceQuery(); // ZZZFILESSIZE
 // command (the quoted name, and the size or the program lines).
 QByteArray DownloadPrefix(TsplMemory memory);
 } // namespace TsplFileCommands
+
+// Prepared download files carry the rest of the download command themselves: they begin
+// with a quoted file name followed by either a size and a comma ("\"LOGO.PCX\",3000,"
+// and the data) or a line end ("\"DEMO.BAS\"" CR LF, the program lines and EOP). A file
+// that does not (a plain program or data file) is stored under a name of its own, sent
+// as DOWNLOAD [F,]"NAME",size, before the file's bytes.
+namespace TsplPreparedFiles {
+// How many of a file's first bytes decide whether it is prepared.
+constexpr int HeadBytes = 300;
+bool IsPrepared(QByteArrayView head);
+// The name a printer of this family stores a file under, made from the file's own name:
+// the DOS form the printers list their files in, at most eight characters, a dot and at
+// most three (the extension), upper case; letters A-Z, digits, '_' and '-' are kept and
+// every other character becomes '_' ("Price list.txt" -> "PRICE_LI.TXT"). A name that
+// would be empty becomes "FILE".
+QString StoredName(const QString& path);
+enum class FileForm { Prepared, Plain, Unreadable };
+// The form of a file on disk, by its first bytes (Unreadable: the sender reports why).
+FileForm FormOfFile(const QString& path);
+// DOWNLOAD [F,]"NAME",size, : what goes before a file that is not prepared.
+QByteArray DownloadHeader(TsplMemory memory, const QString& name, qint64 size);
+} // namespace TsplPreparedFiles
 
 // The names in a file list answer: its text up to the first byte of 0x20 or below,
 // split at every comma (a trailing comma gives a last, empty name). An answer of one
@@ -86,7 +109,16 @@ public:
         Write,          // code: the library result of the write that failed
     };
 
+    // One file to send; storeAs empty: the file is prepared and goes as it is, else it
+    // goes under that name after its DOWNLOAD header (with the size the file has when its
+    // turn comes).
+    struct Entry {
+        QString path;
+        QString storeAs;
+    };
+
     TsplFileSender(PrinterLink& link, TsplMemory memory, const QStringList& paths);
+    TsplFileSender(PrinterLink& link, TsplMemory memory, const QList<Entry>& entries);
     ~TsplFileSender();
     TsplFileSender(const TsplFileSender&) = delete;
     TsplFileSender& operator=(const TsplFileSender&) = delete;
@@ -118,6 +150,7 @@ private:
     PrinterLink& link_;
     TsplMemory memory_;
     QStringList paths_;
+    QStringList storeAs_; // per path; empty for a prepared file
     int index_ = 0;
     std::unique_ptr<QFile> file_;
     qint64 fileLeft_ = 0;

@@ -235,7 +235,9 @@ QByteArray VirtualPrinter::FileListAnswer(bool flash) const
         if (file.flash == flash)
             names << file.name;
     }
-    return names.join(QLatin1Char(',')).toLatin1() + '\r';
+    // As the printers of this family answer: the names, a CR, then a run of zero bytes
+    // that belongs to the same answer.
+    return names.join(QLatin1Char(',')).toLatin1() + '\r' + QByteArray(FileListPadding, '\0');
 }
 
 QByteArray VirtualPrinter::FileSpaceAnswer() const

@@ -108,6 +108,8 @@ public:
     bool StoreFile(const StoredFile& file);
     // Deletes the files of one memory matching a name with * and ? wildcards.
     int DeleteFiles(const QString& pattern, bool flash);
+    // The names joined by commas, a CR and FileListPadding zero bytes.
+    static constexpr int FileListPadding = 8;
     QByteArray FileListAnswer(bool flash) const;
     QByteArray FileSpaceAnswer() const;
 

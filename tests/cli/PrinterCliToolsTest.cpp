@@ -287,6 +287,17 @@ TEST(PrinterCliFiles, DownloadListRunAndDeleteInBothMemories)
     run = Cli(egret.On({"files", "download", "--dram", scratch}));
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
 
+    // A plain file names no file: refused unless it may go under its own name.
+    const QString plain = WriteFile(dir, "notes.txt", "plain text\r\n");
+    run = Cli(egret.On({"files", "download", "--dram", plain}));
+    EXPECT_EQ(run.exit, 1) << qPrintable(Describe(run));
+    EXPECT_TRUE(run.err.contains("--own-name") && run.err.contains("NOTES.TXT")) << qPrintable(run.err);
+    run = Cli(egret.On({"files", "download", "--dram", "--own-name", plain}));
+    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
+    EXPECT_EQ(Names(run.Json().toObject().value("files")), (QStringList{"SCRATCH.BAS", "NOTES.TXT"}));
+    run = Cli(egret.On({"files", "delete", "--dram", "NOTES.TXT"}));
+    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
+
     run = Cli(egret.On({"files", "list", "--dram"}));
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
     EXPECT_EQ(run.Json().toObject().value("memory").toString(), "dram");
@@ -356,6 +367,8 @@ TEST(PrinterCliFailures, RefusedConnectionUnreadableFilesAndSilentPrinters)
     const QString refused = QStringLiteral("NET,127.0.0.1:%1").arg(LoopbackPeer::UnusedPort());
     const QString missing = dir.filePath("missing.bin");
     const QString folder = dir.path(); // exists, but cannot be read as a file
+    const QString empty = WriteFile(dir, "empty.bin", QByteArray());
+    const QString notes = WriteFile(dir, "notes.png", "plain text, not a picture");
 
     CliPrinter silent("Egret", "Egret E4", {"--fault", "silent"});
     ASSERT_TRUE(silent.Started()) << qPrintable(silent.printer.Log());
@@ -377,7 +390,9 @@ TEST(PrinterCliFailures, RefusedConnectionUnreadableFilesAndSilentPrinters)
         {"Egret E4", refused, {"print-text", "Hi"}, 3},
         {"Plover P58", refused, {"font", missing}, 1},
         {"Plover P58", refused, {"font", folder}, 1},
+        {"Plover P58", refused, {"font", empty}, 1}, // refused before the port is opened
         {"Plover P58", refused, {"images", missing}, 1},
+        {"Plover P58", refused, {"images", picture, notes}, 1}, // no picture: refused before the port
         {"Egret E4", refused, {"files", "download", missing}, 1},
         {"Egret E4", silentPort, {"files", "download", folder}, 1},
         {"Plover P58", refused, {"read", "many"}, 2},

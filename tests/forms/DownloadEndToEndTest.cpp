@@ -254,6 +254,38 @@ TEST_F(DownloadEndToEndTest, TheTemplateManagerMirrorsBothMemoriesThroughDownloa
     EXPECT_FALSE(PortOpen(LibraryKind::Tspl));
 }
 
+TEST_F(DownloadEndToEndTest, APlainProgramIsStoredUnderItsOwnNameAndNotRunAsCommands)
+{
+    VirtualPrinterProcess& printerProcess = Select(QStringLiteral("Egret E4"));
+    const QByteArray program = "SIZE 40 mm,20 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"Plain\"\r\nPRINT 1\r\n";
+    const QString path = WriteFile(QStringLiteral("plain.bas"), program);
+    T_frmTempletManage window(ctx);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<T_frmDownloadFile_TSPL*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        files.Queue({path});
+        Button(dialog, "btnAdd")->click();
+        Button(dialog, "btnDownload")->click(); // the question is answered with OK
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->Sending(); }, 10000));
+        dialog->close();
+    });
+    Button(&window, "btnDownload")->click();
+    ASSERT_EQ(messages.Count(RecordingMessageBoxService::Kind::Confirm), 1);
+    EXPECT_EQ(messages.Count(RecordingMessageBoxService::Kind::Information), 1);
+    EXPECT_EQ(messages.Count(RecordingMessageBoxService::Kind::Error), 0);
+    auto* list = Child<QListWidget>(&window, "lstImagesList");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("PLAIN.BAS"));
+    const QJsonObject state = printerProcess.State();
+    ASSERT_EQ(Array(state, "files").size(), 1);
+    const QJsonObject file = Array(state, "files").first().toObject();
+    EXPECT_EQ(file.value(QStringLiteral("name")).toString(), QStringLiteral("PLAIN.BAS"));
+    EXPECT_EQ(QByteArray::fromBase64(file.value(QStringLiteral("data")).toString().toLatin1()), program);
+    EXPECT_TRUE(Array(state, "jobs").isEmpty()) << "the program was run instead of stored";
+    window.close();
+}
+
 TEST_F(DownloadEndToEndTest, AFileDownloadCutByThePrinterOrAPrinterThatNeverAnswersIsReported)
 {
     Select(QStringLiteral("Egret E4"), {QStringLiteral("--fault"), QStringLiteral("close-after=2000")});

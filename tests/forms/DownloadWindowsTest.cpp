@@ -68,7 +68,7 @@ TEST_F(FontWindowTest, SendsTheFontWithProgressAndSaysSoWhileThePrinterWritesFla
     EXPECT_EQ(window.windowTitle(), Text("FormDownloadFont_Caption"));
     EXPECT_EQ(DownloadCaption(), Text("FormDownloadFont_btnDownload"));
     EXPECT_EQ(Button(&window, "btnClose")->text(), Global("_Close"));
-    const QByteArray font = Pattern(5000);
+    const QByteArray font = Pattern(5120);
     PickFont(font);
     EXPECT_EQ(Child<QLineEdit>(&window, "txtFileName")->text(), ProgramDir() + QStringLiteral("font.bin"));
     Child<QCheckBox>(&window, "chkPrintAfterDL")->setChecked(true);
@@ -83,17 +83,18 @@ TEST_F(FontWindowTest, SendsTheFontWithProgressAndSaysSoWhileThePrinterWritesFla
     EXPECT_EQ(DownloadCaption(), Text("FormDownloadFont_btnDownload1"));
     ASSERT_TRUE(WaitUntilIdle());
 
-    // 5000 bytes in 1024-byte packets (LM-58 is in the catalogue's 1024 list): five.
+    // 5120 bytes in 1024-byte packets (LM-58 is in the catalogue's 1024 list): five full
+    // ones and the empty one that ends the font, which adds nothing to the KB sent.
     const QString progress = Text("FormDownloadFont_lblProgressInfo");
     EXPECT_EQ(duringFlash, (QStringList{Text("FormDownloadFont_FlashWait"),
                                         FontProtocol::ProgressText(progress, 5, 1), QStringLiteral("1")}));
     EXPECT_EQ(LabelText(&window, "lblWaitInfo"), QString());
     EXPECT_EQ(LabelText(&window, "lblProgressInfo"), FontProtocol::ProgressText(progress, 5, 5));
-    EXPECT_EQ(Child<QProgressBar>(&window, "proDLFont")->value(), 5);
-    EXPECT_EQ(Child<QProgressBar>(&window, "proDLFont")->maximum(), 5);
+    EXPECT_EQ(Child<QProgressBar>(&window, "proDLFont")->value(), 6);
+    EXPECT_EQ(Child<QProgressBar>(&window, "proDLFont")->maximum(), 6);
     EXPECT_EQ(OnlyBox(), Information(Global("_DownloadSuccess")));
     EXPECT_EQ(DownloadCaption(), Text("FormDownloadFont_btnDownload"));
-    EXPECT_EQ(esc.Writes().size(), 1 + 5);
+    EXPECT_EQ(esc.Writes().size(), 1 + 6);
     EXPECT_EQ(esc.Functions().mid(esc.calls.size() - 2), (QStringList{"PrtPrintTextSA", "PrtPortClose"}));
     EXPECT_EQ(printer.ActivePrinter.LastResult, 0);
 }
@@ -102,13 +103,14 @@ TEST_F(FontWindowTest, EachFailureShowsItsMessageAndLeavesThePortAsTheUserCanGoO
 {
     const QByteArray font = Pattern(3000);
     const QByteArray first = FontProtocol::Packet(0, font.left(1024), 1024);
-    enum Script { Missing, OpenFails, NoOk, RejectedPacket, WrongSum };
+    enum Script { Missing, Empty, OpenFails, NoOk, RejectedPacket, WrongSum };
     const struct {
         Script script;
         QString box;
         bool stalled; // the button still stops and the port is open
     } cases[] = {
         {Missing, Error(ProgramDir() + QStringLiteral("x.absent") + Global("_Err_FileNotExist")), false},
+        {Empty, Error(Text("_Err_FileEmpty").arg(ProgramDir() + QStringLiteral("font.bin"))), false},
         {OpenFails, Error(Global("_Err_OpenPort")), false},
         {NoOk, Error(Text("FormDownloadFont_ErrIO")), false},
         {RejectedPacket, Error(Text("FormDownloadFont_ErrIO")), true},
@@ -123,6 +125,8 @@ TEST_F(FontWindowTest, EachFailureShowsItsMessageAndLeavesThePortAsTheUserCanGoO
         esc.Clear();
         if (c.script == Missing) {
             Child<QLineEdit>(&window, "txtFileName")->setText(ProgramDir() + QStringLiteral("x.absent"));
+        } else if (c.script == Empty) {
+            PickFont(QByteArray(), false);
         } else {
             PickFont(font, false);
             esc.Answer(c.script == NoOk ? "NO" : "OK");
@@ -139,6 +143,9 @@ TEST_F(FontWindowTest, EachFailureShowsItsMessageAndLeavesThePortAsTheUserCanGoO
         Button(&window, "btnDownload")->click();
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(OnlyBox(), c.box);
+        if (c.script == Missing || c.script == Empty) {
+            EXPECT_TRUE(esc.calls.empty()) << "nothing is sent, not even the start request";
+        }
         EXPECT_EQ(esc.Count(QStringLiteral("PrtPortClose")), c.script == NoOk ? 1 : 0);
         EXPECT_EQ(DownloadCaption(),
                   Text(c.stalled ? "FormDownloadFont_btnDownload1" : "FormDownloadFont_btnDownload"));
@@ -256,11 +263,54 @@ TEST_F(ImagesWindowTest, TheListPreviewsPicturesButNotGifsAndPrintsOnlyASingleIm
         EXPECT_EQ(PrintAfter()->isEnabled(), left <= 1) << left;
         EXPECT_EQ(Preview(), shown) << "deleting leaves the preview";
     }
+}
 
-    // A picture that cannot be read says which and why.
-    Add(WriteFile(QStringLiteral("broken.png"), "not a picture"));
-    ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_TRUE(messages.Last().text.contains(ProgramDir() + QStringLiteral("broken.png")));
+TEST_F(ImagesWindowTest, AFileThatIsNoPictureIsRefusedWhenAddedAndNeverEntersTheList)
+{
+    QByteArray cutPng;
+    {
+        QFile whole(WritePicture(QStringLiteral("whole.png"), 64, 64, QRect(8, 8, 20, 20)));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        cutPng = whole.readAll();
+        cutPng.truncate(cutPng.size() / 2); // the header reads, the picture does not
+    }
+    const QString paths[] = {
+        WriteFile(QStringLiteral("broken.png"), "not a picture"),
+        WriteFile(QStringLiteral("empty.bmp"), QByteArray()),
+        WriteFile(QStringLiteral("cut.png"), cutPng),
+        WriteFile(QStringLiteral("notes.txt"), "plain text\n"),
+    };
+    auto* list = Child<QListWidget>(&window, "lstImagesList");
+    const QString refusal = Text("_Err_NotAnImage");
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        messages.Clear();
+        Add(path);
+        EXPECT_EQ(list->count(), 0);
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+        // The name, then the reader's reason.
+        const QString prefix = refusal.left(refusal.indexOf(QStringLiteral("%2"))).arg(path);
+        EXPECT_TRUE(messages.Last().text.startsWith(prefix)) << messages.Last().text.toStdString();
+        EXPECT_GT(messages.Last().text.size(), prefix.size()) << "the reason is given";
+    }
+
+    // The chooser offers pictures first and every file second.
+    const QString filter = files.filters.last();
+    const QStringList choices = filter.split(QStringLiteral(";;"));
+    ASSERT_EQ(choices.size(), 2) << filter.toStdString();
+    for (const char* pattern : {"*.bmp", "*.png", "*.jpg", "*.jpeg", "*.gif"})
+        EXPECT_TRUE(choices[0].contains(QLatin1String(pattern))) << pattern;
+    EXPECT_TRUE(choices[1].endsWith(QStringLiteral("(*)"))) << choices[1].toStdString();
+
+    // A picture still goes in, and the download hands over only what the list holds.
+    messages.Clear();
+    const QString picture = WritePicture(QStringLiteral("logo.png"), 32, 16);
+    Add(picture);
+    ASSERT_EQ(list->count(), 1);
+    StartDownload();
+    EXPECT_EQ(esc.calls.back().paths, QStringList{picture});
+    EXPECT_TRUE(messages.boxes.isEmpty());
 }
 
 TEST_F(ImagesWindowTest, OneImageIsPacedOverFourTicksThenPrintedAlignedAndThePortClosed)
@@ -469,9 +519,13 @@ TEST_F(TemplatesWindowTest, NoSelectionAShortSpaceAnswerAndAClosedPortAreReporte
     window.show();
     messages.Clear();
     tspl.Clear();
-    Button(&window, "btnDelCurrent")->click();
-    EXPECT_EQ(OnlyBox(), Error(Text("FormTempletManage_ErrNoSelection")));
-    EXPECT_TRUE(tspl.Writes().isEmpty());
+    for (const char* button : {"btnDelCurrent", "btnPrint"}) {
+        SCOPED_TRACE(button);
+        messages.Clear();
+        Button(&window, button)->click();
+        EXPECT_EQ(OnlyBox(), Error(Text("FormTempletManage_ErrNoSelection")));
+        EXPECT_TRUE(tspl.Writes().isEmpty());
+    }
 
     messages.Clear();
     const QString before = LabelText(&window, "lblSpaceInfo");
@@ -532,11 +586,45 @@ TEST_F(TemplatesWindowTest, TheDownloadDialogSendsToTheChosenMemoryWithItsButton
     EXPECT_EQ(tspl.Count(QStringLiteral("PrtPortClose")), 0) << "the manager's port stays open";
 }
 
+TEST_F(TemplatesWindowTest, AFileThatNamesNoFileIsStoredUnderItsOwnNameOnlyWhenTheUserSaysSo)
+{
+    const QByteArray program = "SIZE 40 mm,20 mm\r\nCLS\r\nPRINT 1\r\n";
+    const QString plain = WriteFile(QStringLiteral("label one.bas"), program);
+    const QString prepared = WriteFile(QStringLiteral("ready.prn"), "\"READY.PRN\",3,abc");
+    const QString ask = Text("FormDownloadFile_TSPL_AskStoreAs");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "stored" : "cancelled");
+        T_frmDownloadFile_TSPL dialog(ctx);
+        dialog.show();
+        files.Queue({prepared});
+        Button(&dialog, "btnAdd")->click();
+        files.Queue({plain});
+        Button(&dialog, "btnAdd")->click();
+        messages.Clear();
+        tspl.Clear();
+        messages.ConfirmAnswer = yes;
+        Button(&dialog, "btnDownload")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Sending(); }, 5000));
+        ASSERT_GE(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.boxes[0].kind, Kind::Confirm) << "asked about the plain file only";
+        EXPECT_EQ(messages.boxes[0].text, ask.arg(plain, QStringLiteral("LABEL_ON.BAS")));
+        if (!yes) {
+            EXPECT_EQ(messages.boxes.size(), 1);
+            EXPECT_TRUE(tspl.calls.empty()) << "nothing is sent, not even the prepared file before it";
+            continue;
+        }
+        EXPECT_EQ(messages.Last().text, Global("_DownloadSuccess"));
+        EXPECT_EQ(tspl.Writes(), (QList<QByteArray>{"DOWNLOAD F,", "\"READY.PRN\",3,abc",
+                                                    "DOWNLOAD F,\"LABEL_ON.BAS\",32,", program}));
+    }
+    messages.ConfirmAnswer = true;
+}
+
 TEST_F(TemplatesWindowTest, ClosingTheDownloadDialogMidwayStopsItAndClosesThePort)
 {
     T_frmDownloadFile_TSPL dialog(ctx);
     dialog.show();
-    files.Queue({WriteFile(QStringLiteral("big.prn"), Pattern(200000))});
+    files.Queue({WriteFile(QStringLiteral("big.prn"), "\"BIG.PRN\",200000," + Pattern(200000))});
     Button(&dialog, "btnAdd")->click();
     Button(&dialog, "btnDownload")->click();
     dialog.Runner().Tick();

@@ -150,9 +150,18 @@ TEST_F(EndToEndTest, ConnectionConfigurationPageAndPrintLengthAgainstVirtualPrin
         EXPECT_TRUE(messages.boxes.size() <= 1);
     }
 
-    // The firmware request puts the printer into its update mode and starts the tool.
+    // The firmware request (with the update tool in place, and confirmed) puts the printer
+    // into its update mode and starts the tool.
+    QDir().mkpath(env.ProgramDir + QStringLiteral("FWUpdate"));
+    QFile tool(env.FirmwareToolPath());
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.close();
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
     ClickRow(1);
+    messages.Clear();
     Button("btnDFU")->click();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Confirm);
     EXPECT_EQ(printers[1]
                   ->WaitForState([](const QJsonObject& s) {
                       return s.value(QStringLiteral("mode")).toString() == QLatin1String("firmware-update");

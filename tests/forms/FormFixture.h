@@ -54,7 +54,13 @@ inline const QByteArray TestLanguage = "[LanguageCollect]\nList=2052,1033\nDefau
                                        "FormPrinterManage_Caption=Printer\nFormPrinterManage_btnOK=OK\n"
                                        "FormPrinterManage_MSGListCodePage=Not in {2}: {1}\n"
                                        "FormPrinterManage_PortNoAccess=(no access)\n"
-                                       "FormCommandTest_ErrRepeatInterval=No interval, no repeat\n";
+                                       "FormCommandTest_ErrRepeatInterval=No interval, no repeat\n"
+                                       "FormMain_Mobile_ErrNoUpdateTool=No update tool at %1\n"
+                                       "FormMain_Mobile_AskFirmwareUpdate=Start the firmware update?\n"
+                                       "FormMain_Mobile_ErrUpdateToolStart=%1 did not start\n"
+                                       "_ErrList_EntryGone=%1 is gone\n"
+                                       "FormPrinterManage_ErrAddress=Bad host %1\n"
+                                       "FormPrinterManage_ErrNetPort=Bad port %1\n";
 inline const QStringList TestCompanyPrinters = {
     QStringLiteral("Plain"), QStringLiteral("Full"), QStringLiteral("Few"),  QStringLiteral("Tspl"),
     QStringLiteral("Cpcl"),  QStringLiteral("Zpl"),  QStringLiteral("Stray")};

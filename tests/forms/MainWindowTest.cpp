@@ -1,8 +1,11 @@
 #include "FormFixture.h"
 
 #include "AnsiCodePage.h"
+#include "PrinterListStore.h"
 #include "PrinterListView.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -384,23 +387,74 @@ TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
     }
 }
 
-TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
+TEST_F(MainWindowTest, FirmwareUpdateNeedsTheToolAndAConfirmationBeforeTheRequestGoesOut)
 {
     WriteList("Plain|USB|USB\r\n");
     Start();
+    const QString tool = env.FirmwareToolPath();
+    EXPECT_TRUE(tool.startsWith(dir.ProgramDir() + QStringLiteral("FWUpdate")));
+
+    // No tool: the message names where it was looked for, and nothing goes out.
+    messages.Clear();
+    esc.Clear();
+    Button("btnDFU")->click();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("No update tool at ") + tool);
+    EXPECT_TRUE(esc.calls.empty());
+    EXPECT_TRUE(launcher.starts.isEmpty());
+
+    // A file that is no program counts as missing too.
+    QDir().mkpath(QFileInfo(tool).path());
+    QFile file(tool);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    messages.Clear();
+    Button("btnDFU")->click();
+    EXPECT_EQ(messages.Last().text, QStringLiteral("No update tool at ") + tool);
+    EXPECT_TRUE(esc.calls.empty());
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+
+    // The user is asked first; Cancel (the default) sends nothing.
+    messages.Clear();
+    messages.ConfirmAnswer = false;
+    Button("btnDFU")->click();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().kind, Kind::Confirm);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Start the firmware update?"));
+    EXPECT_TRUE(esc.calls.empty());
+    EXPECT_TRUE(launcher.starts.isEmpty());
+
+    // OK: the request, then the tool.
+    messages.Clear();
+    messages.ConfirmAnswer = true;
     Button("btnDFU")->click();
     EXPECT_EQ(esc.Writes(), QList<QByteArray>{Bytes({0x1D, 0x75, 0x55, 0xAA})});
     EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
     ASSERT_EQ(launcher.starts.size(), 1);
-    EXPECT_EQ(launcher.starts[0].program, env.FirmwareToolPath());
-    EXPECT_TRUE(launcher.starts[0].program.startsWith(dir.ProgramDir() + QStringLiteral("FWUpdate")));
+    EXPECT_EQ(launcher.starts[0].program, tool);
     EXPECT_TRUE(launcher.starts[0].arguments.isEmpty());
+    EXPECT_EQ(messages.boxes.size(), 1) << "only the question";
 
-    // No port, no request and no tool.
-    esc.Script(QStringLiteral("PrtPortOpenW"), {-2});
+    // A tool that does not start is reported.
+    messages.Clear();
+    launcher.Result = false;
     Button("btnDFU")->click();
-    EXPECT_EQ(launcher.starts.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-2"));
+    EXPECT_EQ(messages.Last().text, tool + QStringLiteral(" did not start"));
+    launcher.Result = true;
+
+    // No port, or a request the printer did not take: no tool.
+    const int started = static_cast<int>(launcher.starts.size());
+    for (const char* failing : {"PrtPortOpenW", "PrtWriteData"}) {
+        SCOPED_TRACE(failing);
+        messages.Clear();
+        esc.Script(QLatin1String(failing), {-2});
+        Button("btnDFU")->click();
+        EXPECT_EQ(launcher.starts.size(), started);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+    }
+    EXPECT_TRUE(messages.Last().text.endsWith(QStringLiteral(":-2"))) << messages.Last().text.toStdString();
 }
 
 // --- add and modify through the editor ------------------------------------------
@@ -455,6 +509,54 @@ TEST_F(MainWindowTest, AddModifyAndDeleteSurviveARestart)
     Start();
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("Tspl|NET|NET,127.0.0.1:9100")});
     EXPECT_EQ(printer.ActivePrinter.ProtocolKind, ProtocolKind::Tspl);
+}
+
+// Another copy of the utility (here a store of its own on the same file) changes the list
+// while this window shows it: nothing it did is undone, and what this window changes is the
+// entry the user picked.
+TEST_F(MainWindowTest, ChangesOfAnotherCopyAreKeptAndAnEntryItRemovedIsReported)
+{
+    WriteList("Plain|USB|USB\r\nFull|USB|USB\r\nTspl|USB|USB\r\n");
+    Start();
+    PrinterListStore other(ListPath());
+    other.LoadWithFirstRunEntry({});
+
+    // The other copy adds a printer; this one deletes Full: both stay done.
+    other.AppendPrinterEntry(QStringLiteral("Cpcl|NET|NET,10.0.0.5"));
+    ClickRow(1);
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Plain|USB|USB\r\nTspl|USB|USB\r\nCpcl|NET|NET,10.0.0.5\r\n"));
+    EXPECT_EQ(Rows(), (QStringList{"Plain|USB|USB", "Tspl|USB|USB", "Cpcl|NET|NET,10.0.0.5"}));
+    EXPECT_EQ(SelectedRow(), 1);
+    EXPECT_EQ(messages.Count(Kind::Error), 0);
+
+    // The other copy deletes Plain; this one modifies Tspl, now on the first line.
+    other.LoadWithFirstRunEntry({});
+    other.DeletePrinterEntry(0);
+    ClickRow(1);
+    WithEditor("btnModifyPrinter", [](T_frmPrinterManage& e) {
+        auto* type = e.findChild<QComboBox*>(QStringLiteral("cmbPortType"));
+        QTest::keyClick(type, Qt::Key_End); // NET
+        e.findChild<QLineEdit*>(QStringLiteral("txtIPAddress"))->setText(QStringLiteral("127.0.0.1:9100"));
+        e.findChild<QAbstractButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_EQ(ReadFile(ListPath()), QByteArray("Tspl|NET|NET,127.0.0.1:9100\r\nCpcl|NET|NET,10.0.0.5\r\n"));
+    EXPECT_EQ(SelectedRow(), 0);
+    EXPECT_EQ(printer.ActivePrinter.PortString, QStringLiteral("NET,127.0.0.1:9100"));
+
+    // The other copy deletes Cpcl, which this one then deletes too: it is not brought back,
+    // and the user is told.
+    other.LoadWithFirstRunEntry({});
+    other.DeletePrinterEntry(1);
+    const QByteArray before = ReadFile(ListPath());
+    WriteList(before + "Full|USB|USB\r\n"); // and a third copy adds one
+    ClickRow(1);
+    messages.Clear();
+    Button("btnDeletePrinter")->click();
+    EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Cpcl is gone"));
+    EXPECT_EQ(ReadFile(ListPath()), before + "Full|USB|USB\r\n");
+    EXPECT_EQ(Rows(), (QStringList{"Tspl|NET|NET,127.0.0.1:9100", "Full|USB|USB"}));
 }
 
 // A list an older installation wrote in the system code page, on a system of that code

@@ -176,6 +176,49 @@ TEST_F(PrinterEditorTest, ChoosingNetworkAlwaysOffersTheDefaultAddress)
     editor->reject();
 }
 
+TEST_F(PrinterEditorTest, ANetworkAddressNoPrinterCanHaveIsRefusedBeforeSaving)
+{
+    const struct {
+        const char* typed;
+        const char* refusal; // empty: saved
+    } cases[] = {
+        {"192.168.0.33", ""},
+        {"printer-2.local:9101", ""},
+        {"10.0.0.1:65535", ""},
+        {"192.168.0.300", "Bad host 192.168.0.300"},
+        {"192.168.0", "Bad host 192.168.0"},
+        {"my printer", "Bad host my printer"},
+        {"-printer", "Bad host -printer"},
+        {"", "Bad host "},
+        {"10.0.0.1:0", "Bad port 0"},
+        {"10.0.0.1:65536", "Bad port 65536"},
+        {"10.0.0.1:", "Bad port "},
+        {"host:91a", "Bad port 91a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.Clear();
+        const QByteArray before = ReadFile(ListPath());
+        Show(QStringLiteral("Add"));
+        PickPortType("NET");
+        Get<QLineEdit>("txtIPAddress")->setText(QLatin1String(c.typed));
+        ClickOK();
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(editor->ListSaved);
+            EXPECT_TRUE(messages.boxes.isEmpty());
+            EXPECT_TRUE(ReadFile(ListPath()).endsWith(QByteArray("|NET|NET,") + c.typed + "\r\n"));
+            continue;
+        }
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+        EXPECT_EQ(messages.Last().text, QLatin1String(c.refusal));
+        EXPECT_FALSE(editor->ListSaved);
+        EXPECT_TRUE(editor->isVisible()) << "the user can correct it";
+        EXPECT_EQ(ReadFile(ListPath()), before);
+        editor->reject();
+    }
+}
+
 TEST_F(PrinterEditorTest, OkWithoutAListFileShowsTheErrorAndStaysOpen)
 {
     Show(QStringLiteral("Add"));

@@ -149,6 +149,74 @@ TEST_F(PrinterListStoreTest, ReplaceRewritesWithoutBlankLines)
     EXPECT_EQ(readAll(path), QByteArray("A|USB|USB\r\nB|NET|NET,10.0.0.1\r\n"));
 }
 
+TEST_F(PrinterListStoreTest, TwoCopiesOnOneListChangeTheEntriesTheyMeantAndLoseNoneOfTheOther)
+{
+    const QByteArray start = "P1|USB|USB\r\nP2|USB|USB\r\nP3|USB|USB\r\n";
+    enum Op { Append, Delete, Replace };
+    const struct {
+        const char* what;
+        Op other;     // what the second copy does first
+        int otherRow; // its row (Delete, Replace)
+        Op mine;      // then this copy, on the list as it read it
+        int mineRow;
+        int result; // the row it changed, or EntryGone
+        QByteArray after;
+    } cases[] = {
+        {"a delete keeps an entry added meanwhile", Append, 0, Delete, 1, 1,
+         "P1|USB|USB\r\nP3|USB|USB\r\nNEW|NET|NET,10.0.0.9\r\n"},
+        {"a modify changes the entry, not the row", Delete, 0, Replace, 1, 0,
+         "P2|NET|NET,10.0.0.2\r\nP3|USB|USB\r\n"},
+        {"a delete takes its entry where it went", Delete, 0, Delete, 2, 1, "P2|USB|USB\r\n"},
+        {"a deleted entry is not brought back by a delete", Delete, 1, Delete, 1, PrinterListStore::EntryGone,
+         "P1|USB|USB\r\nP3|USB|USB\r\n"},
+        {"a deleted entry is not brought back by a modify", Delete, 2, Replace, 2,
+         PrinterListStore::EntryGone, "P1|USB|USB\r\nP2|USB|USB\r\n"},
+        {"an entry the other copy modified is gone", Replace, 1, Delete, 1, PrinterListStore::EntryGone,
+         "P1|USB|USB\r\nP2|NET|NET,10.0.0.7\r\nP3|USB|USB\r\n"},
+        {"entries added at the end leave the rows", Append, 0, Replace, 2, 2,
+         "P1|USB|USB\r\nP2|USB|USB\r\nP3|NET|NET,10.0.0.2\r\nNEW|NET|NET,10.0.0.9\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile(QStringLiteral("PrinterList.txt"), start);
+        PrinterListStore mine(path), other(path);
+        mine.LoadWithFirstRunEntry({});
+        other.LoadWithFirstRunEntry({});
+        switch (c.other) {
+        case Append:
+            other.AppendPrinterEntry(QStringLiteral("NEW|NET|NET,10.0.0.9"));
+            break;
+        case Delete:
+            other.DeletePrinterEntry(c.otherRow);
+            break;
+        case Replace:
+            other.ReplacePrinterEntry(c.otherRow, QStringLiteral("P2|NET|NET,10.0.0.7"));
+            break;
+        }
+        const QByteArray before = readAll(path);
+        const QString changed = QStringLiteral("P%1|NET|NET,10.0.0.2").arg(c.mineRow + 1);
+        const int result = c.mine == Delete ? mine.DeletePrinterEntry(c.mineRow)
+                                            : mine.ReplacePrinterEntry(c.mineRow, changed);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(readAll(path), c.after);
+        if (result == PrinterListStore::EntryGone) {
+            EXPECT_EQ(readAll(path), before) << "nothing is written";
+        }
+    }
+
+    // Equal entries are alike: each copy deletes one of them.
+    dir.WriteFile(QStringLiteral("PrinterList.txt"), "X|USB|USB\r\nY|USB|USB\r\nX|USB|USB\r\n");
+    PrinterListStore mine(path), other(path);
+    mine.LoadWithFirstRunEntry({});
+    other.LoadWithFirstRunEntry({});
+    EXPECT_EQ(other.DeletePrinterEntry(0), 0);
+    EXPECT_EQ(mine.DeletePrinterEntry(2), 1);
+    EXPECT_EQ(readAll(path), QByteArray("Y|USB|USB\r\n"));
+    // A store goes on from what it wrote.
+    EXPECT_EQ(mine.DeletePrinterEntry(0), 0);
+    EXPECT_EQ(readAll(path), QByteArray());
+}
+
 TEST_F(PrinterListStoreTest, NamesInAnyScriptRoundTripAsUtf8WithoutBom)
 {
     const QString name = QStringLiteral("打印机 プリンタ É");

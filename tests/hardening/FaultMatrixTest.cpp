@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -188,6 +189,12 @@ protected:
         CopyDeliveredData(dir.path() + QLatin1Char('/'));
         env.ProgramDir = dir.path() + QLatin1Char('/');
         messages.ConfirmAnswer = true;
+        // The firmware update tool, without which the request is not sent.
+        QDir().mkpath(env.ProgramDir + QStringLiteral("FWUpdate"));
+        QFile tool(env.FirmwareToolPath());
+        if (tool.open(QIODevice::WriteOnly))
+            tool.close();
+        tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
         font = WriteFile(QStringLiteral("font.bin"), Pattern(3000));
         // A file that carries the rest of its download command; larger than the network
         // holds for a printer that stops reading.
@@ -594,14 +601,15 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
                     [this](Fault f) -> QList<Boxes> {
                         const QString none = E("FormTempletManage_ErrNoSelection");
                         const QString sure = C("FormTempletManage_DelCurrentTip");
+                        // Print and delete with no file listed each say so and send nothing.
                         if (f == Fault::Refused)
-                            return {{OpenFailed(), E("_Err_ReadData"), OpenFailed(), none}};
+                            return {{OpenFailed(), E("_Err_ReadData"), none, none}};
                         if (AnswersNothing(f))
-                            return {{E("_Err_ReadData"), none}};
+                            return {{E("_Err_ReadData"), none, none}};
                         if (f == Fault::Short) // half a name comes, and half the figures
                             return {{E("_Err_ReadData"), sure, E("_Err_ReadData")}};
                         if (f == Fault::Garbage) // noise makes a name, or none
-                            return {{sure}, {none}};
+                            return {{sure}, {none, none}};
                         return {{sure}};
                     }});
 
@@ -656,9 +664,10 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
                             });
                     },
                     [this](Fault f) -> QList<Boxes> {
+                        const QString sure = C("FormMain_Mobile_AskFirmwareUpdate");
                         if (f == Fault::Refused)
-                            return {{OpenFailed()}};
-                        return {{}};
+                            return {{sure, OpenFailed()}};
+                        return {{sure}};
                     }});
     return rows;
 }

@@ -84,7 +84,7 @@ TEST(FontPacket, CountsSizesAndProgressText)
         int totalKB;
     } cases[] = {
         {2048, 2048, 2, 2}, // an exact multiple ends with an empty packet
-        {0, 2048, 0, 0},    // an empty font counts no packet, yet sends one
+        {0, 2048, 0, 0},    // an empty font counts no packet (and is never started)
         {3000, 1024, 3, 3}, {5000, 2048, 3, 5}, {1, 1024, 1, 1}, {1025, 1024, 2, 2},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -92,6 +92,20 @@ TEST(FontPacket, CountsSizesAndProgressText)
         EXPECT_EQ(FontProtocol::PacketTotal(c.fileSize, c.packetSize), c.packetTotal) << "row " << row;
         EXPECT_EQ(FontProtocol::TotalKB(c.fileSize), c.totalKB) << "row " << row;
     }
+    // What the packets carried: never more than the font, whatever the packet size.
+    const struct {
+        int packetsSent;
+        int packetSize;
+        qint64 fileSize;
+        int sentKB;
+    } sent[] = {
+        {1, 2048, 5000, 2}, {2, 2048, 5000, 4}, {3, 2048, 5000, 5}, // the last packet is not full
+        {2, 2048, 2048, 2},                                         // the closing empty packet
+        {1, 2048, 100, 1},  {1, 1024, 1500, 1}, {2, 1024, 1500, 2}, {0, 1024, 1500, 0},
+    };
+    for (const auto& c : sent)
+        EXPECT_EQ(FontProtocol::SentKB(c.packetsSent, c.packetSize, c.fileSize), c.sentKB)
+            << c.packetsSent << " packets of " << c.packetSize << " for " << c.fileSize << " bytes";
     EXPECT_EQ(FontProtocol::ProgressText(QStringLiteral("Sent {2} KB of {1} KB"), 5, 2),
               QStringLiteral("Sent 2 KB of 5 KB"));
     EXPECT_EQ(FontProtocol::ProgressText(QStringLiteral("{1}/{1} {2}{2}"), 5, 2),
@@ -166,7 +180,6 @@ TEST_F(FontDownloadTest, SendsEveryPacketAfterItsStartAndPacesByTheAcknowledgeme
     } cases[] = {
         {3000, "LM-58", 1024, 3},
         {2048, "LM-80", 2048, 2},
-        {0, "LM-80", 2048, 1},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -215,6 +228,7 @@ TEST_F(FontDownloadTest, SendsEveryPacketAfterItsStartAndPacesByTheAcknowledgeme
 TEST_F(FontDownloadTest, AStartThatFailsSendsNoPacketAndLeavesThePortClosed)
 {
     const QString font = WriteFont(Font(100));
+    const QString empty = dir.WriteFile(QStringLiteral("empty.bin"), QByteArray());
     enum Script { None, CreateFails, OpenFails, WriteFails, WrongAnswer, ShortAnswer };
     const struct {
         Script script;
@@ -224,6 +238,7 @@ TEST_F(FontDownloadTest, AStartThatFailsSendsNoPacketAndLeavesThePortClosed)
     } cases[] = {
         {None, dir.FilesDir() + QStringLiteral("absent.bin"), FontFault::FileMissing, {}},
         {None, dir.FilesDir(), FontFault::FileUnreadable, {}}, // a folder exists but reads as no file
+        {None, empty, FontFault::FileEmpty, {}}, // the printer's font would be replaced by nothing
         {CreateFails, font, FontFault::OpenPort, {"PrtPrinterCreatorW"}},
         {OpenFails, font, FontFault::OpenPort, {"PrtPrinterCreatorW", "PrtPortOpenW"}},
         {WriteFails,

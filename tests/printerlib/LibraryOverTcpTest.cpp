@@ -5,8 +5,12 @@
 #include "ParameterExchange.h"
 #include "PortPrinterLibrary.h"
 #include "PrinterResult.h"
+#include "TsplFiles.h"
 
 #include <QImage>
+
+#include <chrono>
+#include <thread>
 
 using ppu::LibraryKind;
 using ppu::PortPrinterLibrary;
@@ -128,6 +132,67 @@ TEST_F(RealLink, EscFunctionsSendTheirCommands)
     expected += image + dots;
     expected += QByteArray("\x1C\x70\x01\x00", 4);
     EXPECT_EQ(received, expected) << "refused pictures and alignments send nothing";
+}
+
+// A TSPL printer answering the template manager: the file list answer in the pieces the
+// test gives (separated by '|', a short pause between them, as a slow port delivers
+// them), then the space answer: flash 4 MiB total with 1 MiB free, DRAM 512 KiB and 2 KiB.
+void FileListPrinter(LoopbackPeer::Connection& c)
+{
+    QByteArray query;
+    if (!c.ReadExactly(query, 12) || query != "ZZZFILES F\r\n")
+        return;
+    for (const QByteArray& piece : c.Given().split('|')) {
+        c.SendAll(piece);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!c.ReadExactly(query, 14) || query != "ZZZFILESSIZE\r\n")
+        return;
+    c.SendAll(ppu::test::Bytes({0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x40, 0x00, //
+                                0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00}));
+    c.ReadUntilClosed(3000);
+}
+
+class RealTsplFiles : public ppu::test::LinkFixture {
+protected:
+    static ppu::TransportTimings PatientQuietGap()
+    {
+        ppu::TransportTimings t = Quick();
+        t.quietGapMs = 300; // far above the peer's pause between pieces, on a busy machine too
+        return t;
+    }
+    PortPrinterLibrary realTspl{LibraryKind::Tspl, PatientQuietGap()};
+    ppu::PrinterLink real{realTspl, cpcl, esc, catalogue, pause};
+    LoopbackPeer peer;
+};
+
+TEST_F(RealTsplFiles, WhatFollowsTheCarriageReturnNeverStartsTheSpaceAnswer)
+{
+    const QByteArray zeros(8, '\0');
+    const struct {
+        QByteArray answer;
+        QStringList names;
+    } cases[] = {
+        {"A.BAS,B.BAS,LOGO.PCX\r" + zeros, {"A.BAS", "B.BAS", "LOGO.PCX"}},
+        {"A.BAS,B.BAS,LOGO.PCX\r|" + zeros + "|" + zeros, {"A.BAS", "B.BAS", "LOGO.PCX"}},
+        {"A.BAS,B.B|AS\r" + QByteArray(3000, '\0'), {"A.BAS", "B.BAS"}},
+        {"\r" + zeros, {}},
+        {"\r", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.left(24).toPercentEncoding().toStdString());
+        peer.Serve(FileListPrinter, 1, c.answer);
+        real.ActivatePrinter("Egret E4", peer.PortString());
+        const ppu::TemplateListing listing = ppu::ReadTemplates(real, ppu::TsplMemory::Flash);
+        real.ClosePort(LibraryKind::Tspl);
+        EXPECT_EQ(listing.openResult, 0);
+        EXPECT_EQ(listing.names, c.names);
+        ASSERT_TRUE(listing.space.has_value()) << listing.spaceReceived << " bytes of the space answer";
+        EXPECT_EQ(ppu::SpaceText("{0} KB, {1} KB free", *listing.space), "4096 KB, 1024 KB free");
+        const auto dram = ppu::ParseSpaceAnswer(listing.spaceAnswer, ppu::TsplMemory::Dram);
+        ASSERT_TRUE(dram.has_value());
+        EXPECT_EQ(ppu::SpaceText("{0} KB, {1} KB free", *dram), "512 KB, 2 KB free");
+    }
 }
 
 TEST_F(RealLink, EscOnlyFunctionsAreRefusedByTheOtherLibraries)

@@ -109,4 +109,32 @@ TEST(PortString, MalformedStringsAreRejectedWithAReason)
     }
 }
 
+TEST(NetworkTarget, AHostNameOrAnIPv4AddressAndAPortFrom1To65535)
+{
+    using Verdict = ppu::NetworkTargetCheck::Verdict;
+    const QString label63(63, QLatin1Char('a'));
+    const struct {
+        QString address;
+        Verdict verdict;
+    } cases[] = {
+        {"0.0.0.0", Verdict::Ok},
+        {"255.255.255.255:1", Verdict::Ok},
+        {" 10.0.0.1 ", Verdict::Ok}, // blanks around it are no part of it
+        {label63 + ".example", Verdict::Ok},
+        {label63 + "a.example", Verdict::BadHost},             // a label of 64
+        {QStringList(5, label63).join('.'), Verdict::BadHost}, // 319 characters
+        {"printer.", Verdict::BadHost},
+        {"printer-.local", Verdict::BadHost},
+        {"256.1.1.1", Verdict::BadHost},
+        {"1.2.3.4.5", Verdict::BadHost},
+        {"::1", Verdict::BadPort}, // IPv6 is not offered
+        {"printer_1", Verdict::BadHost},
+        {"h\u00f6st", Verdict::BadHost},
+        {"printer:123456", Verdict::BadPort},
+        {"printer:9100:1", Verdict::BadPort},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ppu::CheckNetworkTarget(c.address).verdict, c.verdict) << c.address.toStdString();
+}
+
 } // namespace

@@ -161,17 +161,20 @@ TEST_F(TcpPort, ReadsWaitForTheFirstByteThenEndAtAQuietGap)
     library.PrtWriteData(handle, "x");
 }
 
-TEST_F(TcpPort, ReadUntilTheTerminatorKeepsTheRestForTheNextRead)
+TEST_F(TcpPort, ReadUntilTheTerminatorDropsTheRestOfThatAnswerButNotTheNextOne)
 {
     peer.Serve([](LoopbackPeer::Connection& c) {
-        c.SendAll("A.BMP,B.PCX\rnext");
-        QByteArray ignored;
-        c.ReadExactly(ignored, 1);
+        c.SendAll(QByteArray("A.BMP,B.PCX\r\0\0\0pad", 18));
+        QByteArray query;
+        if (c.ReadExactly(query, 1))
+            c.SendAll("next");
+        c.ReadExactly(query, 1);
     });
     ASSERT_EQ(library.PrtPortOpenW(handle, peer.PortString()), 0) << Why();
     QByteArray line;
     EXPECT_EQ(library.PrtReadDataEOF(handle, line, 1024, 13), 0);
     EXPECT_EQ(line, "A.BMP,B.PCX\r");
+    library.PrtWriteData(handle, "q");
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(library.PrtReadDataEOF(handle, line, 1024, 13), 0);

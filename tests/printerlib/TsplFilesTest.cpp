@@ -39,6 +39,57 @@ TEST(TsplFileCommands, NameTheMemoryAndQuoteTheName)
         EXPECT_EQ(cases[row].command, cases[row].expected) << "row " << row;
 }
 
+TEST(TsplPreparedFiles, AFileIsPreparedWhenItBeginsWithAQuotedNameAndASizeOrALineEnd)
+{
+    namespace Prepared = ppu::TsplPreparedFiles;
+    const struct {
+        QByteArray head;
+        bool prepared;
+    } cases[] = {
+        {"\"DATA.TXT\",3000,abc", true},
+        {"\"DATA.TXT\" , 12 ,x", true},
+        {"\"DATA.TXT\",0,", true},
+        {"\"DEMO.BAS\"\r\nCLS\r\nEOP\r\n", true}, // a program
+        {"\"DEMO.BAS\"\n", true},
+        {"\"LOGO[1].PCX\",5,", true},
+        {"CLS\r\nPRINT 1\r\n", false}, // a plain program: the printer would run it
+        {"SIZE 40 mm,20 mm\r\n", false},
+        {"\"\",10,x", false},         // no name
+        {"\"DATA.TXT\",abc,", false}, // no size
+        {"\"DATA.TXT\",300", false},  // the size has no comma after it within the head
+        {"\"DATA.TXT\"X", false},
+        {"\"DATA.TXT", false},       // the quote never closes
+        {"\"DA\r\nTA\",3,", false},  // a line end inside the quotes
+        {" \"DATA.TXT\",3,", false}, // the quote must come first
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Prepared::IsPrepared(c.head), c.prepared) << c.head.toStdString();
+}
+
+TEST(TsplPreparedFiles, APlainFileIsStoredUnderItsOwnNameInThePrintersForm)
+{
+    namespace Prepared = ppu::TsplPreparedFiles;
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/tmp/demo.bas", "DEMO.BAS"},
+        {"/tmp/Price list.text", "PRICE_LI.TEX"},
+        {"/tmp/label-2.prn", "LABEL-2.PRN"},
+        {"/tmp/README", "README"},
+        {"/tmp/.profile", "_PROFILE"}, // a leading dot starts no extension
+        {"/tmp/archive.tar.gz", "ARCHIVE_.GZ"},
+        {"/tmp/\u00e9t\u00e9.bas", "_T_.BAS"}, // letters outside A-Z
+        {"/tmp/x,\"y\".txt", "X__Y_.TXT"},     // nothing that would break the command
+        {"/tmp/.bas.", "_BAS"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Prepared::StoredName(QString::fromUtf8(c.path)), QLatin1String(c.name)) << c.path;
+    EXPECT_EQ(Prepared::DownloadHeader(TsplMemory::Flash, "DEMO.BAS", 2500), "DOWNLOAD F,\"DEMO.BAS\",2500,");
+    EXPECT_EQ(Prepared::DownloadHeader(TsplMemory::Dram, "A.TXT", 0), "DOWNLOAD \"A.TXT\",0,");
+}
+
 TEST(TsplFileAnswers, FileListsSplitAtCommasUpToTheFirstControlByte)
 {
     const struct {
@@ -181,6 +232,20 @@ TEST_F(TsplFilesTest, FilesGoAfterTheirPrefixInPiecesOf1024)
         EXPECT_EQ(sender.BytesSent(), sender.TotalBytes());
         EXPECT_EQ(tspl.Count(QStringLiteral("PrtPortClose")), 0) << "the manager's port stays open";
     }
+}
+
+TEST_F(TsplFilesTest, AFileStoredUnderAGivenNameGoesAfterItsHeaderWithItsSize)
+{
+    const QString prepared = dir.WriteFile(QStringLiteral("p.prn"), "\"P.TXT\",3,abc");
+    const QString plain = File(QStringLiteral("plain.bas"), 1500);
+    TsplFileSender sender(link, TsplMemory::Dram, {{plain, QStringLiteral("PLAIN.BAS")}, {prepared, {}}});
+    ASSERT_EQ(Send(sender), TransferRunner::End::Finished);
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(tspl.Writes(), (QList<QByteArray>{"DOWNLOAD \"PLAIN.BAS\",1500,", content.left(1024),
+                                                content.mid(1024), "DOWNLOAD ", "\"P.TXT\",3,abc"}));
+    EXPECT_EQ(sender.TotalBytes(), 1500 + 13) << "the headers are no part of the files";
 }
 
 TEST_F(TsplFilesTest, AFileThatCannotBeReadOrAWriteThatFailsStopsTheList)

@@ -12,6 +12,7 @@ class RecordingFileChooser final : public FileChooserService {
 public:
     QList<QStringList> queued; // one entry per dialog, in order
     QStringList titles;
+    QStringList filters; // the filter each dialog was given
 
     void Queue(const QStringList& files) { queued.append(files); }
 
@@ -26,9 +27,10 @@ public:
     }
 
 private:
-    QStringList next(const QString& title, const QString&)
+    QStringList next(const QString& title, const QString& filter)
     {
         titles.append(title);
+        filters.append(filter);
         return queued.isEmpty() ? QStringList() : queued.takeFirst();
     }
 };

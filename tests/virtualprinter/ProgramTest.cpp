@@ -371,6 +371,8 @@ TEST_F(ProgramTest, TemplateManagerExchangeListsSizesRunsAndDeletesFiles)
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "ZZZFILESSIZE\r\n"), 0);
     QByteArray space;
     EXPECT_EQ(ppu::ReadWithRetry(link, LibraryKind::Tspl, space, 16, 100, 2).received, 16);
+    // The zeros after the list's CR are not taken for the start of the space answer.
+    EXPECT_EQ(space.mid(4, 4), QByteArray("\x00\x00\x40\x00", 4)) << "flash total 4 MiB";
 
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "RUN \"SHOW.BAS\"\r\n"), 0);
     ASSERT_EQ(link.WriteData(LibraryKind::Tspl, "KILL \"*\"\r\nKILL F,\"*\"\r\n"), 0);

@@ -13,6 +13,12 @@ using vprinter::test::SealedBlock;
 
 namespace {
 
+// A file list answer: the names, a CR and the padding zeros.
+QByteArray FileList(const char* names)
+{
+    return names + QByteArray("\r") + QByteArray(VirtualPrinter::FileListPadding, '\0');
+}
+
 struct BlockCase {
     const char* family;
     Language language;
@@ -406,7 +412,7 @@ TEST(AnswerFaults, SilentAnswersNothingAndDelayHoldsAnswersBack)
     FaultSet delay;
     delay.Add(QStringLiteral("delay=250"), error);
     Engine slow("Egret", Language::Tspl, delay);
-    EXPECT_EQ(slow.Send("ZZZFILES F\r\n"), "\r");
+    EXPECT_EQ(slow.Send("ZZZFILES F\r\n"), FileList(""));
     EXPECT_EQ(slow.last.first().delayMs, 250);
 }
 
@@ -529,7 +535,7 @@ TEST(TsplFiles, AProgramThatRunsItselfStopsAtTheRunsOneCommandMayStart)
     // The next command starts with a budget of its own, and the printer still answers.
     engine.Send("RUN \"R.BAS\"\r\n");
     EXPECT_EQ(engine.State().counters.programsRun, 2 * TsplInterpreter::MaxRunsPerCommand);
-    EXPECT_EQ(engine.Send("ZZZFILES N\r\n"), "R.BAS\r");
+    EXPECT_EQ(engine.Send("ZZZFILES N\r\n"), FileList("R.BAS"));
 }
 
 TEST(TsplFiles, OneCommandCarriesOutAtMostSoManyProgramLines)
@@ -571,8 +577,8 @@ TEST(TsplFiles, DownloadListSpaceRunAndKill)
     EXPECT_FALSE(engine.State().files[1].flash);
     EXPECT_TRUE(engine.State().jobs.isEmpty()); // a stored program is not run
 
-    EXPECT_EQ(engine.Send("ZZZFILES F\r\n"), "A.DAT\r");
-    EXPECT_EQ(engine.Send("ZZZFILES N\r\n"), "B.BAS\r");
+    EXPECT_EQ(engine.Send("ZZZFILES F\r\n"), FileList("A.DAT"));
+    EXPECT_EQ(engine.Send("ZZZFILES N\r\n"), FileList("B.BAS"));
     const QByteArray space = engine.Send("ZZZFILESSIZE\r\n");
     ASSERT_EQ(space.size(), 16);
     const auto int32At = [&](int offset) {
@@ -612,7 +618,7 @@ TEST(TsplFiles, DownloadListSpaceRunAndKill)
             names << file.name;
         EXPECT_EQ(names, kill.remaining) << kill.command.toStdString();
     }
-    EXPECT_EQ(engine.Send("ZZZFILES F\r\n"), "\r");
+    EXPECT_EQ(engine.Send("ZZZFILES F\r\n"), FileList(""));
 }
 
 TEST(RawBytes, WhatNoCommandClaimsIsKept)
