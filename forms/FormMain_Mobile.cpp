@@ -16,6 +16,7 @@
 #include "PrinterActions.h"
 #include "PrinterListStore.h"
 #include "PrinterListView.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -142,6 +143,8 @@ void T_frmMain_Mobile::FormShow()
         // The data file names are fixed (Environment); the program directory is the
         // one already chosen, else the executable's.
         InitEnvironment(ctx_.env, ctx_.texts, ctx_.env.ProgramDir);
+        // Qt's own texts (standard buttons, the file dialog) follow the program's language.
+        InstallQtTranslations(ctx_.texts.LanguageId);
 
         // The icon file holds the icon in several sizes; each is decoded once, here.
         const QString iconPath = ctx_.env.IconPath();
