@@ -483,7 +483,7 @@ TEST_F(TemplatesWindowTest, NoSelectionAShortSpaceAnswerAndAClosedPortAreReporte
     AnswerRefresh("A.BAS\r");
     Button(&window, "btnRefresh")->click();
     ASSERT_GE(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.boxes[0].text, Global("_Err_OpenPort") + QStringLiteral(":12"));
+    EXPECT_EQ(messages.boxes[0].text, Global("_Err_OpenPort") + QStringLiteral(":12\n") + tspl.lastError);
 }
 
 TEST_F(TemplatesWindowTest, TheDownloadDialogSendsToTheChosenMemoryWithItsButtonsHeldMeanwhile)

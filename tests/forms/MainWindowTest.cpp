@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
     esc.Script(QStringLiteral("PrtPortOpenW"), {-3});
     Button("btnConnectTest")->click();
     EXPECT_EQ(messages.Last().kind, Kind::Error);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-3"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-3\n") + FakeReason);
     EXPECT_EQ(printer.ActivePrinter.LastResult, -3);
     EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
 }
@@ -305,7 +305,7 @@ TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
     ClickRow(0);
     tspl.Script(QStringLiteral("PrtPortOpenW"), {-1});
     Button("btnPrintConfigInfo")->click();
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-1"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-1\n") + FakeReason);
     EXPECT_EQ(tspl.Count(QStringLiteral("PrtWriteData")), 0);
 }
 
@@ -368,7 +368,7 @@ TEST_F(MainWindowTest, FirmwareUpdateSendsTheRequestAndStartsTheTool)
     esc.Script(QStringLiteral("PrtPortOpenW"), {-2});
     Button("btnDFU")->click();
     EXPECT_EQ(launcher.starts.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-2"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-2\n") + FakeReason);
 }
 
 // --- add and modify through the editor ------------------------------------------

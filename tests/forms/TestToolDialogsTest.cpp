@@ -113,10 +113,10 @@ TEST_F(TestToolDialogs, PlainTestTextReportsWhyNothingWasPrinted)
         const char* box; // empty: printed, no box
     } cases[] = {
         /* 0 */ {u"Caf\u00e9", 0, 0, ""},
-        /* 1 */ {u"Hi", 9, 0, "Open port failed"}, // the text alone, without the code
+        /* 1 */ {u"Hi", 9, 0, "Open port failed\nfake library failure"}, // the text, the reason, no code
         /* 2 */ {u"  \n ", 0, 0, "Type a text"},
         /* 3 */ {u"A\u4e2d", 0, 0, "\u4e2d (U+4E2D) is not in windows-1252"},
-        /* 4 */ {u"Hi", 0, -2, "Write failed"},
+        /* 4 */ {u"Hi", 0, -2, "Write failed\nfake library failure"},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -194,7 +194,7 @@ TEST_F(TestToolDialogs, LabelTestTextSendsEachLineAsATextCommand)
     tspl.Script(QStringLiteral("PrtPortOpenW"), {4});
     Click(&dialog, "btnPrint");
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:4"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:4\n") + FakeReason);
 }
 
 TEST_F(TestToolDialogs, LabelSizeFieldsTakeDigitsAndKeepToThePaper)
@@ -327,7 +327,7 @@ TEST_F(CommandConsoleDialog, ShowingMakesAFreshEscPrinterForTheSelectedModel)
     console = std::make_unique<T_frmCommandTest>(ctx, window.get());
     console->show();
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-1"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-1\n") + FakeReason);
 }
 
 TEST_F(CommandConsoleDialog, HexadecimalPagesSendTheirBytes)
@@ -485,7 +485,7 @@ TEST_F(CommandConsoleDialog, AnOpenFailureSendsNothing)
     Send();
     EXPECT_TRUE(esc.Writes().isEmpty());
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:3"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:3\n") + FakeReason);
     EXPECT_FALSE(console->Console.PortOpen);
     EXPECT_EQ(printer.ActivePrinter.LastResult, 3);
 }
@@ -688,10 +688,10 @@ TEST_F(TestToolDialogs, CodePageDialogSaysWhichCodePageTextIsSentInAndReportsFai
     T_frmSetCodepage dialog(ctx, window.get());
     dialog.show();
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:2"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:2\n") + FakeReason);
     Click(&dialog, "btnSet");
     ASSERT_EQ(messages.boxes.size(), 2);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Write failed"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Write failed\n") + FakeReason);
     EXPECT_EQ(printer.ActivePrinter.LastResult, -5);
 }
 

@@ -75,11 +75,12 @@ TEST(QtTranslations, QtsOwnTextsFollowTheProgramsLanguage)
         const char* locale;
         const char16_t* cancel;
         const char16_t* lookIn;
+        const char16_t* showDetails;
     } languages[] = {
-        {"2052", "zh_CN", u"取消", u"查看:"},
-        {"1033", "en", u"Cancel", u"Look in:"},
-        {"1028", "zh_TW", u"取消", u"查詢："},
-        {"1041", "ja", u"キャンセル", u"場所:"},
+        {"2052", "zh_CN", u"取消", u"查找范围：", u"显示详情..."},
+        {"1033", "en", u"Cancel", u"Look in:", u"Show Details..."},
+        {"1028", "zh_TW", u"取消", u"尋找於：", u"顯示詳情..."},
+        {"1041", "ja", u"キャンセル", u"アドレス:", u"詳細を表示..."},
     };
     for (const auto& language : languages) {
         const QString id = QString::fromLatin1(language.languageId);
@@ -89,6 +90,9 @@ TEST(QtTranslations, QtsOwnTextsFollowTheProgramsLanguage)
                   QString::fromUtf16(language.cancel))
             << language.locale;
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf16(language.lookIn))
+            << language.locale;
+        EXPECT_EQ(QCoreApplication::translate("QMessageBox", "Show Details..."),
+                  QString::fromUtf16(language.showDetails))
             << language.locale;
     }
     // The interface stays English for a language the program has no Qt translation for.

@@ -109,9 +109,10 @@ TEST_P(FormBinding, NumericBoxesKeepTheirRuleOnEveryWayOut)
         QStringLiteral("Out of range: %1 (%2-%3)").arg(over).arg(rule.lower).arg(rule.upper)))
         << messages.Last().text.toStdString();
     // The test language names the Plover captions by their keys: the refusal names the box.
-    if (schema.family == u"Plover")
+    if (schema.family == u"Plover") {
         EXPECT_EQ(messages.Last().text,
                   QStringLiteral("FormParaSet_Plover_lblStandBy: Out of range: 65536 (0-65535)"));
+    }
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(box->selectedText(), over);
     EXPECT_TRUE(form->isVisible());
