@@ -1,10 +1,14 @@
 #include "ByteText.h"
 #include "ConversionError.h"
+#include "QtServices.h"
 #include "QtTranslations.h"
 #include "TempProgramDir.h"
 #include "WindowContext.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,24 @@ TEST_F(FormContextTest, OnlyWhatTheReasonDoesNotSayStaysInTheDetails)
         EXPECT_EQ(message.text, cases[i].text) << "row " << i;
         EXPECT_EQ(message.details, cases[i].details) << "row " << i;
     }
+}
+
+// The running program's box keeps the message's lines: the reason stays on a line of its own.
+TEST(QtMessageBoxServiceTest, AMessageKeepsItsLineBreaks)
+{
+    QtMessageBoxService boxes;
+    QString shown;
+    // The box runs its own event loop: it is read and closed from there.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                shown = box->text();
+                box->accept();
+            }
+        }
+    });
+    boxes.Error(QStringLiteral("Error"), QStringLiteral("Open port failed:12\r\n127.0.0.1:9 refused\x01"));
+    EXPECT_EQ(shown, QStringLiteral("Open port failed:12\n127.0.0.1:9 refused\uFFFD"));
 }
 
 // Qt's own texts (standard buttons, the file dialog) come in the language of the program's

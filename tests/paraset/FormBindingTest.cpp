@@ -99,7 +99,12 @@ TEST_P(FormBinding, NumericBoxesKeepTheirRuleOnEveryWayOut)
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(box->selectedText(), upper);
 
-    // Typed elsewhere (the box never left): Set refuses it and hands the box the focus.
+    // Typed elsewhere (the box never left): Set refuses it and hands the box the focus. An
+    // address the form checks first is made whole.
+    for (const char* part : {"txtIP1", "txtIP2", "txtIP3", "txtIP4"}) {
+        if (schema.Control(QString::fromLatin1(part)) != nullptr)
+            Box(part)->setText(QStringLiteral("1"));
+    }
     Child<QPushButton>("btnClose")->setFocus(Qt::TabFocusReason);
     box->setText(over);
     form->btnSetClick();
