@@ -29,6 +29,8 @@ bool InstallQtTranslations(const QString& languageId)
         installed.reset();
     }
     const QString locale = QtLocaleOfLanguage(languageId);
+    // Dates and the file types of the file dialog follow the same language.
+    QLocale::setDefault(QLocale(locale));
     if (locale == u"en")
         return true;
     auto translator = std::make_unique<QTranslator>();

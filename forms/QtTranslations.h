@@ -11,7 +11,8 @@ QString QtLocaleOfLanguage(const QString& languageId);
 // Shows Qt's own texts (the standard buttons, "Show Details...", the file dialog, the
 // error strings of images and files) in the language of the program's texts: installs
 // Qt's translation of that language from the system's Qt translations, in place of the
-// one installed before. English needs none. False when the translation is not installed.
+// one installed before, and makes its locale the default one (dates, file types). English
+// needs no translation. False when the translation is not installed.
 bool InstallQtTranslations(const QString& languageId);
 
 } // namespace ppu

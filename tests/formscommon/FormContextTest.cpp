@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -108,6 +109,7 @@ TEST(QtTranslations, QtsOwnTextsFollowTheProgramsLanguage)
         const QString id = QString::fromLatin1(language.languageId);
         EXPECT_EQ(QtLocaleOfLanguage(id), QString::fromLatin1(language.locale));
         ASSERT_TRUE(InstallQtTranslations(id)) << "no Qt translation for " << language.locale;
+        EXPECT_EQ(QLocale().language(), QLocale(QString::fromLatin1(language.locale)).language());
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                   QString::fromUtf16(language.cancel))
             << language.locale;
