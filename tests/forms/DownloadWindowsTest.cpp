@@ -109,7 +109,7 @@ TEST_F(FontWindowTest, EachFailureShowsItsMessageAndLeavesThePortAsTheUserCanGoO
         bool stalled; // the button still stops and the port is open
     } cases[] = {
         {Missing, Error(ProgramDir() + QStringLiteral("x.absent") + Global("_Err_FileNotExist")), false},
-        {OpenFails, Error(Global("_Err_OpenPort")), false},
+        {OpenFails, Error(Global("_Err_OpenPort") + u'\n' + esc.lastError), false}, // with the port's reason
         {NoOk, Error(Text("FormDownloadFont_ErrIO")), false},
         {RejectedPacket, Error(Text("FormDownloadFont_ErrIO")), true},
         {WrongSum, Error(Global("_Err_CheckSum")), true},
@@ -345,7 +345,7 @@ TEST_F(ImagesWindowTest, StopEmptyListFailedDefineAndClosingEachEndAsTheUserExpe
     esc.Script(QStringLiteral("PrtDefineNVImageCompatibleW"), {40});
     esc.Clear();
     StartDownload();
-    EXPECT_EQ(OnlyBox(), Error(Global("_Err_WriteData")));
+    EXPECT_EQ(OnlyBox(), Error(Global("_Err_WriteData") + u'\n' + esc.lastError));
     EXPECT_FALSE(window.Progress().Running());
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPortClose")), 0);
     EXPECT_EQ(Button(&window, "btnDownload")->text(), Text("FormDownloadImages_btnDownload1"));
