@@ -136,6 +136,34 @@ QString HexDisplay(const QByteArray& bytes)
     return text;
 }
 
+QString CrLfToLf(QStringView text)
+{
+    QString result(text.size(), Qt::Uninitialized);
+    QChar* out = result.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            continue; // the LF that follows stands for the pair
+        *out++ = c;
+    }
+    result.truncate(out - result.constData());
+    return result;
+}
+
+QString LfToCrLf(QStringView text)
+{
+    const qsizetype breaks = text.count(u'\n');
+    QString result(text.size() + breaks, Qt::Uninitialized);
+    QChar* out = result.data();
+    for (const QChar c : text) {
+        if (c == u'\n')
+            *out++ = QLatin1Char('\r');
+        *out++ = c;
+    }
+    return result;
+}
+
 QString ReplaceFirst(QString text, const QString& placeholder, const QString& value)
 {
     const qsizetype at = text.indexOf(placeholder);

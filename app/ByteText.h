@@ -52,6 +52,12 @@ QString Excerpt(const QString& text, int maxCharacters = 60);
 // Two upper-case hexadecimal digits and a blank per byte.
 QString HexDisplay(const QByteArray& bytes);
 
+// Line breaks of a page: CR LF as the printers and the command pages take them, LF alone
+// as the text editors hold them. Both make one pass over the text, whatever its size
+// (a replace of every break in place moves the rest of the text at each of them).
+QString CrLfToLf(QStringView text);
+QString LfToCrLf(QStringView text);
+
 // The message template with the first occurrence of the placeholder ("{1}") replaced
 // by the value; a template without it is returned unchanged.
 QString ReplaceFirst(QString text, const QString& placeholder, const QString& value);

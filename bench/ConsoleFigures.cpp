@@ -1,8 +1,9 @@
 // Figures of the command console, the real T_frmCommandTest on the benchmark's
 // platform. "Responsive" is measured, not assumed: a chain of 5 ms timers runs in the
 // window's event loop and records how late each one fires while the console works.
-//   a 1 MiB file loaded into a page in hexadecimal mode, from the button press until
-//   the page has been drawn and the event loop runs a timer at once again     < 1 s
+//   a file of 1, 4 and 16 MiB loaded into a page in hexadecimal mode, from the button
+//   press until the page has been drawn and the event loop runs a timer at once again,
+//   against a plain text box given the same text                              <= 1.2 x
 //   10,000 repeated sends at the smallest interval (1 ms) to the virtual printer:
 //   the event loop's lateness, 99th percentile                                <= 50 ms
 #include "BenchRegistry.h"
@@ -13,6 +14,7 @@
 #include "VirtualPrinterProcess.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,60 +48,92 @@ public:
     bool painted = false;
 };
 
+// Milliseconds from start() until the widget has been drawn and a timer due at once ran:
+// what the user waits for before the page shows and the window answers again.
+double UntilDrawnAndResponsive(QWidget* widget, QWidget* context, const std::function<void()>& start)
+{
+    PaintCatcher painted(widget);
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    WaitUntil([&] { return painted.painted; }, 120000);
+    bool responsive = false;
+    QTimer::singleShot(0, context, [&] { responsive = true; });
+    WaitUntil([&] { return responsive; }, 120000);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The console's hexadecimal page against a plain text box of the same size and font given
+// the same text: what the console adds to what showing so much text costs the editor.
 QList<Row> HexLoad()
 {
-    constexpr int Runs = 5;
-    const QString name = QStringLiteral("console: 1 MiB file into a page in hexadecimal");
+    const QString name = QStringLiteral("console: %1 MiB file into a hexadecimal page");
+    const struct {
+        int mebibytes;
+        int runs;
+    } sizes[] = {{1, 5}, {4, 3}, {16, 2}};
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("commands.bin"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        QByteArray bytes(1 << 20, '\0');
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-        file.write(bytes);
-    }
     WindowRig rig("Plover P58|NET|NET,127.0.0.1:9\r\n");
     StartShell(rig.env, rig.texts, rig.catalogue, {QStringLiteral("-EN")}, rig.env.ProgramDir);
     rig.printer.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("NET,127.0.0.1:9"));
-    std::vector<double> times, worst;
-    for (int run = 0; run <= Runs; ++run) {
-        T_frmCommandTest console(rig.ctx);
-        console.show();
-        WaitUntil([] { return false; }, 100);
-        auto* page = Child<QPlainTextEdit>(&console, "RE1");
-        auto* button = Child<QPushButton>(&console, "btnLoadFile");
-        PaintCatcher painted(page->viewport());
-        rig.files.Queue({path});
-        QElapsedTimer clock;
-        clock.start();
-        button->click();
-        bool responsive = false;
-        // Once the page has been drawn, a timer due at once must run at once.
-        WaitUntil([&] { return painted.painted; }, 10000);
-        QTimer::singleShot(0, &console, [&] { responsive = true; });
-        WaitUntil([&] { return responsive; }, 10000);
-        const double ms = clock.nsecsElapsed() / 1e6;
-        LatencyProbe probe;
-        probe.Start();
-        WaitUntil([] { return false; }, 300);
-        probe.Stop();
-        if (page->document()->blockCount() < (1 << 20) / 16 || !rig.messages.boxes.isEmpty())
-            return {Failed(name, QStringLiteral("< 1000 ms"),
-                           QStringLiteral("the page did not show the file (%1 lines)")
-                               .arg(page->document()->blockCount()))};
-        if (run > 0) {
-            times.push_back(ms);
-            worst.push_back(probe.WorstMs());
+    QList<Row> rows;
+    bool warmedUp = false;
+    for (const auto& size : sizes) {
+        const QString figure = name.arg(size.mebibytes);
+        const QString path = dir.filePath(QStringLiteral("commands-%1.bin").arg(size.mebibytes));
+        QByteArray bytes(size.mebibytes << 20, '\0');
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
         }
-        console.reject();
+        // The same text the page shows, built before the clock starts.
+        const QString text = BytesToHexLines(bytes, 16, u"\n");
+        bytes.clear();
+        std::vector<double> console, plain;
+        for (int run = warmedUp ? 1 : 0; run <= size.runs; ++run) {
+            {
+                T_frmCommandTest window(rig.ctx);
+                window.show();
+                WaitUntil([] { return false; }, 100);
+                auto* page = Child<QPlainTextEdit>(&window, "RE1");
+                auto* button = Child<QPushButton>(&window, "btnLoadFile");
+                rig.files.Queue({path});
+                const double ms =
+                    UntilDrawnAndResponsive(page->viewport(), &window, [&] { button->click(); });
+                if (page->document()->blockCount() < (size.mebibytes << 20) / 16 ||
+                    !rig.messages.boxes.isEmpty())
+                    return rows << Failed(figure, QStringLiteral("<= 1.2 x"),
+                                          QStringLiteral("the page did not show the file (%1 lines)")
+                                              .arg(page->document()->blockCount()));
+                if (run > 0)
+                    console.push_back(ms);
+                window.reject();
+            }
+            {
+                // The baseline: the page's editor alone, as the console sets it up.
+                QPlainTextEdit box;
+                box.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                box.resize(560, 240);
+                box.show();
+                WaitUntil([] { return false; }, 100);
+                const double ms =
+                    UntilDrawnAndResponsive(box.viewport(), &box, [&] { box.setPlainText(text); });
+                if (run > 0)
+                    plain.push_back(ms);
+            }
+            warmedUp = true;
+        }
+        rows << RatioAtMost(
+            figure, Median(console), Median(plain), QStringLiteral("ms"), 1.2,
+            QStringLiteral("from the load button until the page was drawn and a timer due at once "
+                           "ran, against a plain text box of the same font given the same text; "
+                           "medians of %1 alternating runs")
+                .arg(size.runs));
     }
-    return {
-        AtMost(name, Median(times), 1000, QStringLiteral("ms"),
-               QStringLiteral("from the button press until the page was drawn and a timer due at once ran; "
-                              "then the event loop ran 5 ms timers at most %1 ms late; median of %2")
-                   .arg(Median(worst), 0, 'f', 1)
-                   .arg(Runs))};
+    return rows;
 }
 
 QList<Row> RepeatedSends()

@@ -1,11 +1,13 @@
 #include "DialogSupport.h"
 
 #include "AnsiCodePage.h"
+#include "ByteText.h"
 #include "FontSettings.h"
 #include "FormContext.h"
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -22,16 +24,42 @@ void CentreOnField(QLabel* label, const QWidget* field)
 
 QString CrLfText(const QPlainTextEdit* edit)
 {
-    QString text = edit->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
+    return LfToCrLf(edit->toPlainText());
 }
 
 void SetCrLfText(QPlainTextEdit* edit, const QString& text)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    edit->setPlainText(shown);
+    edit->setPlainText(CrLfToLf(text));
+}
+
+namespace {
+
+class CtrlTabTypesATab final : public QObject {
+public:
+    explicit CtrlTabTypesATab(QPlainTextEdit* edit) : QObject(edit), edit_(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == edit_ && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                if (!edit_->isReadOnly())
+                    edit_->insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit* edit_;
+};
+
+} // namespace
+
+void TabMovesFocus(QPlainTextEdit* edit)
+{
+    edit->setTabChangesFocus(true);
+    edit->installEventFilter(new CtrlTabTypesATab(edit));
 }
 
 QString TextEncodingText(const TextStore& texts)

@@ -34,6 +34,10 @@ QString CrLfText(const QPlainTextEdit* edit);
 // Shows such a text in a multi-line edit.
 void SetCrLfText(QPlainTextEdit* edit, const QString& text);
 
+// A multi-line edit of a dialog in which Tab and Shift+Tab move the focus on, as in every
+// other control, and Ctrl+Tab types a tab: a tab typed by mistake would go to the printer.
+void TabMovesFocus(QPlainTextEdit* edit);
+
 // Which code page command texts are sent in, and why: for the user to see.
 QString TextEncodingText(const TextStore& texts);
 

@@ -82,6 +82,9 @@ void T_frmCommandTest::buildControls()
     txtReadData = commandEdit(this, "txtReadData");
     txtReadData->setReadOnly(true);
     txtReadData->setGeometry(Margin, 348, 560, ClientHeight - Margin - 348);
+    lblReadDropped =
+        Named(new QLabel(QStringLiteral("（较早的数据已丢弃，只显示最新的 1 MiB）"), this), "lblReadDropped");
+    receive_ = std::make_unique<ReceiveArea>(txtReadData, lblReadDropped);
 
     gpbDataType = Named(new QGroupBox(QStringLiteral("数据类别"), this), "gpbDataType");
     gpbDataType->setGeometry(RightX, 40, RightWidth, 58);
@@ -163,6 +166,12 @@ void T_frmCommandTest::arrangeCaptions()
     // The read button stays at the right end of the receive area's caption row.
     lblReadData->adjustSize();
     CentreOnField(lblReadData, btnReadData);
+    // The notice that older answers were dropped follows the caption.
+    const int noticeX = lblReadData->x() + lblReadData->width() + Gap;
+    lblReadDropped->move(noticeX, lblReadDropped->y());
+    CentreOnField(lblReadDropped, btnReadData);
+    lblReadDropped->resize(std::min(lblReadDropped->width(), btnReadData->x() - Gap - noticeX),
+                           lblReadDropped->height());
 }
 
 void T_frmCommandTest::showEvent(QShowEvent* event)
@@ -194,6 +203,7 @@ void T_frmCommandTest::InitLanguage()
     setWindowTitle(t.TextOf(QStringLiteral("FormCommandTest_Caption")));
     btnLoadFile->setText(t.TextOf(QStringLiteral("FormCommandTest_btnLoadFilee")));
     lblReadData->setText(t.TextOf(QStringLiteral("FormCommandTest_lblReadData")));
+    lblReadDropped->setText(t.TextOf(QStringLiteral("FormCommandTest_lblReadDropped")));
     btnReadData->setText(t.TextOf(QStringLiteral("FormCommandTest_btnReadData")));
     gpbDataType->setTitle(t.TextOf(QStringLiteral("FormCommandTest_gpbDataType")));
     rdoChar->setText(t.TextOf(QStringLiteral("FormCommandTest_rdoChar")));
@@ -342,9 +352,7 @@ void T_frmCommandTest::btnReadDataClick()
 
 void T_frmCommandTest::showAnswer(const QByteArray& answer)
 {
-    QString shown = BytesToHexLines(answer, HexBytesPerLine);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    txtReadData->appendPlainText(shown);
+    receive_->Append(answer);
 }
 
 void T_frmCommandTest::btnLoadFileClick()
@@ -353,25 +361,27 @@ void T_frmCommandTest::btnLoadFileClick()
     if (path.isEmpty())
         return;
     txtLoadFileName->setText(path);
-    const LoadedPage page = LoadPageFile(path, rdoHex->isChecked());
+    // The page is written with the editor's own line breaks: a file of megabytes is shown
+    // without a pass that replaces them.
+    const LoadedPage page = LoadPageFile(path, rdoHex->isChecked(), u"\n");
     if (!page.Ok()) {
         ctx_.ShowError(ctx_.Global("_Err_ReadFile").arg(path, page.error));
         return;
     }
-    SetCrLfText(currentPage(), page.text);
+    currentPage()->setPlainText(page.text);
 }
 
 void T_frmCommandTest::btnClearCurTabClick()
 {
     currentPage()->clear();
-    txtReadData->clear();
+    receive_->Clear();
 }
 
 void T_frmCommandTest::btnClearAllTabClick()
 {
     for (QPlainTextEdit* page : pages_)
         page->clear();
-    txtReadData->clear();
+    receive_->Clear();
 }
 
 void T_frmCommandTest::btnCloseClick()

@@ -2,10 +2,13 @@
 
 #include "ConsoleCommands.h"
 #include "FormContext.h"
+#include "ReceiveArea.h"
 #include "TransferRunner.h"
 
 #include <QDialog>
 #include <QTimer>
+
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -56,6 +59,8 @@ public:
     // The repeated send's pacing (its timer is timSend) and the tip's timer.
     TransferRunner& SendRunner() { return *timSend; }
     QTimer& HintTipTimer() { return *timHintTip; }
+    // The receive box's bookkeeping: what it shows, whether older answers were dropped.
+    const ReceiveArea& Received() const { return *receive_; }
     bool Repeating() const;
 
 protected:
@@ -80,6 +85,8 @@ private:
     QPlainTextEdit* pages_[PageCount] = {};
     QLabel* lblReadData = nullptr;
     QPlainTextEdit* txtReadData = nullptr;
+    QLabel* lblReadDropped = nullptr;
+    std::unique_ptr<ReceiveArea> receive_;
     QPushButton* btnReadData = nullptr;
     QGroupBox* gpbDataType = nullptr;
     QRadioButton* rdoChar = nullptr;

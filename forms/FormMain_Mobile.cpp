@@ -17,6 +17,7 @@
 #include "PrinterListStore.h"
 #include "PrinterListView.h"
 #include "QtServices.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -145,6 +146,8 @@ void T_frmMain_Mobile::FormShow()
         // The data file names are fixed (Environment); the program directory is the
         // one already chosen, else the executable's.
         InitEnvironment(ctx_.env, ctx_.texts, ctx_.env.ProgramDir);
+        // Qt's own texts (standard buttons, the file dialog) follow the program's language.
+        InstallQtTranslations(ctx_.texts.LanguageId);
 
         // The icon file holds the icon in several sizes; each is decoded once, here.
         const QString iconPath = ctx_.env.IconPath();

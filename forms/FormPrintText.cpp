@@ -46,6 +46,7 @@ T_frmPrintText::T_frmPrintText(FormContext& ctx, QWidget* parent) : QDialog(pare
     txtPrintText = Named(new QPlainTextEdit(this), "txtPrintText");
     txtPrintText->setGeometry(12, 34, ClientWidth - 24, 140);
     txtPrintText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TabMovesFocus(txtPrintText);
     btnPrint = Named(new QPushButton(QStringLiteral("打印"), this), "btnPrint");
     btnPrint->setGeometry(ClientWidth - 12 - 2 * 100 - 8, 186, 100, 32);
     btnClose = Named(new QPushButton(QStringLiteral("关闭"), this), "btnClose");

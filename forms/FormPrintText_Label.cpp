@@ -42,6 +42,7 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(FormContext& ctx, QWidget* parent) : QD
     txtPrintText = Named(new QPlainTextEdit(this), "txtPrintText");
     txtPrintText->setGeometry(Margin, 34, ClientWidth - 2 * Margin, 100);
     txtPrintText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TabMovesFocus(txtPrintText);
 
     lblPrintableWidth = Named(new QLabel(QStringLiteral("可打印宽度："), this), "lblPrintableWidth");
     txtPrintableWidth =
@@ -53,6 +54,9 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(FormContext& ctx, QWidget* parent) : QD
         Named(new QLineEdit(QString::number(TestTexts::DefaultLabelSize), this), "txtPrintableHeigh");
     txtPrintableHeigh->setGeometry(0, 170, FieldWidth, RowHeight);
     Label2 = Named(new QLabel(QStringLiteral("(10-210)mm"), this), "Label2");
+    // The captions name their fields, in refusals too.
+    lblPrintableWidth->setBuddy(txtPrintableWidth);
+    lblPrintableHeight->setBuddy(txtPrintableHeigh);
 
     btnPrint = Named(new QPushButton(QStringLiteral("打印"), this), "btnPrint");
     btnPrint->setGeometry(ClientWidth - Margin - 2 * 100 - 8, ClientHeight - Margin - 32, 100, 32);
@@ -130,6 +134,12 @@ void T_frmPrintTextLabel::CheckValue(QLineEdit* field)
 
 void T_frmPrintTextLabel::btnPrintClick()
 {
+    // The sizes meet their rules however the print was asked for (Enter in a field, the
+    // button, its shortcut), not only when a field was left.
+    for (NumericBox* box : {widthBox_, heightBox_}) {
+        if (box != nullptr && !box->CheckValue(true))
+            return;
+    }
     const TestTextResult result = PrintLabelTestText(ctx_.printer, CrLfText(txtPrintText),
                                                      txtPrintableWidth->text(), txtPrintableHeigh->text());
     ReportTestText(ctx_, result, LibraryKind::Tspl, true);

@@ -26,10 +26,22 @@ namespace {
 constexpr int MaxTextCharacters = 2000;
 constexpr int MaxDetailCharacters = 20000;
 
+// A message keeps its line breaks (the reason for a failure comes on its second line);
+// each line is quoted as Excerpt quotes a text.
+constexpr int MaxTextLines = 20;
+
 void prepare(QMessageBox& box, const QString& text)
 {
     box.setTextFormat(Qt::PlainText);
-    box.setText(Excerpt(text, MaxTextCharacters));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > MaxTextLines)
+        lines.resize(MaxTextLines);
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        line = Excerpt(line, MaxTextCharacters);
+    }
+    box.setText(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace

@@ -144,7 +144,7 @@ std::vector<ControlSchema> ControlsFor(const FormSchema& schema, const FormSetti
     return controls;
 }
 
-void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls)
+void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls, QString* failedControl)
 {
     for (const FieldRow& row : schema.layout) {
         if (row.writeOrder == NotWritten || row.coding.kind != CodingKind::Number)
@@ -152,9 +152,14 @@ void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls)
         // A gated field that was not shown is not stored either.
         if (!row.shownWhenTicked.isEmpty() && !controls.Enabled(row.controls.front()))
             continue;
-        if (const ControlSchema* control = schema.Control(row.controls.front()))
+        if (const ControlSchema* control = schema.Control(row.controls.front())) {
+            if (failedControl != nullptr)
+                *failedControl = control->name;
             RequireWithinLimits(controls.Text(control->name), control->rule);
+        }
     }
+    if (failedControl != nullptr)
+        failedControl->clear();
 }
 
 namespace {

@@ -97,8 +97,10 @@ std::vector<ControlSchema> ControlsFor(const FormSchema& schema, const FormSetti
 
 // Refuses values Set must not store, before anything is stored: the first numeric box
 // the layout writes whose number lies outside its limits throws ConversionError
-// (RequireWithinLimits). The forms and the command-line tool both call it.
-void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls);
+// (RequireWithinLimits). The forms and the command-line tool both call it. The name of
+// the refused control goes to failedControl when given, for the form to point at it.
+void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls,
+                       QString* failedControl = nullptr);
 
 // What is wrong with a form schema besides its layout: controls declared twice, layout
 // rows naming controls the form does not declare, declared controls no row shows, gates

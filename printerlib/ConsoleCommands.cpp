@@ -74,19 +74,26 @@ QString SendBytes::ErrorText() const
            (badToken.size() <= Quoted ? badToken : Excerpt(badToken, Quoted));
 }
 
-QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine)
+QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine, QStringView lineBreak)
 {
-    const QString hex = BytesToHex(bytes);
-    const qsizetype lineLength = 3 * static_cast<qsizetype>(std::max(1, bytesPerLine));
-    if (hex.size() <= lineLength)
-        return hex;
-    const QString lineBreak = QStringLiteral("\r\n");
-    QString lines;
-    lines.reserve(hex.size() + (hex.size() / lineLength) * lineBreak.size());
-    for (qsizetype at = 0; at < hex.size(); at += lineLength) {
-        if (at > 0)
-            lines += lineBreak;
-        lines += QStringView(hex).mid(at, lineLength);
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    const qsizetype perLine = std::max(1, bytesPerLine);
+    const qsizetype size = bytes.size();
+    const qsizetype breaks = size > 0 ? (size - 1) / perLine : 0;
+    QString lines(size * 3 + breaks * lineBreak.size(), Qt::Uninitialized);
+    QChar* out = lines.data();
+    qsizetype inLine = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (inLine == perLine) {
+            for (const QChar c : lineBreak)
+                *out++ = c;
+            inLine = 0;
+        }
+        ++inLine;
+        const auto value = static_cast<unsigned char>(bytes[i]);
+        *out++ = QChar(digits[value >> 4]);
+        *out++ = QChar(digits[value & 0x0F]);
+        *out++ = QLatin1Char(' ');
     }
     return lines;
 }
@@ -174,21 +181,22 @@ QByteArray ReadFileBytes(const QString& path, QString* error)
     return bytes;
 }
 
-LoadedPage LoadPageFile(const QString& path, bool hexadecimal)
+LoadedPage LoadPageFile(const QString& path, bool hexadecimal, QStringView lineBreak)
 {
     LoadedPage page;
     const QByteArray bytes = ReadFileBytes(path, &page.error);
     if (!page.Ok())
         return page;
     if (hexadecimal) {
-        page.text = BytesToHexLines(bytes);
+        page.text = BytesToHexLines(bytes, 16, lineBreak);
         return page;
     }
     const QStringList lines = linesOf(decodeTextFile(bytes));
-    const QString lineBreak = QStringLiteral("\r\n");
-    page.text.reserve(bytes.size() + lines.size() * 2);
-    for (const QString& line : lines)
-        page.text += line + lineBreak;
+    page.text.reserve(bytes.size() + lines.size() * lineBreak.size());
+    for (const QString& line : lines) {
+        page.text += line;
+        page.text += lineBreak;
+    }
     return page;
 }
 

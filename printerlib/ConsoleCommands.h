@@ -21,10 +21,12 @@ inline QString BytesToHex(const QByteArray& bytes)
 }
 
 // BytesToHex in lines of bytesPerLine bytes, each line but the last ending in its blank
-// and CR LF. The console shows files and answers this way: a large file shows at once,
-// where one line of millions of characters takes the editor seconds to lay out. Read
-// back, a line break separates like a blank, so the page sends the same bytes.
-QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine = 16);
+// and the line break (CR LF unless given). The console shows files and answers this
+// way: a large file shows at once, where one line of millions of characters takes the
+// editor seconds to lay out. Read back, a line break separates like a blank, so the page
+// sends the same bytes. The text is written once, in one pass: a page shows it with LF
+// breaks as they are given, without replacing them afterwards.
+QString BytesToHexLines(const QByteArray& bytes, int bytesPerLine = 16, QStringView lineBreak = u"\r\n");
 
 // The bytes a hexadecimal page stands for, or the first token that is no byte value.
 struct SendBytes {
@@ -71,7 +73,8 @@ QByteArray ReadFileBytes(const QString& path, QString* error = nullptr);
 // A file as a page: in hexadecimal, BytesToHexLines of its bytes; as text, its lines joined
 // by carriage return and line feed, with one after the last line, read as UTF-8 or
 // UTF-16 when it starts with their byte-order mark and in the ANSI code page otherwise.
-LoadedPage LoadPageFile(const QString& path, bool hexadecimal);
+// A window that shows the page in an editor asks for LF breaks instead.
+LoadedPage LoadPageFile(const QString& path, bool hexadecimal, QStringView lineBreak = u"\r\n");
 
 // The console's traffic. It talks through the ESC library, whatever language the
 // selected printer speaks, and keeps the port open across sends until a read on demand,

@@ -10,7 +10,7 @@ packages=(
   libzint-dev qt6-httpserver-dev qt6-websockets-dev
   libzxing-dev python3
   libgtest-dev googletest
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream
   clang libclang-rt-14-dev llvm

@@ -26,6 +26,9 @@ void GroupBuilder::line(QLabel* label, const QList<QWidget*>& controls, QLabel* 
 {
     const int r = grid_->rowCount();
     grid_->addWidget(label, r, 0);
+    // The caption names its control: a refused value is reported under it.
+    if (!controls.isEmpty())
+        label->setBuddy(controls.front());
     if (controls.size() == 1) {
         controls.front()->setParent(group_);
         grid_->addWidget(controls.front(), r, 1);

@@ -7,9 +7,20 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace ppu {
+namespace {
+
+// Shortcuts that type no character: the key filter must not eat their control codes.
+bool isEditingShortcut(const QKeyEvent* key)
+{
+    return key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) ||
+           key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo);
+}
+
+} // namespace
 
 NumericBox::NumericBox(QLineEdit* box, const NumericRule& rule, MessageBoxService& messages,
                        const TextStore& texts)
@@ -30,17 +41,64 @@ bool NumericBox::CheckImportNumber(QChar typed) const
     return !NumberKeyPasses(typed, rule_.allowMinus);
 }
 
-void NumericBox::CheckValue()
+bool NumericBox::CheckValue(bool takeFocus)
 {
     if (!rule_.clamp)
-        return;
+        return true;
     try {
         const QString checked = CheckValueText(box_->text(), rule_);
         if (checked != box_->text())
             box_->setText(checked);
+        return true;
     } catch (const ConversionError& error) {
-        messages_.Error(texts_.Global(QStringLiteral("_MSG_Title_Error")), error.Describe(texts_));
+        if (takeFocus)
+            Refuse(box_, error.Describe(texts_), messages_, texts_);
+        else
+            messages_.Error(texts_.Global(QStringLiteral("_MSG_Title_Error")),
+                            NamedRefusal(box_, error.Describe(texts_)));
+        return false;
     }
+}
+
+QString NumericBox::CaptionOf(const QWidget* control)
+{
+    if (control == nullptr)
+        return {};
+    for (const QLabel* label : control->window()->findChildren<QLabel*>()) {
+        if (label->buddy() == control) {
+            QString caption = label->text();
+            // "&Width" shows as "Width"; "&&" is a real ampersand.
+            caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            caption.remove(QLatin1Char('&'));
+            caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+            return caption.trimmed();
+        }
+    }
+    return {};
+}
+
+QString NumericBox::NamedRefusal(const QWidget* control, const QString& reason)
+{
+    const QString caption = CaptionOf(control);
+    if (caption.isEmpty())
+        return reason;
+    // Captions end in a colon of their language ("Width:", "宽度："); a full-width one
+    // carries its own space.
+    if (caption.endsWith(u'：'))
+        return caption + reason;
+    if (caption.endsWith(u':'))
+        return caption + QLatin1Char(' ') + reason;
+    return caption + QStringLiteral(": ") + reason;
+}
+
+void NumericBox::Refuse(QWidget* control, const QString& reason, MessageBoxService& messages,
+                        const TextStore& texts)
+{
+    if (control != nullptr)
+        control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+    messages.Error(texts.Global(QStringLiteral("_MSG_Title_Error")), NamedRefusal(control, reason));
 }
 
 bool NumericBox::eventFilter(QObject* watched, QEvent* event)
@@ -49,11 +107,18 @@ bool NumericBox::eventFilter(QObject* watched, QEvent* event)
     // focus on the way, and there is nothing left to check.
     if (watched == box_ && qobject_cast<QLineEdit*>(watched) != nullptr) {
         if (event->type() == QEvent::KeyPress) {
-            // Keys that type nothing (arrows, Home, Delete) are no characters and pass,
-            // and so do Tab and Shift+Tab: they move on to the next control.
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            // Tab and Shift+Tab move on to the next control; Escape closes the window;
+            // the editing shortcuts select, copy and undo. None of them types anything.
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
+                isEditingShortcut(key))
                 return QObject::eventFilter(watched, event);
+            // Enter is a way out of the box as well: the default button acts on its value
+            // next, so the value meets the box's rule first. A box without a number keeps
+            // the key from the button.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                return !CheckValue(true);
+            // Keys that type nothing (arrows, Home, Delete) are no characters and pass.
             const QString text = key->text();
             if (!text.isEmpty() && CheckImportNumber(text.front()))
                 return true;

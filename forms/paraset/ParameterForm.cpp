@@ -220,7 +220,7 @@ void ParameterForm::FormShow()
         // What the port said helps only when the library failed, not when the data did.
         const QString details =
             read.code != 0 ? ctx_.printer.LastErrorDescription(schema_.library) : QString();
-        ctx_.messages.Error(Global("_MSG_Title_Error"), readFailure_, details);
+        ctx_.ShowError(readFailure_, details);
     }
     SplitSetting();
     // The form opens on its first setting, not on Set: a stray Enter or Space must not
@@ -272,8 +272,15 @@ void ParameterForm::btnSetClick()
     }
     if (!BeforeReplace())
         return;
+    QString refused;
     try {
-        CheckNumberLimits(schema_, controls_);
+        CheckNumberLimits(schema_, controls_, &refused);
+    } catch (const ConversionError& error) {
+        // The box the value came from is named and takes the focus, for the user to mend it.
+        NumericBox::Refuse(controls_.Widget(refused), error.Describe(ctx_.texts), ctx_.messages, ctx_.texts);
+        return;
+    }
+    try {
         ReplacePrintSetting();
     } catch (const ConversionError& error) {
         ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));
@@ -282,9 +289,8 @@ void ParameterForm::btnSetClick()
     const BlockExchangeResult written = WriteParameterBlock(ctx_.printer, schema_.library, block_);
     if (written.reason == u"_Err_OpenPort") {
         // The code comes first here: "-6:" and the message.
-        ctx_.messages.Error(Global("_MSG_Title_Error"),
-                            QString::number(written.code) + QLatin1Char(':') + Global("_Err_OpenPort"),
-                            ctx_.printer.LastErrorDescription(schema_.library));
+        ctx_.ShowError(QString::number(written.code) + QLatin1Char(':') + Global("_Err_OpenPort"),
+                       ctx_.printer.LastErrorDescription(schema_.library));
     }
     if (written.Ok())
         ctx_.messages.Information(Global("_MSG_Title_Message"), Global("_ParaSet_OK"));

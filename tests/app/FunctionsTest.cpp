@@ -84,6 +84,26 @@ TEST(Excerpt, QuotesAShortPieceThatNeitherBreaksNorGarblesAMessage)
         EXPECT_EQ(Excerpt(cases[row].text, cases[row].max), cases[row].excerpt) << "row " << row;
 }
 
+TEST(LineBreaks, CrLfAndLfTurnIntoEachOtherAndNothingElseChanges)
+{
+    const struct {
+        const char* crlf;
+        const char* lf;
+    } pairs[] = {
+        {"", ""},
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"\r\n\r\n", "\n\n"},
+        {"no break", "no break"},
+    };
+    for (const auto& p : pairs) {
+        EXPECT_EQ(CrLfToLf(QString::fromLatin1(p.crlf)), QString::fromLatin1(p.lf)) << p.crlf;
+        EXPECT_EQ(LfToCrLf(QString::fromLatin1(p.lf)), QString::fromLatin1(p.crlf)) << p.lf;
+    }
+    // A CR without its LF is a character of the text, not a break: it stays.
+    EXPECT_EQ(CrLfToLf(u"a\rb\r\r\nc\r"), u"a\rb\r\nc\r");
+    EXPECT_EQ(LfToCrLf(u"a\r\nb"), u"a\r\r\nb");
+}
+
 TEST(HexDisplay, TwoUpperCaseDigitsAndABlankPerByte)
 {
     EXPECT_EQ(HexDisplay(QByteArray("\x1d\x67\x32\x00\xab", 5)), "1D 67 32 00 AB ");

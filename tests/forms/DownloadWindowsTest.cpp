@@ -111,7 +111,7 @@ TEST_F(FontWindowTest, EachFailureShowsItsMessageAndLeavesThePortAsTheUserCanGoO
     } cases[] = {
         {Missing, Error(ProgramDir() + QStringLiteral("x.absent") + Global("_Err_FileNotExist")), false},
         {Empty, Error(Text("_Err_FileEmpty").arg(ProgramDir() + QStringLiteral("font.bin"))), false},
-        {OpenFails, Error(Global("_Err_OpenPort")), false},
+        {OpenFails, Error(Global("_Err_OpenPort") + u'\n' + esc.lastError), false}, // with the port's reason
         {NoOk, Error(Text("FormDownloadFont_ErrIO")), false},
         {RejectedPacket, Error(Text("FormDownloadFont_ErrIO")), true},
         {WrongSum, Error(Global("_Err_CheckSum")), true},
@@ -397,7 +397,7 @@ TEST_F(ImagesWindowTest, StopEmptyListFailedDefineAndClosingEachEndAsTheUserExpe
     esc.Script(QStringLiteral("PrtDefineNVImageCompatibleW"), {40});
     esc.Clear();
     StartDownload();
-    EXPECT_EQ(OnlyBox(), Error(Global("_Err_WriteData")));
+    EXPECT_EQ(OnlyBox(), Error(Global("_Err_WriteData") + u'\n' + esc.lastError));
     EXPECT_FALSE(window.Progress().Running());
     EXPECT_EQ(esc.Count(QStringLiteral("PrtPortClose")), 0);
     EXPECT_EQ(Button(&window, "btnDownload")->text(), Text("FormDownloadImages_btnDownload1"));
@@ -539,7 +539,7 @@ TEST_F(TemplatesWindowTest, NoSelectionAShortSpaceAnswerAndAClosedPortAreReporte
     AnswerRefresh("A.BAS\r");
     Button(&window, "btnRefresh")->click();
     ASSERT_GE(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.boxes[0].text, Global("_Err_OpenPort") + QStringLiteral(":12"));
+    EXPECT_EQ(messages.boxes[0].text, Global("_Err_OpenPort") + QStringLiteral(":12\n") + tspl.lastError);
 }
 
 TEST_F(TemplatesWindowTest, TheDownloadDialogSendsToTheChosenMemoryWithItsButtonsHeldMeanwhile)

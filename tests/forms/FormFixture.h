@@ -74,6 +74,9 @@ inline QByteArray ReadFile(const QString& path)
 // A program folder with the test catalogue and language, a context over three
 // scripted libraries, recording message boxes, pauses and launches, and the main
 // window on the offscreen platform.
+// What a scripted library says about a failure: error boxes show it on their second line.
+inline const QString FakeReason = QStringLiteral("fake library failure");
+
 class FormFixture : public ::testing::Test, public WindowContext<FakeLibraries> {
 protected:
     FormFixture()

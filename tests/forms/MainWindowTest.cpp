@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
     esc.Script(QStringLiteral("PrtPortOpenW"), {-3});
     Button("btnConnectTest")->click();
     EXPECT_EQ(messages.Last().kind, Kind::Error);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-3"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-3\n") + FakeReason);
     EXPECT_EQ(printer.ActivePrinter.LastResult, -3);
     EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
 }
@@ -310,7 +310,7 @@ TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)
     ClickRow(0);
     tspl.Script(QStringLiteral("PrtPortOpenW"), {-1});
     Button("btnPrintConfigInfo")->click();
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-1"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-1\n") + FakeReason);
     EXPECT_EQ(tspl.Count(QStringLiteral("PrtWriteData")), 0);
 }
 
@@ -454,7 +454,7 @@ TEST_F(MainWindowTest, FirmwareUpdateNeedsTheToolAndAConfirmationBeforeTheReques
         EXPECT_EQ(launcher.starts.size(), started);
         EXPECT_EQ(messages.Last().kind, Kind::Error);
     }
-    EXPECT_TRUE(messages.Last().text.endsWith(QStringLiteral(":-2"))) << messages.Last().text.toStdString();
+    EXPECT_TRUE(messages.Last().text.section(u'\n', 0, 0).endsWith(QStringLiteral(":-2"))) << messages.Last().text.toStdString();
 }
 
 // --- add and modify through the editor ------------------------------------------

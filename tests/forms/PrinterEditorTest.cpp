@@ -255,7 +255,7 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
     esc.Clear();
     esc.Script(QStringLiteral("PrtPortOpenW"), {-4});
     test->click();
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-4"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-4\n") + FakeReason);
     EXPECT_EQ(esc.Functions().last(), QStringLiteral("PrtPortClose"));
 
     // A printer that cannot be made: reported, the port untouched.
@@ -264,7 +264,7 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
     esc.Script(QStringLiteral("PrtPrinterCreatorW"), {-9});
     test->click();
     EXPECT_EQ(esc.calls[0].text, QStringLiteral("M-FULL"));
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-9"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-9\n") + FakeReason);
     EXPECT_EQ(esc.Functions(), QStringList{QStringLiteral("PrtPrinterCreatorW")});
     // The printer's last result stays the one of the last open.
     EXPECT_EQ(printer.ActivePrinter.LastResult, -4);

@@ -26,7 +26,8 @@ const QByteArray ToolTexts = "_Print=Print\n_Set=Set\n_ParaSet_OK=Settings writt
                              "_TextEncoding_Unknown=Sent in %1 (locale %2; %3=%4 unknown)\n"
                              "FormCommandTest_btnSend1=Send\nFormCommandTest_btnSend2=Stop\n"
                              "FormCommandTest_lblRecycleTimes=\" times\"\nFormCommandTest_lblSendTip=Sent\n"
-                             "FormPrintTextLabel_lblPrintableWidth=Width:\n";
+                             "FormPrintTextLabel_lblPrintableWidth=Width:\n"
+                             "FormCommandTest_lblReadDropped=(older data dropped)\n";
 
 class TestToolDialogs : public FormFixture {
 protected:
@@ -112,10 +113,10 @@ TEST_F(TestToolDialogs, PlainTestTextReportsWhyNothingWasPrinted)
         const char* box; // empty: printed, no box
     } cases[] = {
         /* 0 */ {u"Caf\u00e9", 0, 0, ""},
-        /* 1 */ {u"Hi", 9, 0, "Open port failed"}, // the text alone, without the code
+        /* 1 */ {u"Hi", 9, 0, "Open port failed\nfake library failure"}, // the text, the reason, no code
         /* 2 */ {u"  \n ", 0, 0, "Type a text"},
         /* 3 */ {u"A\u4e2d", 0, 0, "\u4e2d (U+4E2D) is not in windows-1252"},
-        /* 4 */ {u"Hi", 0, -2, "Write failed"},
+        /* 4 */ {u"Hi", 0, -2, "Write failed\nfake library failure"},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -141,6 +142,39 @@ TEST_F(TestToolDialogs, PlainTestTextReportsWhyNothingWasPrinted)
     }
 }
 
+TEST_F(TestToolDialogs, TabLeavesTheTestTextAndCtrlTabTypesATab)
+{
+    const auto check = [this](QDialog& dialog, FakePrinterLibrary& library, const QByteArray& job) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        auto* text = In<QPlainTextEdit>(&dialog, "txtPrintText");
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("A"));
+        QTest::keyClick(text, Qt::Key_Tab);
+        EXPECT_FALSE(text->hasFocus());
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_FALSE(text->hasFocus());
+        EXPECT_EQ(text->toPlainText(), u"A");
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(text, QStringLiteral("B"));
+        EXPECT_TRUE(text->hasFocus());
+        EXPECT_EQ(text->toPlainText(), u"A\tB");
+        library.Clear();
+        Click(&dialog, "btnPrint");
+        EXPECT_TRUE(library.Writes().contains(job)) << library.Writes().join('|').toStdString();
+        EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
+    };
+    StartOn(0);
+    T_frmPrintText plain(ctx, window.get());
+    check(plain, esc, "A\tB\n");
+    plain.reject();
+    ClickRow(1); // the TSPL printer
+    T_frmPrintTextLabel label(ctx, window.get());
+    check(label, tspl, "TEXT 10,10,\"3\",0,1,1,\"A\tB\"\r\n");
+}
+
 TEST_F(TestToolDialogs, LabelTestTextSendsEachLineAsATextCommand)
 {
     StartOn(1);
@@ -160,7 +194,7 @@ TEST_F(TestToolDialogs, LabelTestTextSendsEachLineAsATextCommand)
     tspl.Script(QStringLiteral("PrtPortOpenW"), {4});
     Click(&dialog, "btnPrint");
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:4"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:4\n") + FakeReason);
 }
 
 TEST_F(TestToolDialogs, LabelSizeFieldsTakeDigitsAndKeepToThePaper)
@@ -191,12 +225,69 @@ TEST_F(TestToolDialogs, LabelSizeFieldsTakeDigitsAndKeepToThePaper)
     }
     EXPECT_TRUE(messages.boxes.isEmpty());
 
-    // A field left empty is reported and keeps its text.
+    // A field left empty is reported under its caption and keeps its text.
     width->clear();
     dialog.CheckValue(width);
     ASSERT_EQ(messages.boxes.size(), 1);
     EXPECT_EQ(messages.Last().kind, Kind::Error);
+    EXPECT_TRUE(messages.Last().text.startsWith(u"Width: ")) << messages.Last().text.toStdString();
     EXPECT_EQ(width->text(), QString());
+}
+
+TEST_F(TestToolDialogs, EnterInASizeFieldPrintsTheSizeTheFieldAllows)
+{
+    StartOn(1);
+    T_frmPrintTextLabel dialog(ctx, window.get());
+    dialog.PaperWidth = QStringLiteral("80");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    In<QPlainTextEdit>(&dialog, "txtPrintText")->setPlainText(QStringLiteral("AB"));
+    auto* width = In<QLineEdit>(&dialog, "txtPrintableWidth");
+    auto* height = In<QLineEdit>(&dialog, "txtPrintableHeigh");
+    // Enter in a field goes to the default button, Print, without leaving the field.
+    const struct {
+        QLineEdit* field;
+        const char* typed;
+        const char* sizeLine;
+    } rows[] = {
+        /* 0 */ {width, "150", "SIZE 80 mm,30 mm\r\n"},
+        /* 1 */ {width, "10150", "SIZE 80 mm,30 mm\r\n"},
+        /* 2 */ {width, "5", "SIZE 10 mm,30 mm\r\n"},
+        /* 3 */ {height, "300", "SIZE 30 mm,210 mm\r\n"},
+        /* 4 */ {height, "0", "SIZE 30 mm,10 mm\r\n"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        width->setText(QStringLiteral("30"));
+        height->setText(QStringLiteral("30"));
+        row.field->setFocus();
+        row.field->clear();
+        QTest::keyClicks(row.field, QString::fromLatin1(row.typed));
+        tspl.Clear();
+        QTest::keyClick(row.field, Qt::Key_Return);
+        ASSERT_GE(tspl.Writes().size(), 2) << "row " << i;
+        EXPECT_EQ(tspl.Writes()[1], QByteArray(row.sizeLine)) << "row " << i;
+        EXPECT_TRUE(row.field->hasFocus()) << "row " << i;
+    }
+    EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
+
+    // A field without a number prints nothing: the box names it and it takes the focus.
+    width->clear();
+    height->setFocus();
+    tspl.Clear();
+    Click(&dialog, "btnPrint");
+    EXPECT_TRUE(tspl.Writes().isEmpty());
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_TRUE(messages.Last().text.startsWith(u"Width: ")) << messages.Last().text.toStdString();
+    EXPECT_TRUE(width->hasFocus());
+
+    // The editing keys keep their meaning in the fields: Ctrl+A selects, Escape closes.
+    width->setText(QStringLiteral("45"));
+    QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(width->selectedText(), u"45");
+    QTest::keyClick(width, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(tspl.Writes().isEmpty());
 }
 
 // --- the command console --------------------------------------------------------------
@@ -236,7 +327,7 @@ TEST_F(CommandConsoleDialog, ShowingMakesAFreshEscPrinterForTheSelectedModel)
     console = std::make_unique<T_frmCommandTest>(ctx, window.get());
     console->show();
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-1"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-1\n") + FakeReason);
 }
 
 TEST_F(CommandConsoleDialog, HexadecimalPagesSendTheirBytes)
@@ -339,6 +430,53 @@ TEST_F(CommandConsoleDialog, SendAndReadShowsTheAnswerOrSaysNothingCame)
     EXPECT_EQ(messages.Last().kind, Kind::Error);
 }
 
+TEST_F(CommandConsoleDialog, TheReceiveBoxKeepsTheNewestMebibyteAndSaysWhenOlderAnswersWentAway)
+{
+    Open();
+    Check("chkSendAndRead");
+    In<QLineEdit>(console.get(), "txtReadLen")->setText(QStringLiteral("3000000"));
+    SetPage(QStringLiteral("1B 40"));
+    auto* box = In<QPlainTextEdit>(console.get(), "txtReadData");
+    auto* notice = In<QLabel>(console.get(), "lblReadDropped");
+    const auto answer = [](int size, int seed) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 31 + seed) & 0xFF);
+        return bytes;
+    };
+    const QByteArray first = answer(600000, 1), second = answer(600005, 2), huge = answer(3000000, 3);
+    const auto hex = [](const QByteArray& bytes) { return BytesToHexLines(bytes, 16, u"\n"); };
+
+    esc.Answer(first);
+    Send();
+    EXPECT_EQ(console->Received().ShownBytes(), first.size());
+    EXPECT_FALSE(notice->isVisibleTo(console.get()));
+
+    // The second answer pushes whole lines of the first out at the top.
+    esc.Answer(second);
+    Send();
+    const qsizetype shown = console->Received().ShownBytes();
+    EXPECT_LE(shown, ReceiveArea::KeptBytes);
+    EXPECT_GT(shown, ReceiveArea::KeptBytes - 16);
+    const qsizetype keptOfFirst = shown - second.size();
+    EXPECT_EQ(keptOfFirst % 16, 0); // lines of the first answer went whole
+    EXPECT_EQ(box->toPlainText(), hex(first.right(keptOfFirst)) + u'\n' + hex(second));
+    EXPECT_TRUE(notice->isVisibleTo(console.get()));
+    EXPECT_EQ(notice->text(), u"(older data dropped)");
+
+    // An answer larger than the box shows its newest bytes alone.
+    esc.Answer(huge);
+    Send();
+    EXPECT_EQ(console->Received().ShownBytes(), ReceiveArea::KeptBytes);
+    EXPECT_EQ(box->toPlainText(), hex(huge.right(ReceiveArea::KeptBytes)));
+    EXPECT_TRUE(messages.boxes.isEmpty());
+
+    Click(console.get(), "btnClearCurTab");
+    EXPECT_TRUE(box->toPlainText().isEmpty());
+    EXPECT_EQ(console->Received().ShownBytes(), 0);
+    EXPECT_FALSE(notice->isVisibleTo(console.get()));
+}
+
 TEST_F(CommandConsoleDialog, AnOpenFailureSendsNothing)
 {
     Open();
@@ -347,7 +485,7 @@ TEST_F(CommandConsoleDialog, AnOpenFailureSendsNothing)
     Send();
     EXPECT_TRUE(esc.Writes().isEmpty());
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:3"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:3\n") + FakeReason);
     EXPECT_FALSE(console->Console.PortOpen);
     EXPECT_EQ(printer.ActivePrinter.LastResult, 3);
 }
@@ -569,10 +707,10 @@ TEST_F(TestToolDialogs, CodePageDialogSaysWhichCodePageTextIsSentInAndReportsFai
     T_frmSetCodepage dialog(ctx, window.get());
     dialog.show();
     ASSERT_EQ(messages.boxes.size(), 1);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:2"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:2\n") + FakeReason);
     Click(&dialog, "btnSet");
     ASSERT_EQ(messages.boxes.size(), 2);
-    EXPECT_EQ(messages.Last().text, QStringLiteral("Write failed"));
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Write failed\n") + FakeReason);
     EXPECT_EQ(printer.ActivePrinter.LastResult, -5);
 }
 

@@ -1,6 +1,15 @@
+#include "ByteText.h"
 #include "ConversionError.h"
+#include "QtServices.h"
+#include "QtTranslations.h"
 #include "TempProgramDir.h"
 #include "WindowContext.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +40,88 @@ TEST_F(FormContextTest, ALibraryErrorNamesTheCodeAndCarriesTheDescriptionOfTheLi
     ctx.ShowLibraryError("_Err_WriteData", 20, LibraryKind::Esc);
     ASSERT_EQ(messages.boxes.size(), 2);
     EXPECT_EQ(messages.boxes[0].title, "Error");
-    EXPECT_EQ(messages.boxes[0].text, "Open port failed:12");
-    EXPECT_EQ(messages.boxes[0].details, tspl.lastError);
-    EXPECT_EQ(messages.boxes[1].text, "Write failed:20");
-    EXPECT_EQ(messages.boxes[1].details, esc.lastError);
+    // The reason is on the message's second line, not behind its details.
+    EXPECT_EQ(messages.boxes[0].text, "Open port failed:12\ntspl: 127.0.0.1:9100 refused the connection");
+    EXPECT_EQ(messages.boxes[0].details, "");
+    EXPECT_EQ(messages.boxes[1].text, "Write failed:20\nesc: /dev/ttyUSB7: no such device");
+    EXPECT_EQ(messages.boxes[1].details, "");
+}
+
+TEST_F(FormContextTest, OnlyWhatTheReasonDoesNotSayStaysInTheDetails)
+{
+    const QString advice = QStringLiteral("/dev/ttyUSB0: permission denied\n"
+                                          "It belongs to the group dialout: sudo adduser USER dialout");
+    const QString longLine(300, u'x');
+    const struct {
+        QString description;
+        QString text;
+        QString details;
+    } cases[] = {
+        /* 0 */ {QString(), QStringLiteral("Failed"), QString()},
+        /* 1 */
+        {QStringLiteral("  closed by the printer \n"), QStringLiteral("Failed\nclosed by the printer"),
+         QString()},
+        /* 2 */ {advice, QStringLiteral("Failed\n/dev/ttyUSB0: permission denied"), advice},
+        /* 3 */ {longLine, QStringLiteral("Failed\n") + Excerpt(longLine, 200), longLine},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ReasonedMessage message = WithReason(QStringLiteral("Failed"), cases[i].description);
+        EXPECT_EQ(message.text, cases[i].text) << "row " << i;
+        EXPECT_EQ(message.details, cases[i].details) << "row " << i;
+    }
+}
+
+// The running program's box keeps the message's lines: the reason stays on a line of its own.
+TEST(QtMessageBoxServiceTest, AMessageKeepsItsLineBreaks)
+{
+    QtMessageBoxService boxes;
+    QString shown;
+    // The box runs its own event loop: it is read and closed from there.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                shown = box->text();
+                box->accept();
+            }
+        }
+    });
+    boxes.Error(QStringLiteral("Error"), QStringLiteral("Open port failed:12\r\n127.0.0.1:9 refused\x01"));
+    EXPECT_EQ(shown, QStringLiteral("Open port failed:12\n127.0.0.1:9 refused\uFFFD"));
+}
+
+// Qt's own texts (standard buttons, the file dialog) come in the language of the program's
+// texts, from the system's Qt translations the set-up installs.
+TEST(QtTranslations, QtsOwnTextsFollowTheProgramsLanguage)
+{
+    const struct {
+        const char* languageId;
+        const char* locale;
+        const char16_t* cancel;
+        const char16_t* lookIn;
+        const char16_t* showDetails;
+    } languages[] = {
+        {"2052", "zh_CN", u"取消", u"查找范围：", u"显示详情..."},
+        {"1033", "en", u"Cancel", u"Look in:", u"Show Details..."},
+        {"1028", "zh_TW", u"取消", u"尋找於：", u"顯示詳情..."},
+        {"1041", "ja", u"キャンセル", u"アドレス:", u"詳細を表示..."},
+    };
+    for (const auto& language : languages) {
+        const QString id = QString::fromLatin1(language.languageId);
+        EXPECT_EQ(QtLocaleOfLanguage(id), QString::fromLatin1(language.locale));
+        ASSERT_TRUE(InstallQtTranslations(id)) << "no Qt translation for " << language.locale;
+        EXPECT_EQ(QLocale().language(), QLocale(QString::fromLatin1(language.locale)).language());
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                  QString::fromUtf16(language.cancel))
+            << language.locale;
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf16(language.lookIn))
+            << language.locale;
+        EXPECT_EQ(QCoreApplication::translate("QMessageBox", "Show Details..."),
+                  QString::fromUtf16(language.showDetails))
+            << language.locale;
+    }
+    // The interface stays English for a language the program has no Qt translation for.
+    ASSERT_TRUE(InstallQtTranslations(QStringLiteral("1042")));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel");
 }
 
 TEST_F(FormContextTest, AConversionErrorIsDescribedInTheUsersLanguage)

@@ -299,13 +299,14 @@ protected:
             problems << QStringLiteral("no window came up");
     }
 
-    // The texts of the boxes shown, as the cell compares them.
+    // The texts of the boxes shown, as the cell compares them: each message without the
+    // reason the port gave on its second line, which names addresses and system wording.
     Boxes Shown() const
     {
         Boxes shown;
         for (const auto& box : messages.boxes) {
             const char* kind = box.kind == Kind::Error ? "E:" : box.kind == Kind::Information ? "I:" : "C:";
-            shown << QLatin1String(kind) + box.text;
+            shown << QLatin1String(kind) + box.text.section(QLatin1Char('\n'), 0, 0);
         }
         return shown;
     }

@@ -5,7 +5,9 @@
 #include "ParameterFamilies.h"
 #include "ParasetFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QtTest/QTest>
 
 namespace ppu::test {
 namespace {
@@ -57,6 +59,73 @@ TEST_P(FormBinding, InputControlsAreTheSchemasControlsAndEveryCaptionKeyIsDelive
                 << caption.widget->objectName().toStdString();
         }
     }
+}
+
+// Every way out of a numeric box meets its rule: Enter clamps as leaving does (and writes
+// nothing: Set is no default button), a value that never met it is refused at Set with
+// the box in the focus, and the editing keys keep their meaning.
+TEST_P(FormBinding, NumericBoxesKeepTheirRuleOnEveryWayOut)
+{
+    const FormSchema& schema = *GetParam();
+    Open(schema, SealedBlock(QByteArray(1, '\x78')));
+    QApplication::setActiveWindow(form.get());
+    QLineEdit* box = nullptr;
+    NumericRule rule;
+    for (const FieldRow& row : schema.layout) {
+        const ControlSchema* control = schema.Control(row.controls.front());
+        if (row.coding.kind == CodingKind::Number && row.writeOrder != NotWritten && control->rule.clamp &&
+            form->Control<QWidget>(control->name)->isEnabled()) {
+            box = form->Control<QLineEdit>(control->name);
+            rule = control->rule;
+            break;
+        }
+    }
+    ASSERT_NE(box, nullptr) << "the form shows no numeric box with limits";
+    const QString over = QString::number(rule.upper + 1);
+    const QString upper = QString::number(rule.upper);
+    FakePrinterLibrary& library = LibraryOf(schema);
+    library.Clear();
+    messages.Clear();
+
+    box->setFocus(Qt::TabFocusReason);
+    box->clear();
+    QTest::keyClicks(box, over);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), upper);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(library.Writes().isEmpty());
+    EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
+
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), upper);
+
+    // Typed elsewhere (the box never left): Set refuses it and hands the box the focus. An
+    // address the form checks first is made whole.
+    for (const char* part : {"txtIP1", "txtIP2", "txtIP3", "txtIP4"}) {
+        if (schema.Control(QString::fromLatin1(part)) != nullptr)
+            Box(part)->setText(QStringLiteral("1"));
+    }
+    Child<QPushButton>("btnClose")->setFocus(Qt::TabFocusReason);
+    box->setText(over);
+    form->btnSetClick();
+    EXPECT_TRUE(library.Writes().isEmpty());
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_TRUE(messages.Last().text.endsWith(
+        QStringLiteral("Out of range: %1 (%2-%3)").arg(over).arg(rule.lower).arg(rule.upper)))
+        << messages.Last().text.toStdString();
+    // The test language names the Plover captions by their keys: the refusal names the box.
+    if (schema.family == u"Plover") {
+        EXPECT_EQ(messages.Last().text,
+                  QStringLiteral("FormParaSet_Plover_lblStandBy: Out of range: 65536 (0-65535)"));
+    }
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->selectedText(), over);
+    EXPECT_TRUE(form->isVisible());
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_TRUE(library.Writes().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, FormBinding, ::testing::ValuesIn(AllFormSchemas()),

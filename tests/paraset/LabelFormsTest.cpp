@@ -183,7 +183,8 @@ TEST_F(LabelForms, AFormThatCouldNotReachThePrinterReadsNothingAndSetWritesNothi
 
         ASSERT_EQ(messages.boxes.size(), 1);
         EXPECT_EQ(messages.Last().kind, Kind::Error);
-        EXPECT_EQ(messages.Last().text, QString::fromUtf16(row.message));
+        // The library's reason follows on the second line.
+        EXPECT_EQ(messages.Last().text, QString::fromUtf16(row.message) + u'\n' + library.lastError);
         EXPECT_EQ(printer.ActivePrinter.LastResult, row.results.back());
         EXPECT_TRUE(library.Writes().isEmpty());
         EXPECT_EQ(library.Count(QStringLiteral("PrtReadData")), 0);
@@ -242,7 +243,9 @@ TEST_F(LabelForms, EgretNumericBoxesTakeAMinusAndKeepTheirLimits)
     EXPECT_TRUE(tspl.calls.empty());
     ASSERT_EQ(messages.boxes.size(), 1);
     EXPECT_EQ(messages.Last().kind, Kind::Error);
-    EXPECT_EQ(messages.Last().text, u"Out of range: 70000 (0-65535)");
+    // The refusal names the box by its caption (here its language key) and hands it the focus.
+    EXPECT_EQ(messages.Last().text, u"FormParaSet_Plover_lblPowerDown: Out of range: 70000 (0-65535)");
+    EXPECT_TRUE(Box("txtPowerDown")->hasFocus());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Block(), held);
 }

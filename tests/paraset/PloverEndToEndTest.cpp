@@ -129,7 +129,8 @@ TEST_P(UnreadableSettings, AreReportedAndSetSendsNothing)
              [&](QWidget& form) {
                  ASSERT_EQ(messages.boxes.size(), 1);
                  EXPECT_EQ(messages.Last().kind, Kind::Error);
-                 EXPECT_EQ(messages.Last().text, Global(message));
+                 // What the port said, when it said anything, follows on the second line.
+                 EXPECT_EQ(messages.Last().text.section(QLatin1Char('\n'), 0, 0), Global(message));
                  EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtBTName"))->text(), u"");
                  form.findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
              });

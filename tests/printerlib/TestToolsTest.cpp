@@ -205,6 +205,7 @@ TEST(ConsoleFiles, LoadedAsHexOrAsLinesOfText)
         QByteArray content;
         bool hex;
         const char16_t* page;
+        bool lf = false; // as the console's editor shows the page
     } cases[] = {
         /* 0 */ {Bytes({0x1B, 0x40, 0x0D, 0xFF}), true, u"1B 40 0D FF "},
         /* 1 */ {"a\r\nb\nc\rd", false, u"a\r\nb\r\nc\r\nd\r\n"},
@@ -216,11 +217,18 @@ TEST(ConsoleFiles, LoadedAsHexOrAsLinesOfText)
         /* 7 */ {"\xFE\xFF\x4E\x2D", false, u"中\r\n"},                   // UTF-16 big-endian
         /* 8 */ {Bytes({0xEF, 0xBB, 0xBF, 0x41}), true, u"EF BB BF 41 "}, // hexadecimal shows the mark too
         /* 9 */ {QByteArray(17, 'A'), true, u"41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 \r\n41 "},
+        /* 10 */ {QByteArray(16, 'B'), true, u"42 42 42 42 42 42 42 42 42 42 42 42 42 42 42 42 ", true},
+        /* 11 */
+        {QByteArray(33, 'A'), true,
+         u"41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 \n41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
+         u"\n41 ",
+         true},
+        /* 12 */ {"a\r\nb", false, u"a\nb\n", true},
     };
     int row = 0;
     for (const auto& c : cases) {
         const QString path = dir.WriteFile(QStringLiteral("page%1.bin").arg(row), c.content);
-        const LoadedPage page = LoadPageFile(path, c.hex);
+        const LoadedPage page = c.lf ? LoadPageFile(path, c.hex, u"\n") : LoadPageFile(path, c.hex);
         EXPECT_TRUE(page.Ok()) << "row " << row;
         EXPECT_EQ(page.text, QString::fromUtf16(c.page)) << "row " << row;
         ++row;
