@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ppu {
 
@@ -119,7 +120,11 @@ private:
     TsplMemory memory_;
     QStringList paths_;
     int index_ = 0;
-    std::unique_ptr<QFile> file_;
+    // Every file opened by Open, in order; a pipe gives its bytes only once, so what
+    // was checked is what is sent.
+    std::vector<std::unique_ptr<QIODevice>> opened_;
+    std::vector<qint64> sizes_;
+    std::unique_ptr<QIODevice> file_;
     qint64 fileLeft_ = 0;
     qint64 totalBytes_ = 0;
     qint64 bytesSent_ = 0;
