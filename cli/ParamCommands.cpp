@@ -378,28 +378,34 @@ std::vector<Command> ParamCommands()
          "change settings",
          "Reads the block, changes the named settings with the form's codings and checks (a value the form "
          "does not offer is refused and nothing is written), writes the block, reads it back and verifies "
-         "it.",
+         "it. A text must come back from its field as typed: at most as many characters as the field shows, "
+         "each from '!' to U+00FF. A setting the form shows but never writes is refused by name, and so is "
+         "a block the form cannot store (an address part that is no number from 0 to 255).",
          true,
          set},
         {{param, QStringLiteral("backup")},
          "FILE",
          "save the block and a readable description",
          "Writes the 256 bytes of the block to FILE and a JSON description (printer, model, family, date, "
-         "settings) to FILE.json.",
+         "settings, the block in hexadecimal) to FILE.json. Only regular files are written, never a device "
+         "node or a pipe; the old FILE goes first, then the new FILE.json and FILE come in place, so no "
+         "block ever stands beside another block's description.",
          true,
          backup},
         {{param, QStringLiteral("restore")},
          "FILE",
          "write a backup's settings back",
          "Writes the settings of a backup made with 'param backup' into the printer; refuses a file whose "
-         "marker, checksum or form family does not fit the printer. Bytes the form does not edit stay as the "
+         "marker, checksum or form family does not fit the printer, a FILE that is not the block FILE.json "
+         "holds, and a value no list of the form offers. Bytes the form does not edit stay as the "
          "printer holds them. The result is read back and verified.",
          true,
          restore},
         {{param, QStringLiteral("diff")},
          "FILE",
          "compare the printer with a backup",
-         "Lists the settings in which the printer differs from a backup, by control name.",
+         "Lists the settings in which the printer differs from a backup, by control name. A setting the form "
+         "hides in either block is compared by its bytes.",
          true,
          diff},
     };

@@ -124,8 +124,10 @@ int main(int argc, char* argv[])
     const QStringList valued{"--printer", "--port", "--list", "--lang"};
     while (!arguments.isEmpty() && arguments.front().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
-        if (option == u"--json")
+        if (option == u"--json") {
+            options.json = true;
             continue;
+        }
         if (option == u"--help") {
             printOverview();
             return Success;

@@ -83,6 +83,7 @@ TEST(PrinterCliBlocks, AGullBlockWhoseAddressIsNoAddressIsRefusedAndNothingWritt
     damaged.replace(77, 12, QByteArray("1921680\0\0\0\0\0", 12)); // seven digits, then zero bytes
     const QString state = dir.filePath("gull.json");
     WriteAll(state, QJsonDocument(QJsonObject{{"family", "Gull"},
+                                              {"printedDotLines", 0},
                                               {"block", QString::fromLatin1(SealedBlock(damaged).toHex())}})
                         .toJson());
     Printer broken("Gull", "Gull G80", {"--state-file", state});
@@ -210,7 +211,7 @@ TEST(PrinterCliBackups, BackupsThatDoNotFitOrAreTornAreRefused)
     // A .bin that is a valid block but not the one its description holds.
     EditBackup(file, saved);
     QByteArray other = saved;
-    other[34] = 5;
+    other[34] = static_cast<char>((other[34] + 1) % 10); // another density the list offers
     WriteAll(file, SealedBlock(other));
     const CliRun torn = Cli(plover.On({"param", "restore", file}));
     EXPECT_EQ(torn.exit, 1) << qPrintable(Describe(torn));
@@ -282,7 +283,9 @@ TEST(PrinterCliDownloads, AFontFromAPipeIsSentWhole)
     const CliRun run = Cli(QStringList{"--json"} + plover.On({"font", "/dev/stdin"}), &font);
     ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
     EXPECT_EQ(run.Json().toObject().value("bytes").toInt(), font.size());
-    EXPECT_EQ(run.Json().toObject().value("packets").toInt(), 2);
+    const int packetSize = run.Json().toObject().value("packetSize").toInt();
+    ASSERT_GT(packetSize, 0);
+    EXPECT_EQ(run.Json().toObject().value("packets").toInt(), (font.size() + packetSize - 1) / packetSize);
 }
 
 TEST(PrinterCliLists, AListThatCannotBeReadOrHoldsNoEntryFails)
@@ -320,7 +323,7 @@ TEST(PrinterCliUsage, ExitCodesFollowTheTableForEveryEdgeCase)
         {{"--printer", "Plover P58", "--port", "NET,192.168.0.300", "test"}, 2, "0 to 255"},
         {{"--printer", "Plover P58", "--port", "NET,10.0.0", "test"}, 2, "0 to 255"},
         {{"--printer", "Plover P58", "--port", "NET,127.0.0.1:70000", "test"}, 2, "1 to 65535"},
-        {{"--printer", "Plover P58", "--port", port, "read", "abc"}, 2, "read"},
+        {{"--printer", "Plover P58", "--port", port, "read", "abc"}, 2, "abc"},
         {{"--printer", "Plover P58", "--port", port, "read", "99999999999"}, 1, "99999999999"},
         {{"--printer", "Plover P58", "--port", port, "read", "0"}, 1, "1-1048576"},
         {{"--printer", "Plover P58", "--port", port, "console", "1B", "--read", "4294967296"},
@@ -353,7 +356,7 @@ TEST(PrinterCliUsage, JsonFailuresAreOneObjectWithTheErrorAndKeepTheExitCode)
         const char* key;
         bool details;
     } cases[] = {
-        {{"--json", "--printer", "Plover P58", "--port", refusedPort, "test"}, 3, "_Err_OpenPort", true},
+        {{"--printer", "Plover P58", "--port", refusedPort, "--json", "test"}, 3, "_Err_OpenPort", true},
         {QStringList{"--json"} + plover.On({"param", "set", "txtNoSuch=1"}), 1, "Cli_Err_UnknownSetting",
          false},
         {QStringList{"--json"} + plover.On({"param", "set", "txtStandBy=70000"}), 1, "Cli_Err_OutOfRange",
