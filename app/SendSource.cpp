@@ -18,10 +18,6 @@ SendSource OpenSendSource(const QString& path)
     }
     if (!file->isSequential()) {
         source.size = file->size();
-        if (source.size == 0) {
-            source.error = QStringLiteral("the file is empty");
-            return source;
-        }
         source.device = std::move(file);
         return source;
     }
