@@ -229,6 +229,17 @@ QStringList PrinterListStore::Lines() const
     return read().lines;
 }
 
+QList<PrinterEntry> PrinterListStore::Entries() const
+{
+    const Content list = read(Keep::Text);
+    if (!list.readable)
+        throwUnreadable(list);
+    QList<PrinterEntry> entries;
+    for (const QString& line : list.lines)
+        entries.append(PrinterEntry::Parse(line));
+    return entries;
+}
+
 QByteArray PrinterListStore::Encoding() const
 {
     return read().codePage;

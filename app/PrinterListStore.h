@@ -130,6 +130,10 @@ public:
 
     // The non-blank lines in file order; none when the file is missing.
     QStringList Lines() const;
+    // The same lines, each parsed as the main window parses it; none when the file is
+    // missing. Throws PrinterListError when the file is there but cannot be read (a
+    // folder, a pipe, a read error) or a line is no complete entry.
+    QList<PrinterEntry> Entries() const;
 
     // The lines of the list, creating the first-run entry (the first company
     // printer on USB) when the file is missing, empty or blank. With no company

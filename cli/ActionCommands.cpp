@@ -64,7 +64,7 @@ int printLength(CliSession& session, const QStringList& arguments)
     case ActionStage::Read:
         session.Fail(PrinterFailed, QStringLiteral("Error Code:") + QString::number(length.result.code));
     case ActionStage::NoAnswer:
-        session.Fail(PrinterFailed, session.texts.Global(QStringLiteral("_Err_ReadData")));
+        session.Fail(PrinterFailed, session.Text("_Err_ReadData"));
     case ActionStage::Done:
         break;
     }

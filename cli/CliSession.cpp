@@ -29,7 +29,28 @@ QString CliSession::Text(const char* key, const QStringList& args) const
         text = k; // a missing key still says which message it was
     for (qsizetype i = 0; i < args.size(); ++i)
         text.replace(QStringLiteral("%") + QString::number(i + 1), args[i]);
+    lastKey_ = k;
+    lastText_ = text;
     return text;
+}
+
+void CliSession::Fail(ExitCode code, const QString& message) const
+{
+    const bool keyed = !lastText_.isEmpty() && message.contains(lastText_);
+    throw CliFailure(code, message, keyed ? lastKey_ : QString());
+}
+
+QList<PrinterEntry> CliSession::PrinterEntries() const
+{
+    const PrinterListStore store(PrinterListPath());
+    if (!options_.list.isEmpty() && !QFileInfo::exists(options_.list) &&
+        !QFileInfo(options_.list).isSymLink())
+        Fail(Failed, options_.list + Text("_Err_FileNotExist"));
+    try {
+        return store.Entries();
+    } catch (const PrinterListError& error) {
+        Fail(Failed, error.Describe(texts), error.Key());
+    }
 }
 
 void CliSession::SelectPrinter()
@@ -38,11 +59,9 @@ void CliSession::SelectPrinter()
         Fail(UsageError, Text("Cli_Err_NoPrinter"));
     QString port = options_.port;
     if (port.isEmpty()) {
-        const QStringList lines = PrinterListStore(PrinterListPath()).Lines();
-        for (const QString& line : lines) {
-            const QStringList pieces = line.split(u'|');
-            if (pieces.size() >= 3 && pieces[0] == options_.printer) {
-                port = pieces[2];
+        for (const PrinterEntry& entry : PrinterEntries()) {
+            if (entry.PrinterName == options_.printer) {
+                port = entry.PortString;
                 break;
             }
         }
@@ -67,7 +86,9 @@ void CliSession::RequireFeature(const QString& feature) const
 
 void CliSession::FailLibrary(const char* key, int code, LibraryKind library) const
 {
-    FailWithDetails(ConnectionFailed, LibraryErrorText(texts, QString::fromLatin1(key), code), library);
+    lastKey_ = QString::fromLatin1(key);
+    lastText_ = LibraryErrorText(texts, lastKey_, code);
+    FailWithDetails(ConnectionFailed, lastText_, library);
 }
 
 void CliSession::FailWithDetails(ExitCode code, const QString& text, LibraryKind library) const
@@ -76,7 +97,8 @@ void CliSession::FailWithDetails(ExitCode code, const QString& text, LibraryKind
     const QString details = const_cast<PrinterLink&>(link).LastErrorDescription(library);
     if (!details.isEmpty())
         message += QStringLiteral(" (") + details + QLatin1Char(')');
-    throw CliFailure(code, message);
+    const bool keyed = !lastText_.isEmpty() && text.contains(lastText_);
+    throw CliFailure(code, message, keyed ? lastKey_ : QString(), details);
 }
 
 void CliSession::Print(const QJsonValue& json, const QStringList& lines) const

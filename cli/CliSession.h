@@ -4,6 +4,7 @@
 #include "ModelCatalogue.h"
 #include "PortPrinterLibrary.h"
 #include "PrinterLink.h"
+#include "PrinterListStore.h"
 #include "Services.h"
 #include "TextStore.h"
 #include "TransferRunner.h"
@@ -27,14 +28,17 @@ enum ExitCode : int {
 };
 
 // Ends a command: the message (already in the user's language) goes to standard error
-// and the code becomes the exit status.
+// and the code becomes the exit status; with --json the failure is also printed on
+// standard output as {"error": {code, key, message, details}}.
 struct CliFailure : std::runtime_error {
-    CliFailure(ExitCode code, const QString& message)
-        : std::runtime_error(message.toStdString()), code(code), message(message)
+    CliFailure(ExitCode code, const QString& message, const QString& key = {}, const QString& details = {})
+        : std::runtime_error(message.toStdString()), code(code), message(message), key(key), details(details)
     {
     }
     ExitCode code;
     QString message;
+    QString key;     // the language key of the message, empty when it has none
+    QString details; // the library's own words about the failure, when it has them
 };
 
 // The options every command shares.
@@ -69,7 +73,13 @@ public:
         return options_.list.isEmpty() ? env.PrinterListPath() : options_.list;
     }
 
-    // The language's text of a key; "%1", "%2"... replaced by the arguments.
+    // The entries of the printer list, read and parsed as the main window reads them.
+    // Throws CliFailure(Failed) when the list cannot be read or holds a line that is no
+    // entry, and when a list named with --list is missing.
+    QList<PrinterEntry> PrinterEntries() const;
+
+    // The language's text of a key; "%1", "%2"... replaced by the arguments. The key is
+    // remembered, so that a failure whose message holds the text names its key.
     QString Text(const char* key, const QStringList& args = {}) const;
 
     // Makes the printer of --printer/--port the active printer (the printer list gives
@@ -86,7 +96,13 @@ public:
     // Throws CliFailure(code) with the key's text and, when the library has them, its
     // own words about the failure in brackets.
     [[noreturn]] void FailWithDetails(ExitCode code, const QString& text, LibraryKind library) const;
-    [[noreturn]] void Fail(ExitCode code, const QString& message) const { throw CliFailure(code, message); }
+    // Throws CliFailure(code) with the message; its key is that of the last text made
+    // with Text() when the message holds that text.
+    [[noreturn]] void Fail(ExitCode code, const QString& message) const;
+    [[noreturn]] void Fail(ExitCode code, const QString& message, const QString& key) const
+    {
+        throw CliFailure(code, message, key);
+    }
 
     // Prints a result: the JSON value with --json, else the lines.
     void Print(const QJsonValue& json, const QStringList& lines) const;
@@ -107,6 +123,7 @@ public:
 private:
     CliOptions options_;
     mutable bool progressShown_ = false;
+    mutable QString lastKey_, lastText_;
 };
 
 } // namespace ppu::cli

@@ -77,7 +77,7 @@ int font(CliSession& session, const QStringList& arguments)
     const bool printTest = parsed.options.contains(QStringLiteral("print-test"));
     download.Complete(printTest);
     session.Print(QJsonObject{{"file", path},
-                              {"bytes", download.FileSize()},
+                              {"bytes", download.BytesSent()},
                               {"packets", download.PacketsSent()},
                               {"packetSize", download.PacketSize()},
                               {"printedTest", printTest}},

@@ -201,7 +201,7 @@ int download(CliSession& session, const QStringList& arguments)
     const TemplateListing listing = readListing(session, memory);
     session.Print(QJsonObject{{"memory", memoryKey(memory)},
                               {"sent", QJsonArray::fromStringList(parsed.plain)},
-                              {"bytes", sender.TotalBytes()},
+                              {"bytes", sender.BytesSent()},
                               {"files", QJsonArray::fromStringList(listing.names)}},
                   {session.Text("_DownloadSuccess")});
     return Success;

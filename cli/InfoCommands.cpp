@@ -51,12 +51,10 @@ int printers(CliSession& session, const QStringList& arguments)
     ParseArguments(session, arguments, {});
     QJsonArray json;
     QStringList lines;
-    for (const QString& line : PrinterListStore(session.PrinterListPath()).Lines()) {
-        const QStringList pieces = line.split(u'|');
-        if (pieces.size() < 3)
-            continue;
-        json.append(QJsonObject{{"name", pieces[0]}, {"portType", pieces[1]}, {"port", pieces[2]}});
-        lines << pieces[0] + u'\t' + pieces[1] + u'\t' + pieces[2];
+    for (const PrinterEntry& entry : session.PrinterEntries()) {
+        json.append(QJsonObject{
+            {"name", entry.PrinterName}, {"portType", entry.PortType}, {"port", entry.PortString}});
+        lines << entry.PrinterName + u'\t' + entry.PortType + u'\t' + entry.PortString;
     }
     session.Print(json, lines);
     return Success;

@@ -9,12 +9,20 @@
 #include "ParameterLayout.h"
 #include "SettingValues.h"
 
+#include "ConversionError.h"
+
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace ppu::cli {
 namespace {
@@ -41,7 +49,7 @@ QByteArray readBlock(CliSession& session, const Form& form)
     if (read.reason == u"_Err_OpenPort" || read.reason == u"_Err_CreatePrinter")
         session.FailLibrary(read.reason.toLatin1().constData(), read.code, form.schema.library);
     if (!read.Ok())
-        session.Fail(PrinterFailed, session.texts.Global(read.reason));
+        session.Fail(PrinterFailed, session.texts.Global(read.reason), read.reason);
     return read.block;
 }
 
@@ -52,7 +60,7 @@ void writeAndVerify(CliSession& session, const Form& form, const QByteArray& blo
     if (written.reason == u"_Err_OpenPort")
         session.FailLibrary("_Err_OpenPort", written.code, form.schema.library);
     if (!written.Ok())
-        session.Fail(PrinterFailed, session.texts.Global(QStringLiteral("_Err_ParaSet")));
+        session.Fail(PrinterFailed, session.Text("_Err_ParaSet"));
     if (readBlock(session, form) != SealedBlock(block))
         session.Fail(PrinterFailed, session.Text("Cli_Err_NotVerified"));
 }
@@ -73,6 +81,10 @@ QString refusalText(const CliSession& session, const SettingRefusal& r)
                             {r.control, r.value, QString::number(r.lower), QString::number(r.upper)});
     case Reason::NotABoolean:
         return session.Text("Cli_Err_NotABoolean", {r.control, r.value});
+    case Reason::NotWritten:
+        return session.Text("Cli_Err_NotWritten", {r.control});
+    case Reason::TextNotKept:
+        return session.Text("Cli_Err_TextNotKept", {r.control, r.value, QString::number(r.upper)});
     case Reason::None:
         break;
     }
@@ -147,6 +159,21 @@ QStringList changeLines(const std::vector<SettingDifference>& changes)
     return lines;
 }
 
+// The block with the settings stored into it as the form's Set stores them; a block the
+// form cannot store (an address part that is no number from 0 to 255) is refused, as the
+// form refuses it, before anything is written.
+QByteArray storedBlock(CliSession& session, const Form& form, const PlainControls& shown, QByteArray block)
+{
+    try {
+        CheckNumberLimits(form.schema, shown);
+        CheckTextFields(form.schema, shown);
+        ReplacePrintSetting(form.schema.layout, shown, block);
+    } catch (const ConversionError& error) {
+        session.Fail(Failed, session.Text("Cli_Err_NotStored", {error.Describe(session.texts)}));
+    }
+    return SealedBlock(block);
+}
+
 int get(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
@@ -170,13 +197,11 @@ int set(CliSession& session, const QStringList& arguments)
             session.Fail(UsageError,
                          session.Text("Cli_Err_MissingArgument", {QStringLiteral("CONTROL=VALUE")}));
         const SettingRefusal refusal =
-            ChangeSetting(form.controls, shown, assignment.left(eq), assignment.mid(eq + 1));
+            ChangeSetting(form.schema, form.controls, shown, assignment.left(eq), assignment.mid(eq + 1));
         if (refusal.Refused())
             session.Fail(Failed, refusalText(session, refusal));
     }
-    QByteArray after = before;
-    ReplacePrintSetting(form.schema.layout, shown, after);
-    after = SealedBlock(after);
+    const QByteArray after = storedBlock(session, form, shown, before);
     const std::vector<SettingDifference> changes = CompareSettings(form.schema, form.controls, before, after);
     if (after != before)
         writeAndVerify(session, form, after);
@@ -192,11 +217,62 @@ QString jsonPathOf(const QString& file)
     return file + QStringLiteral(".json");
 }
 
-void saveFile(CliSession& session, const QString& path, const QByteArray& content)
+// A backup goes only where nothing is or a regular file is: putting a file in place of a
+// device node or a pipe would take it away from the system.
+void requireRegularTarget(CliSession& session, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {path, file.errorString()}));
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !info.isFile())
+        session.Fail(Failed, session.Text("Cli_Err_NotARegularFile", {path}));
+}
+
+// Writes the content to a new file beside the target and returns its name; the caller
+// puts it in place.
+QString stageFile(CliSession& session, const QString& target, const QByteArray& content)
+{
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {target, file.errorString()}));
+    const bool written = file.write(content) == content.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const QString reason = file.errorString();
+    file.close();
+    if (!written) {
+        QFile::remove(file.fileName());
+        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {target, reason}));
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    return file.fileName();
+}
+
+// Puts the block and its description in place so that no moment leaves a block beside a
+// description of another: the old block goes first, then the new description comes, then
+// the new block. An interruption leaves a description without its block, which no
+// restore takes.
+void saveBackup(CliSession& session, const QString& path, const QByteArray& block,
+                const QByteArray& description)
+{
+    const QString jsonPath = jsonPathOf(path);
+    requireRegularTarget(session, path);
+    requireRegularTarget(session, jsonPath);
+    const QString stagedJson = stageFile(session, jsonPath, description);
+    const QString stagedBlock = stageFile(session, path, block);
+    const auto fail = [&](const QString& target, const QString& why) {
+        QFile::remove(stagedJson);
+        QFile::remove(stagedBlock);
+        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {target, why}));
+    };
+    QFile old(path);
+    if (old.exists() && !old.remove())
+        fail(path, old.errorString());
+    if (::rename(QFile::encodeName(stagedJson).constData(), QFile::encodeName(jsonPath).constData()) != 0)
+        fail(jsonPath, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::rename(QFile::encodeName(stagedBlock).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(jsonPath);
+        fail(path, why);
+    }
 }
 
 QByteArray loadFile(CliSession& session, const QString& path)
@@ -221,15 +297,14 @@ int backup(CliSession& session, const QStringList& arguments)
     QJsonObject description = describe(session, form, block);
     description.insert("date", QDateTime::currentDateTime().toString(Qt::ISODate));
     description.insert("block", QString::fromLatin1(block.toHex()));
-    saveFile(session, path, block);
-    saveFile(session, jsonPathOf(path), QJsonDocument(description).toJson(QJsonDocument::Indented));
+    saveBackup(session, path, block, QJsonDocument(description).toJson(QJsonDocument::Indented));
     session.Print(QJsonObject{{"file", path}, {"description", jsonPathOf(path)}},
                   {session.Text("Cli_BackedUp", {path, jsonPathOf(path)})});
     return Success;
 }
 
-// A backup that fits the printer: 256 bytes with the marker and a right checksum, made
-// from a printer of the same parameter form family.
+// A backup that fits the printer: 256 bytes with the marker and a right checksum, the
+// block its description holds, made from a printer of the same parameter form family.
 QByteArray loadBackup(CliSession& session, const Form& form, const QString& path)
 {
     const QByteArray block = loadFile(session, path);
@@ -237,6 +312,8 @@ QByteArray loadBackup(CliSession& session, const Form& form, const QString& path
         session.Fail(Failed, session.Text("Cli_Err_NotABackup", {path}));
     const QJsonObject description = QJsonDocument::fromJson(loadFile(session, jsonPathOf(path))).object();
     const QString family = description.value("family").toString();
+    if (QByteArray::fromHex(description.value("block").toString().toLatin1()) != block)
+        session.Fail(Failed, session.Text("Cli_Err_TornBackup", {path, jsonPathOf(path)}));
     if (family != form.schema.family)
         session.Fail(Failed, session.Text("Cli_Err_OtherFamily", {path, family, form.schema.family}));
     return block;
@@ -248,13 +325,15 @@ int restore(CliSession& session, const QStringList& arguments)
     const QString path = SingleArgument(session, parsed, "FILE");
     const Form form = formOf(session);
     const QByteArray saved = loadBackup(session, form, path);
+    // A value no list offers would be shown, and so restored, as another one.
+    if (const SettingRefusal unoffered = UnofferedValue(form.schema, form.controls, saved);
+        unoffered.Refused())
+        session.Fail(Failed, session.Text("Cli_Err_BackupValue", {path, refusalText(session, unoffered)}));
     const QByteArray before = readBlock(session, form);
     // Only the settings the form owns come from the backup; bytes the form does not
     // edit stay as this printer holds them.
-    PlainControls shown = ShowBlock(form.schema, form.controls, saved);
-    QByteArray after = before;
-    ReplacePrintSetting(form.schema.layout, shown, after);
-    after = SealedBlock(after);
+    const PlainControls shown = ShowBlock(form.schema, form.controls, saved);
+    const QByteArray after = storedBlock(session, form, shown, before);
     const std::vector<SettingDifference> changes = CompareSettings(form.schema, form.controls, before, after);
     if (after != before)
         writeAndVerify(session, form, after);
@@ -299,28 +378,34 @@ std::vector<Command> ParamCommands()
          "change settings",
          "Reads the block, changes the named settings with the form's codings and checks (a value the form "
          "does not offer is refused and nothing is written), writes the block, reads it back and verifies "
-         "it.",
+         "it. A text must come back from its field as typed: at most as many characters as the field shows, "
+         "each from '!' to U+00FF. A setting the form shows but never writes is refused by name, and so is "
+         "a block the form cannot store (an address part that is no number from 0 to 255).",
          true,
          set},
         {{param, QStringLiteral("backup")},
          "FILE",
          "save the block and a readable description",
          "Writes the 256 bytes of the block to FILE and a JSON description (printer, model, family, date, "
-         "settings) to FILE.json.",
+         "settings, the block in hexadecimal) to FILE.json. Only regular files are written, never a device "
+         "node or a pipe; the old FILE goes first, then the new FILE.json and FILE come in place, so no "
+         "block ever stands beside another block's description.",
          true,
          backup},
         {{param, QStringLiteral("restore")},
          "FILE",
          "write a backup's settings back",
          "Writes the settings of a backup made with 'param backup' into the printer; refuses a file whose "
-         "marker, checksum or form family does not fit the printer. Bytes the form does not edit stay as the "
+         "marker, checksum or form family does not fit the printer, a FILE that is not the block FILE.json "
+         "holds, and a value no list of the form offers. Bytes the form does not edit stay as the "
          "printer holds them. The result is read back and verified.",
          true,
          restore},
         {{param, QStringLiteral("diff")},
          "FILE",
          "compare the printer with a backup",
-         "Lists the settings in which the printer differs from a backup, by control name.",
+         "Lists the settings in which the printer differs from a backup, by control name. A setting the form "
+         "hides in either block is compared by its bytes.",
          true,
          diff},
     };

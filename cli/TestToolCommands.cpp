@@ -34,12 +34,18 @@ int checkedNumber(CliSession& session, const QString& name, const QString& text,
     try {
         value = DecimalOrThrow(text);
     } catch (const ConversionError& e) {
-        session.Fail(UsageError, prefix + e.Describe(session.texts));
+        // A number too large for any count is out of range, like any other too large.
+        if (IsWholeNumber(text))
+            session.Fail(Failed,
+                         prefix + session.Text("_Err_OutOfRange",
+                                               {text.trimmed(),
+                                                QStringLiteral("%1-%2").arg(rule.lower).arg(rule.upper)}));
+        session.Fail(UsageError, prefix + e.Describe(session.texts), e.Key());
     }
     try {
         RequireWithinLimits(text, rule);
     } catch (const ConversionError& e) {
-        session.Fail(Failed, prefix + e.Describe(session.texts));
+        session.Fail(Failed, prefix + e.Describe(session.texts), e.Key());
     }
     return value;
 }

@@ -3,10 +3,15 @@
 #include "CliSession.h"
 #include "Commands.h"
 
+#include "ConversionError.h"
+
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 using namespace ppu::cli;
 
@@ -14,7 +19,8 @@ namespace {
 
 const char* Synopsis = "usage: printer-cli [--printer NAME] [--port PORT] [--list FILE] [--json] [--lang "
                        "CN|EN|TW|JP] COMMAND ...\n"
-                       "       printer-cli COMMAND --help\n";
+                       "       printer-cli COMMAND --help\n"
+                       "       printer-cli --version\n";
 
 void printOverview()
 {
@@ -78,6 +84,21 @@ const Command* findCommand(const std::vector<Command>& commands, const QStringLi
     return best;
 }
 
+// A failure: the message on standard error and, with --json, the error as one JSON object
+// on standard output, so a script reading the output still gets a document.
+int reportFailure(const CliFailure& failure, bool json)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(failure.message));
+    if (json) {
+        const QJsonObject error{{"code", static_cast<int>(failure.code)},
+                                {"key", failure.key},
+                                {"message", failure.message},
+                                {"details", failure.details}};
+        QTextStream(stdout) << QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Indented);
+    }
+    return failure.code;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -87,11 +108,20 @@ int main(int argc, char* argv[])
     arguments.removeFirst();
 
     CliOptions options;
-    const auto usage = [](const QString& why) {
-        std::fprintf(stderr, "printer-cli: %s\n%s", qPrintable(why), Synopsis);
+    // --json anywhere before the command asks for a JSON error too, even when the
+    // options around it are wrong.
+    for (const QString& a : arguments) {
+        if (!a.startsWith(QLatin1String("--")))
+            break;
+        options.json = options.json || a == u"--json";
+    }
+    const auto usage = [&options](const QString& why) {
+        reportFailure(CliFailure(UsageError, QStringLiteral("printer-cli: ") + why), options.json);
+        std::fputs(Synopsis, stderr);
         return static_cast<int>(UsageError);
     };
     // Global options come before the command.
+    const QStringList valued{"--printer", "--port", "--list", "--lang"};
     while (!arguments.isEmpty() && arguments.front().startsWith(QLatin1String("--"))) {
         const QString option = arguments.takeFirst();
         if (option == u"--json") {
@@ -102,6 +132,12 @@ int main(int argc, char* argv[])
             printOverview();
             return Success;
         }
+        if (option == u"--version") {
+            std::printf("printer-cli %s\n", PPU_VERSION);
+            return Success;
+        }
+        if (!valued.contains(option))
+            return usage(QStringLiteral("unknown option %1").arg(option));
         if (arguments.isEmpty())
             return usage(QStringLiteral("%1 needs a value").arg(option));
         const QString value = arguments.takeFirst();
@@ -111,14 +147,14 @@ int main(int argc, char* argv[])
             options.port = value;
         else if (option == u"--list")
             options.list = value;
-        else if (option == u"--lang") {
-            if (!QStringList{"CN", "EN", "TW", "JP"}.contains(value))
-                return usage(QStringLiteral("--lang takes CN, EN, TW or JP"));
+        else if (!QStringList{"CN", "EN", "TW", "JP"}.contains(value))
+            return usage(QStringLiteral("--lang takes CN, EN, TW or JP"));
+        else
             options.language = value;
-        } else
-            return usage(QStringLiteral("unknown option %1").arg(option));
     }
     if (arguments.isEmpty()) {
+        if (options.json)
+            return usage(QStringLiteral("no command"));
         printOverview();
         return UsageError;
     }
@@ -134,14 +170,18 @@ int main(int argc, char* argv[])
         return Success;
     }
 
+    std::optional<CliSession> session;
     try {
-        CliSession session(options);
+        session.emplace(options);
         if (command->needsPrinter)
-            session.SelectPrinter();
-        return command->run(session, rest);
+            session->SelectPrinter();
+        return command->run(*session, rest);
     } catch (const CliFailure& failure) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure.message));
-        return failure.code;
+        return reportFailure(failure, options.json);
+    } catch (const ppu::ConversionError& error) {
+        // A value the core refuses where no command expected it: refused, never a crash.
+        const QString message = session ? error.Describe(session->texts) : error.Key() + u' ' + error.Value();
+        return reportFailure(CliFailure(Failed, message, error.Key()), options.json);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "CodePageTables.h"
 #include "ConversionError.h"
 
+#include <algorithm>
+
 namespace ppu {
 namespace {
 
@@ -141,6 +143,26 @@ int FirstBadOctet(const QStringList& octets)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+int TextCapacity(const FieldRow& row)
+{
+    return std::min(row.width, row.coding.readWidth);
+}
+
+int FirstCharacterNotKept(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c <= 0x20 || c > 0xFF)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TextFits(const FieldRow& row, const QString& text)
+{
+    return text.size() <= TextCapacity(row) && FirstCharacterNotKept(text) < 0;
 }
 
 void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls)

@@ -99,6 +99,19 @@ QString BaudRateText(int code);
 // after the address.
 int FirstBadOctet(const QStringList& octets);
 
+// The most characters a text row keeps and shows back: the bytes it shows, at most the
+// bytes it stores.
+int TextCapacity(const FieldRow& row);
+
+// The position of the first character a text row cannot keep as typed, -1 when there is
+// none: a row stores one byte per character and shows up to the first blank or control
+// byte, so only the characters from '!' (0x21) to U+00FF come back as they went in.
+int FirstCharacterNotKept(const QString& text);
+
+// True when the text row stores the text so that it shows back unchanged: at most
+// TextCapacity characters, none that FirstCharacterNotKept refuses.
+bool TextFits(const FieldRow& row, const QString& text);
+
 // Shows the row's bytes of the block in its controls.
 void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls);
 

@@ -1,6 +1,7 @@
 #include "FormSchema.h"
 
 #include "CodePageTables.h"
+#include "ConversionError.h"
 #include "TextStore.h"
 
 #include <QSet>
@@ -160,6 +161,29 @@ void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls, 
     }
     if (failedControl != nullptr)
         failedControl->clear();
+}
+
+void CheckTextFields(const FormSchema& schema, const FieldControls& controls)
+{
+    for (const FieldRow& row : schema.layout) {
+        if (row.writeOrder == NotWritten || row.coding.kind != CodingKind::Text)
+            continue;
+        if (!row.shownWhenTicked.isEmpty() && !controls.Enabled(row.controls.front()))
+            continue;
+        const QString text = controls.Text(row.controls.front());
+        if (!TextFits(row, text))
+            throw ConversionError(QStringLiteral("_Err_TextNotKept"), text,
+                                  QString::number(TextCapacity(row)));
+    }
+}
+
+const FieldRow* RowOf(const FormSchema& schema, const QString& control)
+{
+    for (const FieldRow& row : schema.layout) {
+        if (row.controls.contains(control))
+            return &row;
+    }
+    return nullptr;
 }
 
 namespace {

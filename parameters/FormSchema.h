@@ -102,6 +102,15 @@ std::vector<ControlSchema> ControlsFor(const FormSchema& schema, const FormSetti
 void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls,
                        QString* failedControl = nullptr);
 
+// Refuses a text that a text box's row cannot keep as typed (TextFits), before anything
+// is stored: throws ConversionError "_Err_TextNotKept" with the text and the number of
+// characters the box takes. A gated box that is not shown is not stored and not checked.
+// The forms and the command-line tool both call it.
+void CheckTextFields(const FormSchema& schema, const FieldControls& controls);
+
+// The row of the layout that shows the control, nullptr when none does.
+const FieldRow* RowOf(const FormSchema& schema, const QString& control);
+
 // What is wrong with a form schema besides its layout: controls declared twice, layout
 // rows naming controls the form does not declare, declared controls no row shows, gates
 // that are not check boxes, codings on controls of the wrong kind. Empty when sound.

@@ -10,6 +10,19 @@ bool NumberKeyPasses(QChar typed, bool allowMinus)
     return c == 8 || c == 13 || c == 127 || (c >= u'0' && c <= u'9') || (allowMinus && c == u'-');
 }
 
+bool IsWholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype start = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    if (t.size() <= start)
+        return false;
+    for (qsizetype i = start; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
 QString CheckValueText(const QString& text, const NumericRule& rule)
 {
     QString result = text;

@@ -17,6 +17,11 @@ struct NumericRule {
 // digits and the character 127 pass, the minus sign only when the rule allows it.
 bool NumberKeyPasses(QChar typed, bool allowMinus = false);
 
+// True when the text is a whole decimal number of any size: digits with an optional sign,
+// blanks around them allowed. A number too large for an int is still a number (outside
+// any limit), not a text that is none.
+bool IsWholeNumber(const QString& text);
+
 // The text a numeric box holds after it is left (CheckValue): above the upper limit it
 // becomes the upper limit, then below the lower limit it becomes the lower limit; other
 // texts stay as typed. Throws ConversionError when the text is not a number.

@@ -45,6 +45,18 @@ QString valueOf(const ControlSchema& control, const PlainControls& shown)
     return shown.Text(control.name);
 }
 
+// The block shown with every gate open: what the bytes of a hidden setting say.
+PlainControls showUngated(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                          const QByteArray& block)
+{
+    ParameterLayout layout = schema.layout;
+    for (FieldRow& row : layout)
+        row.shownWhenTicked.clear();
+    PlainControls shown(controls);
+    SplitSetting(layout, block, shown);
+    return shown;
+}
+
 } // namespace
 
 PlainControls ShowBlock(const FormSchema& schema, const std::vector<ControlSchema>& controls,
@@ -59,26 +71,27 @@ std::vector<SettingValue> DecodeSettings(const FormSchema& schema, const std::ve
                                          const QByteArray& block)
 {
     const PlainControls shown = ShowBlock(schema, controls, block);
+    const PlainControls ungated = showUngated(schema, controls, block);
     std::vector<SettingValue> values;
     for (const ControlSchema& control : controls) {
         SettingValue v;
         v.control = control.name;
         v.kind = control.kind;
-        v.value = valueOf(control, shown);
+        v.shown = shown.Enabled(control.name);
+        v.value = valueOf(control, v.shown ? shown : ungated);
         if (control.kind == ControlKind::List)
             v.allowed = control.items;
         if (control.kind == ControlKind::NumberBox) {
             v.lower = control.rule.lower;
             v.upper = control.rule.upper;
         }
-        v.shown = shown.Enabled(control.name);
         values.push_back(v);
     }
     return values;
 }
 
-SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainControls& shown,
-                             const QString& name, const QString& value)
+SettingRefusal ChangeSetting(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                             PlainControls& shown, const QString& name, const QString& value)
 {
     using Reason = SettingRefusal::Reason;
     SettingRefusal refusal;
@@ -94,6 +107,9 @@ SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainCo
             refusal.allowed << c.name;
         return refuse(Reason::UnknownSetting);
     }
+    const FieldRow* row = RowOf(schema, name);
+    if (row == nullptr || row->writeOrder == NotWritten)
+        return refuse(Reason::NotWritten);
     if (!shown.Enabled(name))
         return refuse(Reason::NotShown);
     switch (control->kind) {
@@ -118,7 +134,7 @@ SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainCo
         try {
             number = DecimalOrThrow(value);
         } catch (const ConversionError&) {
-            return refuse(Reason::NotANumber);
+            return refuse(IsWholeNumber(value) ? Reason::OutOfRange : Reason::NotANumber);
         }
         if (number < control->rule.lower || number > control->rule.upper)
             return refuse(Reason::OutOfRange);
@@ -136,10 +152,51 @@ SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainCo
         return refusal;
     }
     case ControlKind::TextBox:
+        refusal.upper = row->coding.kind == CodingKind::Text ? TextCapacity(*row) : 0;
+        if (row->coding.kind == CodingKind::Text && !TextFits(*row, value))
+            return refuse(Reason::TextNotKept);
         shown.SetText(name, value);
         return refusal;
     }
     return refusal;
+}
+
+SettingRefusal UnofferedValue(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                              const QByteArray& block)
+{
+    using Reason = SettingRefusal::Reason;
+    const PlainControls shown = ShowBlock(schema, controls, block);
+    for (const ControlSchema& control : controls) {
+        const FieldRow* row = RowOf(schema, control.name);
+        if (row == nullptr || row->writeOrder == NotWritten || !shown.Enabled(control.name))
+            continue;
+        SettingRefusal refusal;
+        refusal.control = control.name;
+        if (control.kind == ControlKind::List) {
+            // The item shown, stored again, must give the bytes the block holds.
+            QByteArray stored = block;
+            StoreField(*row, shown, stored);
+            if (stored.mid(row->offset, row->width) == block.mid(row->offset, row->width))
+                continue;
+            refusal.reason = Reason::NotAnItem;
+            refusal.value = QString::number(static_cast<unsigned char>(block.at(row->offset)));
+            refusal.allowed = control.items;
+            return refusal;
+        }
+        if (control.kind == ControlKind::NumberBox && row->coding.kind == CodingKind::Number &&
+            control.rule.clamp) {
+            const QString text = shown.Text(control.name);
+            const int number = text.toInt();
+            if (number >= control.rule.lower && number <= control.rule.upper)
+                continue;
+            refusal.reason = Reason::OutOfRange;
+            refusal.value = text;
+            refusal.lower = control.rule.lower;
+            refusal.upper = control.rule.upper;
+            return refusal;
+        }
+    }
+    return {};
 }
 
 std::vector<SettingDifference> CompareSettings(const FormSchema& schema,
@@ -150,10 +207,16 @@ std::vector<SettingDifference> CompareSettings(const FormSchema& schema,
     const std::vector<SettingValue> b = DecodeSettings(schema, controls, second);
     std::vector<SettingDifference> differences;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const QString shownA = a[i].shown ? a[i].value : QString();
-        const QString shownB = b[i].shown ? b[i].value : QString();
-        if (shownA != shownB)
-            differences.push_back({a[i].control, shownA, shownB});
+        bool differ = a[i].value != b[i].value;
+        if (!a[i].shown || !b[i].shown) {
+            // Hidden in one of them: the form shows nothing to compare, the bytes tell.
+            const FieldRow* row = RowOf(schema, a[i].control);
+            differ = row == nullptr
+                         ? differ
+                         : first.mid(row->offset, row->width) != second.mid(row->offset, row->width);
+        }
+        if (differ)
+            differences.push_back({a[i].control, a[i].value, b[i].value});
     }
     return differences;
 }

@@ -20,7 +20,8 @@ struct SettingValue {
     QStringList allowed; // List: the items
     int lower = 0;       // NumberBox: the limits
     int upper = 0;
-    bool shown = true; // false for a setting the form does not show for this block (a gate is off)
+    bool shown = true; // false for a setting the form does not show for this block (a gate is off);
+                       // value then holds what its bytes would show
 };
 
 // The settings of a block, one per control of the form, in the order the schema declares
@@ -42,6 +43,8 @@ struct SettingRefusal {
         NotANumber,     // lower, upper: the box's limits
         OutOfRange,
         NotABoolean, // a check box takes true/false, on/off or 1/0
+        NotWritten,  // the form shows it but never writes it (the printer sets it itself)
+        TextNotKept, // upper: the characters the box takes; a character outside '!'-U+00FF
     };
     Reason reason = Reason::None;
     QString control;
@@ -55,11 +58,23 @@ struct SettingRefusal {
 
 // Changes one setting the way the form would let a user change it: a list item is
 // matched ignoring the case of A-Z, a number must lie within the box's limits (the form
-// would clamp it; a script gets a refusal instead of a silently different value).
-SettingRefusal ChangeSetting(const std::vector<ControlSchema>& controls, PlainControls& shown,
-                             const QString& control, const QString& value);
+// would clamp it; a script gets a refusal instead of a silently different value), a text
+// must fit its field as the form's Set checks it (TextFits), and a setting the form only
+// shows is refused by name.
+SettingRefusal ChangeSetting(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                             PlainControls& shown, const QString& control, const QString& value);
 
-// The settings that differ between two blocks, by control.
+// The first setting of a block that the form would not store back as the block holds it:
+// a list whose byte stands for no item (the form would show, and then store, another
+// one), a number outside its box's limits. Settings the form does not show for the
+// block, and settings it never writes, are not looked at. Reason None when every
+// setting is one the form offers; `value` holds the stored number of a list.
+SettingRefusal UnofferedValue(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                              const QByteArray& block);
+
+// The settings that differ between two blocks, by control. A setting the form shows in
+// both is compared as shown; one that is hidden in either block is compared by its bytes,
+// so a setting whose gate changed but whose bytes did not is no difference.
 struct SettingDifference {
     QString control;
     QString first, second;

@@ -2,6 +2,7 @@
 
 #include "ByteText.h"
 #include "ParameterExchange.h"
+#include "SendSource.h"
 #include "Services.h"
 
 #include <QFileInfo>
@@ -136,12 +137,12 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
         start.fault = fault_ = FontFault::FileMissing;
         return start;
     }
-    // A file that cannot be read is reported before anything goes to the printer.
-    // Unbuffered: each packet is read from the file as it is now.
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // A file that cannot be read, or gives nothing, is reported before anything goes to
+    // the printer.
+    SendSource source = OpenSendSource(path);
+    if (!source.device) {
         start.fault = fault_ = FontFault::FileUnreadable;
-        start.fileError = fileError_ = file->errorString();
+        start.fileError = fileError_ = source.error;
         return start;
     }
     if (file->size() == 0) {
@@ -177,8 +178,8 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
     if (read.received != 2 || answer != FontProtocol::StartAnswer())
         return failStart(read.result);
 
-    file_ = std::move(file);
-    fileSize_ = file_->size();
+    file_ = std::move(source.device);
+    fileSize_ = source.size;
     packetSize_ = FontProtocol::PacketSizeFor(link_.Catalogue(), link_.ActivePrinter.LibraryModel);
     packetTotal_ = FontProtocol::PacketTotal(fileSize_, packetSize_);
     return start;
@@ -197,8 +198,9 @@ TransferStep FontDownload::SendPacket()
         }
         payload = file_->read(length);
         if (payload.size() != length) {
-            fileError_ = file_->error() != QFileDevice::NoError
-                             ? file_->errorString()
+            const auto* file = qobject_cast<QFileDevice*>(file_.get());
+            fileError_ = file != nullptr && file->error() != QFileDevice::NoError
+                             ? file->errorString()
                              : QStringLiteral("the file became shorter while it was sent");
             return fail(FontFault::FileUnreadable);
         }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,8 @@ public:
     const QString& Path() const { return path_; }
 
     qint64 FileSize() const { return fileSize_; }
+    // The font bytes the packets sent so far carried.
+    qint64 BytesSent() const { return std::min(sentOffset_, fileSize_); }
     int PacketSize() const { return packetSize_; }
     int PacketUnitKB() const { return packetSize_ / 1024; }
     int TotalKB() const { return FontProtocol::TotalKB(fileSize_); }
@@ -134,7 +137,7 @@ private:
     int keep(int result);
 
     PrinterLink& link_;
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QIODevice> file_;
     QString path_;
     qint64 fileSize_ = 0;
     int packetSize_ = FontProtocol::LargePacket;

@@ -3,6 +3,7 @@
 #include "PrinterResult.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace ppu {
@@ -115,6 +116,21 @@ int ParseNetwork(const QString& portString, const QString& target, PortAddress& 
     static const QRegularExpression hostChars(QStringLiteral("^[A-Za-z0-9._:%-]+$"));
     if (!hostChars.match(host).hasMatch())
         return Malformed(error, portString, QStringLiteral("the network address holds invalid characters"));
+    // Colons outside brackets belong to an IPv6 address, or the text is no address
+    // ("host:9100:9100"); digits and dots alone are an IPv4 address, never a name to look
+    // up, so "192.168.0.300" is refused here and not sent to the name service.
+    if (host.contains(u':') && QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
+        return Malformed(error, portString, QStringLiteral("more than one ':' and no IPv6 address"));
+    static const QRegularExpression dotted(QStringLiteral("^[0-9.]+$"));
+    if (dotted.match(host).hasMatch()) {
+        const QStringList octets = host.split(u'.');
+        bool valid = octets.size() == 4;
+        for (const QString& octet : octets)
+            valid = valid && !octet.isEmpty() && octet.size() <= 3 && octet.toInt() <= 255;
+        if (!valid)
+            return Malformed(error, portString,
+                             QStringLiteral("the IPv4 address needs four numbers from 0 to 255"));
+    }
     address.tcpPort = PortAddress::RawPrintPort;
     if (!port.isNull()) {
         bool ok = false;

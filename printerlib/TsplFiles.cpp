@@ -2,6 +2,7 @@
 
 #include "ByteText.h"
 #include "ParameterExchange.h"
+#include "SendSource.h"
 #include "Services.h"
 
 #include <QElapsedTimer>
@@ -269,13 +270,17 @@ bool TsplFileSender::Open()
         fail(Fault::OpenPort, opened);
         return false;
     }
+    opened_.clear();
+    sizes_.clear();
     for (const QString& path : paths_) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            failFile(path, file.errorString());
+        SendSource source = OpenSendSource(path);
+        if (!source.device) {
+            failFile(path, source.error);
             return false;
         }
-        totalBytes_ += file.size();
+        totalBytes_ += source.size;
+        sizes_.push_back(source.size);
+        opened_.push_back(std::move(source.device));
     }
     return true;
 }
@@ -285,12 +290,10 @@ TransferStep TsplFileSender::SendNext()
     if (!file_) {
         if (index_ >= paths_.size())
             return TransferStep::Finished(totalBytes_);
-        const QString& path = paths_[index_];
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly))
-            return failFile(path, file->errorString());
-        fileLeft_ = file->size();
-        file_ = std::move(file);
+        if (static_cast<std::size_t>(index_) >= opened_.size() || !opened_[index_])
+            return failFile(paths_[index_], QStringLiteral("the file was not opened"));
+        fileLeft_ = sizes_[index_];
+        file_ = std::move(opened_[index_]);
         const QString& storeAs = storeAs_[index_];
         const int written = SendTsplCommand(
             link_, storeAs.isEmpty() ? TsplFileCommands::DownloadPrefix(memory_)
@@ -299,11 +302,12 @@ TransferStep TsplFileSender::SendNext()
             return fail(Fault::Write, written);
     } else {
         const QByteArray piece = file_->read(std::min<qint64>(fileLeft_, PieceBytes));
-        if (piece.isEmpty() || file_->error() != QFileDevice::NoError)
+        const auto* file = qobject_cast<QFileDevice*>(file_.get());
+        const bool failed = file != nullptr && file->error() != QFileDevice::NoError;
+        if (piece.isEmpty() || failed)
             return failFile(paths_[index_],
-                            file_->error() != QFileDevice::NoError
-                                ? file_->errorString()
-                                : QStringLiteral("the file became shorter while it was sent"));
+                            failed ? file->errorString()
+                                   : QStringLiteral("the file became shorter while it was sent"));
         const int written = SendTsplCommand(link_, piece);
         if (written != 0)
             return fail(Fault::Write, written);

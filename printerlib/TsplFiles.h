@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ppu {
 
@@ -152,7 +153,11 @@ private:
     QStringList paths_;
     QStringList storeAs_; // per path; empty for a prepared file
     int index_ = 0;
-    std::unique_ptr<QFile> file_;
+    // Every file opened by Open, in order; a pipe gives its bytes only once, so what
+    // was checked is what is sent.
+    std::vector<std::unique_ptr<QIODevice>> opened_;
+    std::vector<qint64> sizes_;
+    std::unique_ptr<QIODevice> file_;
     qint64 fileLeft_ = 0;
     qint64 totalBytes_ = 0;
     qint64 bytesSent_ = 0;

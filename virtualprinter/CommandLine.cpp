@@ -92,6 +92,7 @@ QString UsageText()
                "  --keep-pictures N      of those, the newest whose pictures are kept (default 10)\n"
                "  --http [ADDR:]PORT     serve a live web page of every printer's jobs and state\n"
                "  --help                 this text\n"
+               "  --version              the program's version\n"
                "\n"
                "More printers in the same program: their options after \"--and\", e.g.\n"
                "  virtual-printer --family Plover --listen 9101 --and --family Egret --listen 9110\n"
@@ -124,14 +125,19 @@ bool ParseCommandLine(const QStringList& arguments, ServerOptions& options, QStr
     const QCommandLineOption http(QStringLiteral("http"), {}, QStringLiteral("ADDR:PORT"));
     const QCommandLineOption doubleByte(QStringLiteral("double-byte"), {}, QStringLiteral("SET"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption version(QStringLiteral("version"));
     parser.addOptions({family, language, name, listen, pty, fault, fontPause, packetSize, outputDir,
-                       stateFile, paperLength, keepJobs, keepPictures, http, doubleByte, help});
+                       stateFile, paperLength, keepJobs, keepPictures, http, doubleByte, help, version});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
     }
     if (parser.isSet(help)) {
         options.help = true;
+        return true;
+    }
+    if (parser.isSet(version)) {
+        options.version = true;
         return true;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -227,7 +233,7 @@ bool ParseCommandLines(const QStringList& arguments, QList<ServerOptions>& print
         ServerOptions options;
         if (!ParseCommandLine(group, options, error))
             return false;
-        if (options.help) {
+        if (options.help || options.version) {
             printers = {options};
             return true;
         }

@@ -18,6 +18,7 @@ struct ServerOptions {
     QString outputDir;
     QString stateFile;
     bool help = false;
+    bool version = false; // --version: print the program's version and stop
     // The live view (--http): one web page for every printer of the program.
     bool http = false;
     QHostAddress httpAddress = QHostAddress(QHostAddress::LocalHost);

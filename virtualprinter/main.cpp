@@ -44,6 +44,10 @@ int main(int argc, char* argv[])
         std::fputs(qPrintable(UsageText()), stdout);
         return 0;
     }
+    if (printerOptions.first().version) {
+        std::printf("virtual-printer %s\n", PPU_VERSION);
+        return 0;
+    }
 
     int keep = 1;
     for (const ServerOptions& options : std::as_const(printerOptions))

@@ -281,6 +281,7 @@ void ParameterForm::btnSetClick()
         return;
     }
     try {
+        CheckTextFields(schema_, controls_);
         ReplacePrintSetting();
     } catch (const ConversionError& error) {
         ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));

@@ -26,13 +26,24 @@ struct CliRun {
     }
 };
 
-inline CliRun Cli(const QStringList& arguments)
+// A program of the build, beside the virtual printer.
+inline QString BuiltProgram(const char* name)
+{
+    return QDir(QFileInfo(VirtualPrinterProcess::Program()).absolutePath())
+        .filePath(QString::fromLatin1(name));
+}
+
+// Runs printer-cli; with `input`, standard input is a pipe that gives those bytes and ends.
+inline CliRun Cli(const QStringList& arguments, const QByteArray* input = nullptr)
 {
     QProcess process;
-    process.setProgram(QDir(QFileInfo(VirtualPrinterProcess::Program()).absolutePath())
-                           .filePath(QStringLiteral("printer-cli")));
+    process.setProgram(BuiltProgram("printer-cli"));
     process.setArguments(arguments);
     process.start();
+    if (input != nullptr) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
     CliRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();

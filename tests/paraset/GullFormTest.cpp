@@ -111,6 +111,23 @@ TEST_F(GullForm, SetNamesAnAddressPartOutside0To255AndWritesNothing)
     EXPECT_EQ(messages.Last().kind, Kind::Information);
 }
 
+TEST_F(GullForm, SetRefusesATextItsFieldWouldNotShowBackAndWritesNothing)
+{
+    // The PIN field shows four characters back; a blank ends what it shows.
+    for (const char* text : {"123456", "12 4"}) {
+        SCOPED_TRACE(text);
+        OpenGull();
+        Box("txtBTPWD")->setText(QString::fromLatin1(text));
+        esc.Clear();
+        Child<QPushButton>("btnSet")->click();
+        EXPECT_TRUE(esc.Writes().isEmpty());
+        ASSERT_EQ(messages.boxes.size(), 1);
+        EXPECT_EQ(messages.Last().kind, Kind::Error);
+        EXPECT_EQ(form->Block(), Block()) << "nothing was stored";
+        messages.Clear();
+    }
+}
+
 TEST_F(GullForm, LeavingANumericBoxAppliesTheGullLimits)
 {
     OpenGull();

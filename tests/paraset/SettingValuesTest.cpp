@@ -78,15 +78,20 @@ TEST_F(SettingValues, ChangesAreTakenOrRefusedAsTheFormWouldTakeThem)
         {"txtStandBy", "12a", Reason::NotANumber, nullptr},
         {"chkAlwaysVisible", "on", Reason::None, "true"},
         {"chkAlwaysVisible", "maybe", Reason::NotABoolean, nullptr},
-        {"txtBTName", "Shop 7", Reason::None, "Shop 7"},
-        {"txtDeviceName", "Printer", Reason::NotShown, nullptr}, // auto connect is off in the block
+        {"txtBTName", "Shop7", Reason::None, "Shop7"},
+        {"txtBTName", "Shop 7", Reason::TextNotKept, nullptr},     // shown back only up to the blank
+        {"txtBTName", "ABCDEFGHIJ", Reason::TextNotKept, nullptr}, // nine characters shown back
+        {"txtBTPWD", "1234", Reason::None, "1234"},
+        {"txtBTPWD", "12345", Reason::TextNotKept, nullptr},
+        {"txtStandBy", "99999999999", Reason::OutOfRange, nullptr}, // a number, if a large one
+        {"txtDeviceName", "Printer", Reason::NotShown, nullptr},    // auto connect is off in the block
         {"txtNoSuch", "1", Reason::UnknownSetting, nullptr},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(testing::Message() << "row " << i << " " << c.control << "=" << c.value);
         PlainControls shown = ShowBlock(schema, controls, PloverBlock());
-        const SettingRefusal refusal = ChangeSetting(controls, shown, c.control, c.value);
+        const SettingRefusal refusal = ChangeSetting(schema, controls, shown, c.control, c.value);
         EXPECT_EQ(refusal.reason, c.reason);
         if (c.reason == Reason::None) {
             const QString name = QString::fromLatin1(c.control);
@@ -108,9 +113,10 @@ TEST_F(SettingValues, AChangedBlockDiffersOnlyInTheChangedSettingsAndKeepsWhatTh
 {
     const QByteArray before = PloverBlock();
     PlainControls shown = ShowBlock(schema, controls, before);
-    ASSERT_FALSE(ChangeSetting(controls, shown, QStringLiteral("cmbDensity"), QStringLiteral("9")).Refused());
     ASSERT_FALSE(
-        ChangeSetting(controls, shown, QStringLiteral("txtBTName"), QStringLiteral("NEW")).Refused());
+        ChangeSetting(schema, controls, shown, QStringLiteral("cmbDensity"), QStringLiteral("9")).Refused());
+    ASSERT_FALSE(
+        ChangeSetting(schema, controls, shown, QStringLiteral("txtBTName"), QStringLiteral("NEW")).Refused());
     QByteArray after = before;
     ReplacePrintSetting(schema.layout, shown, after);
     after = SealedBlock(after);
