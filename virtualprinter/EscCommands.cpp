@@ -644,8 +644,11 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
                 used += static_cast<qint64>((it->width() + 7) / 8) * it->height();
         }
         if (used + static_cast<qint64>((picture.width() + 7) / 8) * picture.height() <=
-            PrinterState::ImageMemory)
+            PrinterState::ImageMemory) {
             store.insert(key, picture);
+            if (fn == 67)
+                printer.KeptChanged();
+        }
         break;
     }
     case 69:   // print NV graphics: m fn kc1 kc2 x y
@@ -657,12 +660,14 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
         break;
     }
     case 65: // delete all NV graphics
-        if (body.size() >= 5 && body.sliced(2, 3) == QByteArrayView("CLR"))
+        if (body.size() >= 5 && body.sliced(2, 3) == QByteArrayView("CLR")) {
             state.graphics.clear();
+            printer.KeptChanged();
+        }
         break;
     case 66: // delete one NV graphics
-        if (body.size() >= 4)
-            state.graphics.remove(body.sliced(2, 2).toByteArray());
+        if (body.size() >= 4 && state.graphics.remove(body.sliced(2, 2).toByteArray()) > 0)
+            printer.KeptChanged();
         break;
     default:
         break;

@@ -107,6 +107,13 @@ struct PrinterState {
 
     QList<PrintJob> jobs; // the latest, oldest first
     qint64 jobsPrinted = 0;
+    // The number the last job got; numbers go on over a restart, so that the pictures
+    // of one run never overwrite those of the run before.
+    int lastJobNumber = 0;
+    // Grows with every change of what the printer keeps over a power cycle (the block,
+    // code page, font, NV pictures, flash files): what it answers after such a change
+    // waits until the change is on disk.
+    qint64 keptChanges = 0;
     Counters counters;
 
     qint64 ImageBytes() const;

@@ -18,6 +18,9 @@ using namespace vprinter;
 
 namespace {
 
+// How long a stopping program waits for the pictures of its last jobs.
+constexpr int StopDrawingMs = 600;
+
 void say(const QString& line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -52,15 +55,15 @@ int main(int argc, char* argv[])
     // Pictures are drawn on a thread of their own and handed back to the event loop.
     QPointer<QGuiApplication> application(&app);
     RenderWorker renderer(
-        [&printers, application](int printer, int jobIndex, QByteArray png) {
+        [&printers, application](int printer, int jobIndex, QByteArray png, QString written) {
             if (!application)
                 return;
             QMetaObject::invokeMethod(
                 application.data(),
-                [&printers, printer, jobIndex, png] {
+                [&printers, printer, jobIndex, png, written] {
                     for (PrinterInstance* instance : std::as_const(printers)) {
                         if (instance->Number() == printer)
-                            instance->PictureDone(jobIndex, png);
+                            instance->PictureDone(jobIndex, png, written);
                     }
                 },
                 Qt::QueuedConnection);
@@ -110,8 +113,9 @@ int main(int argc, char* argv[])
     const int result = QGuiApplication::exec();
     for (PrinterInstance* printer : std::as_const(printers))
         printer->Stop();
-    // The pictures of the last jobs belong in the last dump.
-    renderer.Drain();
+    // The pictures of the last jobs belong in the last dump, as far as they are drawn
+    // within the time a stopping program may take; the state is written in any case.
+    renderer.Drain(StopDrawingMs);
     QCoreApplication::processEvents();
     for (PrinterInstance* printer : std::as_const(printers))
         printer->WriteState();
