@@ -152,7 +152,8 @@ bool PrinterInstance::WriteState()
 {
     QElapsedTimer clock;
     clock.start();
-    const QByteArray json = QJsonDocument(StateToJson(printer_)).toJson(QJsonDocument::Indented);
+    // Compact: the dump of a long stream is written quicker, and stays a third smaller.
+    const QByteArray json = QJsonDocument(StateToJson(printer_)).toJson(QJsonDocument::Compact);
     bool written = true;
     if (statePath_.isEmpty()) {
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);

@@ -41,6 +41,8 @@ public:
     bool Drawing(int jobIndex) const;
     // Writes the state dump now; false when it could not be written.
     bool WriteState();
+    // How long the last dump took, in milliseconds.
+    qint64 LastWriteMs() const { return lastWriteMs_; }
     // Sets or clears a printer state (paper-out, cover-open, head-hot, buffer-full).
     bool SetState(const QString& name, bool on);
     // Called on the GUI thread with a picture the renderer finished and the file it

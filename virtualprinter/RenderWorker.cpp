@@ -43,6 +43,7 @@ RenderWorker::~RenderWorker()
         stopping_ = true;
         tasks_.clear();
     }
+    cancel_ = true;
     wake_.notify_all();
     thread_.join();
 }
@@ -66,7 +67,12 @@ bool RenderWorker::Drain(int timeoutMs)
     std::unique_lock lock(mutex_);
     const bool drawn = idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                       [this] { return tasks_.empty() && !busy_; });
-    tasks_.clear();
+    if (!drawn) {
+        tasks_.clear();
+        cancel_ = true; // the picture being drawn is left unfinished
+        idle_.wait(lock, [this] { return !busy_; });
+        cancel_ = false;
+    }
     return drawn;
 }
 
@@ -87,11 +93,14 @@ void RenderWorker::run()
             tasks_.pop_front();
             busy_ = true;
         }
-        QByteArray png = JobPng(task.job);
+        QByteArray png = JobPng(task.job, &cancel_);
         const int index = task.job.index;
         task.job = PrintJob(); // the bitmaps go before the picture is handed on
-        const QString written = !task.path.isEmpty() && writePicture(task.path, png) ? task.path : QString();
-        done_(task.printer, index, std::move(png), written);
+        if (!png.isEmpty()) {
+            const QString written =
+                !task.path.isEmpty() && writePicture(task.path, png) ? task.path : QString();
+            done_(task.printer, index, std::move(png), written);
+        }
         {
             std::lock_guard lock(mutex_);
             busy_ = false;

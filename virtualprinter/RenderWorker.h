@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -49,6 +50,7 @@ private:
     std::deque<Task> tasks_;
     bool busy_ = false;
     bool stopping_ = false;
+    std::atomic<bool> cancel_{false}; // the picture being drawn is no longer wanted
     std::thread thread_;
 };
 

@@ -18,8 +18,10 @@ using namespace vprinter;
 
 namespace {
 
-// How long a stopping program waits for the pictures of its last jobs.
-constexpr int StopDrawingMs = 600;
+// A stopping program ends within this time: what is left of it after the state dumps
+// (as long as the last ones took) goes to the pictures of the last jobs.
+constexpr qint64 StopMs = 600;
+constexpr qint64 MinStopDrawingMs = 100;
 
 void say(const QString& line)
 {
@@ -115,7 +117,10 @@ int main(int argc, char* argv[])
         printer->Stop();
     // The pictures of the last jobs belong in the last dump, as far as they are drawn
     // within the time a stopping program may take; the state is written in any case.
-    renderer.Drain(StopDrawingMs);
+    qint64 dumping = 0;
+    for (PrinterInstance* printer : std::as_const(printers))
+        dumping += printer->LastWriteMs();
+    renderer.Drain(static_cast<int>(std::max(MinStopDrawingMs, StopMs - dumping)));
     QCoreApplication::processEvents();
     for (PrinterInstance* printer : std::as_const(printers))
         printer->WriteState();
