@@ -291,8 +291,9 @@ void VirtualPrinter::FinishJob(PrintJob job)
         ++state_.counters.jobsNotPrinted;
         return;
     }
-    // Paper fed on past the paper length with nothing on it is no picture of its own.
-    if (job.continued && job.IsBlank())
+    // Paper fed with nothing on it (a line feed after the cut, or past the paper
+    // length) is no job of its own.
+    if (job.kind == PrintJob::Kind::Receipt && job.IsBlank())
         return;
     ++state_.jobsPrinted;
     state_.lastJobNumber = std::min(state_.lastJobNumber, std::numeric_limits<int>::max() - 1) + 1;

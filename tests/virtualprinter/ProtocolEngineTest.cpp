@@ -204,6 +204,29 @@ TEST(Texts, EachLanguagesTestTextIsPrintedWhereItsCommandsPutIt)
     }
 }
 
+TEST(Jobs, PaperFedWithNothingOnItAndAnEmptyFormatAreNoJobs)
+{
+    const struct {
+        const char* what;
+        const char* family;
+        QByteArray bytes;
+        int jobs; // after the connection ends
+    } cases[] = {
+        {"a line feed and carriage return after the cut", "Plover", "receipt\n" + Hex("1d5600") + Hex("0a0d"),
+         1},
+        {"paper fed with nothing on it", "Plover", Hex("1b6405") + Hex("1d5600"), 0},
+        {"an empty ZPL format", "Kite", "^XA^XZ", 0},
+        {"an empty ZPL format beside a label", "Kite", "^XA^XZ^XA^FO10,10^A0N,30,30^FDX^FS^XZ", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine(c.family);
+        engine.Send(c.bytes);
+        engine.Reconnect();
+        EXPECT_EQ(engine.State().jobs.size(), c.jobs);
+    }
+}
+
 TEST(Texts, LabelTakesItsSizeFromSizeAndTheFontCellFromTheFontName)
 {
     Engine engine("Egret");
