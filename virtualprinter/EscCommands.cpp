@@ -247,8 +247,12 @@ int dle(QByteArrayView in, SessionContext& context)
     }
     case 0x05: // DLE ENQ n: real-time request
         return fixed(in, 3);
-    case 0x14: // DLE DC4 fn m t: pulse, power-off, buffer clear
-        return fixed(in, 5);
+    case 0x14: // DLE DC4 fn m t: pulse (fn 1: the drawer kick), power-off, buffer clear
+        if (in.size() < 5)
+            return NeedMore;
+        if (at(in, 2) == 1)
+            ++context.Printer().State().counters.drawerKicks;
+        return 5;
     default:
         return keepRaw(in, 1, context);
     }
@@ -299,8 +303,11 @@ int esc(QByteArrayView in, SessionContext& context)
     }
     case 'c': // ESC c 3 n / ESC c 4 n / ESC c 5 n: paper sensors and panel keys
         return fixed(in, 4);
-    case 'p': // drawer kick
-        return fixed(in, 5);
+    case 'p': // ESC p m t1 t2: drawer kick
+        if (in.size() < 5)
+            return NeedMore;
+        ++context.Printer().State().counters.drawerKicks;
+        return 5;
     case 'i':
     case 'm': // partial cut (older form)
         receipt.Cut();

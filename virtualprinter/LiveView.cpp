@@ -304,6 +304,7 @@ QJsonArray LiveView::PrintersJson() const
             {"faults", QJsonArray::fromStringList(faults.Names())},
             {"bytesReceived", state.counters.bytesReceived},
             {"connections", state.counters.connections},
+            {"drawerKicks", state.counters.drawerKicks},
             {"printedDotLines", state.printedDotLines},
             {"recentBytes", QString::fromLatin1(state.recent.Bytes().toHex(' ').toUpper())},
             {"jobsPrinted", state.jobsPrinted},
@@ -385,7 +386,8 @@ function printerBox(p) {
   box.appendChild(h);
   box.appendChild(text('div', 'meta', p.family + ' family, ' + p.language +
       (p.address ? ', TCP ' + p.address : '') + (p.pty ? ', pty ' + p.pty : '') + ' \u2014 ' +
-      p.bytesReceived + ' bytes received, ' + p.jobsPrinted + ' jobs, ' + p.connections + ' connections'));
+      p.bytesReceived + ' bytes received, ' + p.jobsPrinted + ' jobs, ' + p.connections + ' connections, ' +
+      p.drawerKicks + ' cash drawer kicks'));
   const buttons = text('div', 'meta');
   for (const name of Object.keys(p.states)) {
     const b = text('button', '', (p.states[name] ? 'clear ' : 'set ') + name);
@@ -407,7 +409,8 @@ async function refresh() {
     const printers = await (await fetch('/api/printers', {cache: 'no-store'})).json();
     const main = document.getElementById('printers');
     for (const p of printers) {
-      const key = JSON.stringify([p.jobsPrinted, p.jobs.map(j => [j.index, j.picture, j.drawing, j.open, j.heightDots]),
+      const key = JSON.stringify([p.jobsPrinted, p.drawerKicks,
+                                  p.jobs.map(j => [j.index, j.picture, j.drawing, j.open, j.heightDots]),
                                   p.states, p.recentBytes]);
       if (shown[p.number] && shown[p.number].key === key) continue;
       const box = printerBox(p);

@@ -71,6 +71,7 @@ struct Counters {
     qint64 statusQueries = 0;
     qint64 jobsNotPrinted = 0;     // printed while a fault had stopped the printer
     qint64 connectionsDropped = 0; // clients that did not read their answers
+    qint64 drawerKicks = 0;        // cash drawer pulses (ESC p, DLE DC4 1)
 
     QJsonObject ToJson() const;
 };

@@ -227,6 +227,18 @@ TEST(Jobs, PaperFedWithNothingOnItAndAnEmptyFormatAreNoJobs)
     }
 }
 
+TEST(Jobs, CashDrawerKicksAreCountedAndPrintNothing)
+{
+    Engine engine("Plover");
+    // ESC p on both pins, DLE DC4 1 (a pulse), DLE DC4 2 (power-off, no kick).
+    engine.Send(Hex("1b70003278") + Hex("1b70013278") + Hex("1014010001") + Hex("1014020104") + "paid\n");
+    engine.Reconnect();
+    EXPECT_EQ(engine.State().counters.drawerKicks, 3);
+    ASSERT_EQ(engine.State().jobs.size(), 1);
+    EXPECT_EQ(engine.State().jobs.first().Lines(), QStringList{QStringLiteral("paid")});
+    EXPECT_EQ(engine.State().raw.Total(), 0);
+}
+
 TEST(Texts, LabelTakesItsSizeFromSizeAndTheFontCellFromTheFontName)
 {
     Engine engine("Egret");
