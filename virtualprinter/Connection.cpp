@@ -37,7 +37,10 @@ bool Connection::Receive(QByteArray bytes)
     }
     received_ += bytes.size();
     if (!bytes.isEmpty()) {
-        for (const Reply& reply : session_->Feed(bytes))
+        const QList<Reply> replies = session_->Feed(bytes);
+        // What the printer keeps is on disk before anything it answers leaves it.
+        printer_.KeepNow();
+        for (const Reply& reply : replies)
             queue_.Push(reply, clock_.elapsed());
         keepOpen = flush() && keepOpen;
         emit Changed();

@@ -247,8 +247,12 @@ int dle(QByteArrayView in, SessionContext& context)
     }
     case 0x05: // DLE ENQ n: real-time request
         return fixed(in, 3);
-    case 0x14: // DLE DC4 fn m t: pulse, power-off, buffer clear
-        return fixed(in, 5);
+    case 0x14: // DLE DC4 fn m t: pulse (fn 1: the drawer kick), power-off, buffer clear
+        if (in.size() < 5)
+            return NeedMore;
+        if (at(in, 2) == 1)
+            ++context.Printer().State().counters.drawerKicks;
+        return 5;
     default:
         return keepRaw(in, 1, context);
     }
@@ -299,8 +303,11 @@ int esc(QByteArrayView in, SessionContext& context)
     }
     case 'c': // ESC c 3 n / ESC c 4 n / ESC c 5 n: paper sensors and panel keys
         return fixed(in, 4);
-    case 'p': // drawer kick
-        return fixed(in, 5);
+    case 'p': // ESC p m t1 t2: drawer kick
+        if (in.size() < 5)
+            return NeedMore;
+        ++context.Printer().State().counters.drawerKicks;
+        return 5;
     case 'i':
     case 'm': // partial cut (older form)
         receipt.Cut();
@@ -644,8 +651,11 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
                 used += static_cast<qint64>((it->width() + 7) / 8) * it->height();
         }
         if (used + static_cast<qint64>((picture.width() + 7) / 8) * picture.height() <=
-            PrinterState::ImageMemory)
+            PrinterState::ImageMemory) {
             store.insert(key, picture);
+            if (fn == 67)
+                printer.KeptChanged();
+        }
         break;
     }
     case 69:   // print NV graphics: m fn kc1 kc2 x y
@@ -657,12 +667,14 @@ void graphicsFunction(QByteArrayView body, SessionContext& context)
         break;
     }
     case 65: // delete all NV graphics
-        if (body.size() >= 5 && body.sliced(2, 3) == QByteArrayView("CLR"))
+        if (body.size() >= 5 && body.sliced(2, 3) == QByteArrayView("CLR")) {
             state.graphics.clear();
+            printer.KeptChanged();
+        }
         break;
     case 66: // delete one NV graphics
-        if (body.size() >= 4)
-            state.graphics.remove(body.sliced(2, 2).toByteArray());
+        if (body.size() >= 4 && state.graphics.remove(body.sliced(2, 2).toByteArray()) > 0)
+            printer.KeptChanged();
         break;
     default:
         break;

@@ -155,7 +155,7 @@ struct Placed {
 
 } // namespace
 
-QImage RenderJob(const PrintJob& job)
+QImage RenderJob(const PrintJob& job, const std::atomic<bool>* cancel)
 {
     const int width = std::clamp(job.widthDots, 1, Dots::MaxCoordinate);
     const int height = std::clamp(job.heightDots, 1, Dots::MaxCoordinate);
@@ -176,6 +176,8 @@ QImage RenderJob(const PrintJob& job)
 
     QImage band(width, std::min(BandRows, height), QImage::Format_RGB32);
     for (int top = 0; top < height; top += BandRows) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return {};
         const int rows = std::min(BandRows, height - top);
         const QRect area(0, top, width, rows);
         band.fill(Qt::white);
@@ -212,12 +214,15 @@ QImage RenderJob(const PrintJob& job)
     return paper;
 }
 
-QByteArray JobPng(const PrintJob& job)
+QByteArray JobPng(const PrintJob& job, const std::atomic<bool>* cancel)
 {
+    const QImage picture = RenderJob(job, cancel);
     QByteArray png;
+    if (picture.isNull())
+        return png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    RenderJob(job).save(&buffer, "PNG");
+    picture.save(&buffer, "PNG");
     return png;
 }
 

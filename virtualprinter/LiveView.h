@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
-#include <memory>
+#include <QTcpServer>
 
-class QHttpServer;
+class QTcpSocket;
 
 namespace vprinter {
 
@@ -19,9 +20,19 @@ class PrinterInstance;
 //   GET  /api/printers              every printer and its jobs, as JSON
 //   GET  /picture/PRINTER/JOB       a kept job picture (PNG)
 //   POST /api/state/PRINTER/NAME/ON sets (1) or clears (0) paper-out, cover-open, head-hot, buffer-full
+// Any web site the user visits can send requests to it, so a state change is taken
+// only with the token of the page (which other sites cannot read), from no other
+// origin, and addressed to the printer's own host name; no request may carry more
+// than a few kilobytes.
 class LiveView : public QObject {
     Q_OBJECT
 public:
+    // What a request may hold: its head and its body.
+    static constexpr qsizetype MaxHead = 16 * 1024;
+    static constexpr qsizetype MaxBody = 1024;
+    // The header that carries the page's token with a state change.
+    static constexpr char TokenHeader[] = "x-live-view-token";
+
     explicit LiveView(QList<PrinterInstance*> printers, QObject* parent = nullptr);
     ~LiveView() override;
 
@@ -29,11 +40,20 @@ public:
     quint16 Listen(const QHostAddress& address, quint16 port);
 
     QJsonArray PrintersJson() const;
-    static QByteArray Page();
+    QByteArray Page() const;
 
 private:
+    struct Request;
+    struct Response;
+    void accept();
+    void readable(QTcpSocket* socket);
+    Response answer(const Request& request) const;
+    Response changeState(const Request& request, const QStringList& parts) const;
+    bool hostAllowed(const QByteArray& host) const;
+
     QList<PrinterInstance*> printers_;
-    std::unique_ptr<QHttpServer> server_;
+    QTcpServer server_;
+    QByteArray token_;
 };
 
 } // namespace vprinter

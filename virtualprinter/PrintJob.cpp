@@ -146,6 +146,11 @@ QStringList PrintJob::Lines() const
 
 QJsonObject PrintJob::ToJson(bool detail) const
 {
+    if (detail && !detailJson_.isEmpty()) {
+        QJsonObject json = detailJson_;
+        json.insert("png", png);
+        return json;
+    }
     QJsonObject json{{"index", index},
                      {"kind", KindName(kind)},
                      {"language", LanguageName(language)},
@@ -195,6 +200,8 @@ QJsonObject PrintJob::ToJson(bool detail) const
     json.insert("texts", textArray);
     json.insert("images", imageArray);
     json.insert("boxes", boxArray);
+    if (!open && index > 0)
+        detailJson_ = json;
     return json;
 }
 

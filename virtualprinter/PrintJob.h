@@ -109,6 +109,9 @@ struct PrintJob {
 
 private:
     void flattenWhenFull();
+    // A finished job does not change (but for its picture's file): its dump is made
+    // once, not again with every state dump.
+    mutable QJsonObject detailJson_;
 };
 
 // Numbers from commands, held to what a printer can use: every coordinate and size

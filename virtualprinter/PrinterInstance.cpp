@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cstdio>
 
@@ -33,8 +34,12 @@ PrinterInstance::PrinterInstance(int number, const ServerOptions& options, Rende
     connect(&stateTimer_, &QTimer::timeout, this, [this] { WriteState(); });
     connect(&server_, &PrinterServer::Changed, this, &PrinterInstance::changed);
     connect(&pty_, &PtyEndpoint::Changed, this, &PrinterInstance::changed);
+    printer_.SetKeeper([this] {
+        if (!statePath_.isEmpty())
+            WriteState();
+    });
     printer_.SetJobSink([this](PrintJob& job) {
-        renderer_.Render(number_, job);
+        renderer_.Render(number_, job, picturePath(job));
         emit JobsChanged();
     });
 }
@@ -92,6 +97,7 @@ bool PrinterInstance::Start(QString& error)
     }
     if (!restoreState(error))
         return false;
+    continueJobNumbers();
     say_(QStringLiteral("virtual-printer: %1 (%2 family, %3)")
              .arg(printer_.State().printerName, printer_.Family().name,
                   LanguageName(printer_.State().language)));
@@ -108,6 +114,23 @@ bool PrinterInstance::Start(QString& error)
     if (!statePath_.isEmpty())
         WriteState();
     return true;
+}
+
+void PrinterInstance::continueJobNumbers()
+{
+    // The pictures of the last run may be newer than its last state dump.
+    if (options_.outputDir.isEmpty())
+        return;
+    static const QRegularExpression picture(QStringLiteral("^job-(\\d+)-[a-z-]+\\.png$"));
+    int& last = printer_.State().lastJobNumber;
+    for (const QString& name :
+         QDir(options_.outputDir).entryList({QStringLiteral("job-*.png")}, QDir::Files)) {
+        const QRegularExpressionMatch match = picture.match(name);
+        bool ok = false;
+        const int number = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+        if (ok)
+            last = std::max(last, number);
+    }
 }
 
 void PrinterInstance::Stop()
@@ -129,7 +152,8 @@ bool PrinterInstance::WriteState()
 {
     QElapsedTimer clock;
     clock.start();
-    const QByteArray json = QJsonDocument(StateToJson(printer_)).toJson(QJsonDocument::Indented);
+    // Compact: the dump of a long stream is written quicker, and stays a third smaller.
+    const QByteArray json = QJsonDocument(StateToJson(printer_)).toJson(QJsonDocument::Compact);
     bool written = true;
     if (statePath_.isEmpty()) {
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
@@ -155,7 +179,32 @@ bool PrinterInstance::SetState(const QString& name, bool on)
     return true;
 }
 
-void PrinterInstance::PictureDone(int jobIndex, const QByteArray& png)
+bool PrinterInstance::Drawing(int jobIndex) const
+{
+    if (pictures_.contains(jobIndex))
+        return false;
+    // The newest keepPictures jobs are drawn; older ones never will be.
+    const QList<PrintJob>& jobs = printer_.State().jobs;
+    const qsizetype keep = std::max(1, options_.engine.limits.keepPictures);
+    for (qsizetype i = jobs.size() - 1; i >= 0 && i >= jobs.size() - keep; --i) {
+        if (jobs[i].index == jobIndex)
+            return true;
+    }
+    return false;
+}
+
+QString PrinterInstance::picturePath(const PrintJob& job) const
+{
+    if (options_.outputDir.isEmpty())
+        return {};
+    return QFileInfo(QDir(options_.outputDir)
+                         .filePath(QStringLiteral("job-%1-%2.png")
+                                       .arg(job.index, 4, 10, QLatin1Char('0'))
+                                       .arg(PrintJob::KindName(job.kind))))
+        .absoluteFilePath();
+}
+
+void PrinterInstance::PictureDone(int jobIndex, const QByteArray& png, const QString& written)
 {
     // Only pictures of jobs still in the history are kept, the newest keepPictures.
     QList<PrintJob>& jobs = printer_.State().jobs;
@@ -168,33 +217,24 @@ void PrinterInstance::PictureDone(int jobIndex, const QByteArray& png)
         if (jobs[i].index < jobIndex)
             break;
     }
-    if (!job)
+    if (!job) {
+        if (!written.isEmpty())
+            QFile::remove(written);
         return;
-    pictures_.insert(jobIndex, png);
-    if (!options_.outputDir.isEmpty()) {
-        const QString path = QFileInfo(QDir(options_.outputDir)
-                                           .filePath(QStringLiteral("job-%1-%2.png")
-                                                         .arg(jobIndex, 4, 10, QLatin1Char('0'))
-                                                         .arg(PrintJob::KindName(job->kind))))
-                                 .absoluteFilePath();
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit())
-            job->png = path; // the dump names the picture once it is there
     }
+    pictures_.insert(jobIndex, png);
+    job->png = written; // the dump names the picture once it is there
     const int keep = std::max(1, options_.engine.limits.keepPictures);
     while (pictures_.size() > keep) {
         const int oldest = pictures_.firstKey();
         pictures_.remove(oldest);
         // Its file goes too: a long stream leaves the newest pictures, not thousands.
         for (PrintJob& kept : jobs) {
-            if (kept.index == oldest)
+            if (kept.index == oldest) {
+                if (!kept.png.isEmpty())
+                    QFile::remove(kept.png);
                 kept.png.clear();
-        }
-        if (!options_.outputDir.isEmpty()) {
-            QDir dir(options_.outputDir);
-            for (const QString& name :
-                 dir.entryList({QStringLiteral("job-%1-*.png").arg(oldest, 4, 10, QLatin1Char('0'))}))
-                dir.remove(name);
+            }
         }
     }
     emit JobsChanged();

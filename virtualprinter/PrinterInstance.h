@@ -37,12 +37,17 @@ public:
     QString PtyPath() const { return pty_.Path(); }
     // A kept job picture (PNG), empty when it is not (or no longer) kept.
     QByteArray Picture(int jobIndex) const { return pictures_.value(jobIndex); }
+    // The job's picture will be kept but is not drawn yet.
+    bool Drawing(int jobIndex) const;
     // Writes the state dump now; false when it could not be written.
     bool WriteState();
+    // How long the last dump took, in milliseconds.
+    qint64 LastWriteMs() const { return lastWriteMs_; }
     // Sets or clears a printer state (paper-out, cover-open, head-hot, buffer-full).
     bool SetState(const QString& name, bool on);
-    // Called on the GUI thread with a picture the renderer finished.
-    void PictureDone(int jobIndex, const QByteArray& png);
+    // Called on the GUI thread with a picture the renderer finished and the file it
+    // wrote it to (empty for none).
+    void PictureDone(int jobIndex, const QByteArray& png, const QString& written);
 
 signals:
     // Something changed; a job ended or a picture became ready.
@@ -52,6 +57,8 @@ signals:
 private:
     void changed();
     bool restoreState(QString& error);
+    void continueJobNumbers();
+    QString picturePath(const PrintJob& job) const;
 
     int number_;
     ServerOptions options_;

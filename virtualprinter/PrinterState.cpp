@@ -29,7 +29,8 @@ QJsonObject Counters::ToJson() const
                        {"programLinesSkipped", programLinesSkipped},
                        {"statusQueries", statusQueries},
                        {"jobsNotPrinted", jobsNotPrinted},
-                       {"connectionsDropped", connectionsDropped}};
+                       {"connectionsDropped", connectionsDropped},
+                       {"drawerKicks", drawerKicks}};
 }
 
 void ByteRing::Append(QByteArrayView bytes)

@@ -71,6 +71,7 @@ struct Counters {
     qint64 statusQueries = 0;
     qint64 jobsNotPrinted = 0;     // printed while a fault had stopped the printer
     qint64 connectionsDropped = 0; // clients that did not read their answers
+    qint64 drawerKicks = 0;        // cash drawer pulses (ESC p, DLE DC4 1)
 
     QJsonObject ToJson() const;
 };
@@ -107,6 +108,13 @@ struct PrinterState {
 
     QList<PrintJob> jobs; // the latest, oldest first
     qint64 jobsPrinted = 0;
+    // The number the last job got; numbers go on over a restart, so that the pictures
+    // of one run never overwrite those of the run before.
+    int lastJobNumber = 0;
+    // Grows with every change of what the printer keeps over a power cycle (the block,
+    // code page, font, NV pictures, flash files): what it answers after such a change
+    // waits until the change is on disk.
+    qint64 keptChanges = 0;
     Counters counters;
 
     qint64 ImageBytes() const;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,7 +51,26 @@ bool PtyEndpoint::Open(QString& error)
     writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
     writeNotifier_->setEnabled(false);
     connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &PtyEndpoint::writable);
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ >= 0 && ::inotify_add_watch(watch_, ::ptsname(master_), IN_OPEN) < 0) {
+        ::close(watch_);
+        watch_ = -1;
+    }
+    if (watch_ >= 0) {
+        watchNotifier_ = std::make_unique<QSocketNotifier>(watch_, QSocketNotifier::Read);
+        connect(watchNotifier_.get(), &QSocketNotifier::activated, this, &PtyEndpoint::opened);
+    }
     return true;
+}
+
+void PtyEndpoint::opened()
+{
+    // Take the notices; whatever they say, the terminal is worth reading again.
+    char events[4096];
+    while (::read(watch_, events, sizeof events) > 0) {
+    }
+    if (notifier_)
+        notifier_->setEnabled(true);
 }
 
 void PtyEndpoint::StateChanged()
@@ -70,6 +90,10 @@ void PtyEndpoint::endSession()
 void PtyEndpoint::Close()
 {
     retry_.stop();
+    watchNotifier_.reset();
+    if (watch_ >= 0)
+        ::close(watch_);
+    watch_ = -1;
     notifier_.reset();
     writeNotifier_.reset();
     pending_.clear();
@@ -100,7 +124,8 @@ void PtyEndpoint::readable()
     // No client holds the terminal open (EIO): its session, if any, is over.
     endSession();
     notifier_->setEnabled(false);
-    retry_.start();
+    if (watch_ < 0)
+        retry_.start();
 }
 
 qint64 PtyEndpoint::write(const QByteArray& bytes)

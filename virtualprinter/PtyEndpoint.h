@@ -41,7 +41,14 @@ private:
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     QByteArray pending_; // answers the client has not taken yet
     std::unique_ptr<Connection> connection_;
-    QTimer retry_; // without a client the terminal reports a hang-up; look again later
+    // Without a client the terminal reports a hang-up at once and again and again, so
+    // the printer stops listening to it until a client opens the terminal: it learns
+    // of the open from the file system's notices on the terminal's path, and where
+    // those cannot be had, looks again after a pause.
+    int watch_ = -1;
+    std::unique_ptr<QSocketNotifier> watchNotifier_;
+    QTimer retry_;
+    void opened();
 };
 
 } // namespace vprinter

@@ -7,6 +7,8 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <algorithm>
+#include <limits>
 
 namespace vprinter {
 namespace {
@@ -123,7 +125,7 @@ QJsonObject StateToJson(const VirtualPrinter& printer)
     const qsizetype detailedFrom = state.jobs.size() - std::max(1, printer.Limits().keepPictures);
     for (qsizetype i = 0; i < state.jobs.size(); ++i)
         jobs.append(state.jobs[i].ToJson(i >= detailedFrom));
-    qint64 openIndex = state.jobsPrinted;
+    qint64 openIndex = state.lastJobNumber;
     for (const PrintJob* open : printer.OpenReceipts()) {
         QJsonObject shown = open->ToJson();
         shown.insert("index", ++openIndex);
@@ -152,6 +154,7 @@ QJsonObject StateToJson(const VirtualPrinter& printer)
         {"rawByteCount", state.raw.Total()},
         {"recentBytes", hex(state.recent.Bytes())},
         {"jobsPrinted", state.jobsPrinted},
+        {"lastJobNumber", state.lastJobNumber},
         {"jobs", jobs},
         {"faults", QJsonArray::fromStringList(printer.Faults().Names())},
         {"stopped", printer.Stopped()},
@@ -222,6 +225,8 @@ bool RestoreState(VirtualPrinter& printer, const QJsonObject& dump, QString* err
     state.codePage = codePage;
     state.countryName = dump.value(QLatin1String("countryName")).toString().left(64);
     state.printedDotLines = std::max<qint64>(0, dump.value(QLatin1String("printedDotLines")).toInteger(0));
+    state.lastJobNumber = static_cast<int>(std::clamp<qint64>(
+        dump.value(QLatin1String("lastJobNumber")).toInteger(0), 0, std::numeric_limits<int>::max()));
 
     state.fonts.clear();
     for (const QJsonValue& value : dump.value(QLatin1String("fonts")).toArray()) {

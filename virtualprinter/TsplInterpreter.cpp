@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -485,6 +486,43 @@ bool TsplInterpreter::barcode(const QByteArray& arguments, VirtualPrinter& print
     return true;
 }
 
+namespace {
+
+// The data of a QR code in manual mode: segments, each a mode character (N numeric,
+// A alphanumeric, K kanji: up to the next "!"; B binary: four digits of count, then
+// that many bytes). The mode characters are no part of the data.
+QByteArray manualQrData(const QByteArray& text)
+{
+    QByteArray data;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char mode = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        if (mode != 'N' && mode != 'A' && mode != 'K' && mode != 'B')
+            return data + text.mid(i); // not a segment: taken as it is
+        ++i;
+        if (mode == 'B') {
+            bool ok = false;
+            const int count = text.mid(i, 4).toInt(&ok);
+            if (!ok || count < 0)
+                return data + text.mid(i);
+            i += 4;
+            data += text.mid(i, count);
+            i += count;
+            if (i < text.size() && text[i] == '!')
+                ++i;
+            continue;
+        }
+        qsizetype end = text.indexOf('!', i);
+        if (end < 0)
+            end = text.size();
+        data += text.mid(i, end - i);
+        i = end + 1;
+    }
+    return data;
+}
+
+} // namespace
+
 // QRCODE x,y,level,cell width,mode,rotation,[model,][mask,]"data"
 bool TsplInterpreter::qrCode(const QByteArray& arguments)
 {
@@ -495,7 +533,8 @@ bool TsplInterpreter::qrCode(const QByteArray& arguments)
     const int levelNumber = level == "L" ? 1 : level == "M" ? 2 : level == "Q" ? 3 : level == "H" ? 4 : 0;
     if (levelNumber == 0)
         return false;
-    const QByteArray data = Unquoted(f.last());
+    const bool manual = f[4].trimmed().toUpper() == "M";
+    const QByteArray data = manual ? manualQrData(Unquoted(f.last())) : Unquoted(f.last());
     const Barcodes::Symbol symbol = Barcodes::Matrix(Barcodes::Symbology::Qr, data, levelNumber);
     if (!symbol.IsValid())
         return true;

@@ -76,6 +76,7 @@ bool VirtualPrinter::StoreBlock(const QByteArray& block)
         state_.codePage = static_cast<unsigned char>(block[field->offset]);
         state_.countryName.clear();
     }
+    KeptChanged();
     return true;
 }
 
@@ -111,20 +112,36 @@ void VirtualPrinter::EnterFirmwareUpdate()
 void VirtualPrinter::SelectCodePage(int number)
 {
     ++state_.counters.codePageChanges;
+    const KeptCodePage before = keptCodePage();
     state_.codePage = number;
     state_.countryName.clear();
     syncCodePageIntoBlock();
+    keptCodePageChanged(before);
 }
 
 void VirtualPrinter::SelectCountry(const QString& name)
 {
     ++state_.counters.codePageChanges;
+    const KeptCodePage before = keptCodePage();
     state_.countryName = name;
     const int number = CodePages::NumberOfCountryName(name);
     if (number >= 0) {
         state_.codePage = number;
         syncCodePageIntoBlock();
     }
+    keptCodePageChanged(before);
+}
+
+VirtualPrinter::KeptCodePage VirtualPrinter::keptCodePage() const
+{
+    return KeptCodePage{state_.codePage, state_.countryName, state_.block};
+}
+
+void VirtualPrinter::keptCodePageChanged(const KeptCodePage& before)
+{
+    // Most clients select their table with every receipt: only a change is written.
+    if (!(before == keptCodePage()))
+        KeptChanged();
 }
 
 void VirtualPrinter::syncCodePageIntoBlock()
@@ -183,12 +200,14 @@ void VirtualPrinter::DefineImages(const QList<QImage>& images)
     // Defining NV images replaces every image stored before.
     state_.images = images;
     state_.counters.imagesDefined += images.size();
+    KeptChanged();
 }
 
 void VirtualPrinter::StoreFont(const StoredFont& font)
 {
     ++state_.counters.fontDownloads;
     state_.fonts = {font};
+    KeptChanged();
 }
 
 bool VirtualPrinter::StoreFile(const StoredFile& file)
@@ -201,6 +220,8 @@ bool VirtualPrinter::StoreFile(const StoredFile& file)
         DeleteFiles(file.name, file.flash);
     state_.files.append(file);
     ++state_.counters.filesStored;
+    if (file.flash)
+        KeptChanged();
     return true;
 }
 
@@ -225,6 +246,8 @@ int VirtualPrinter::DeleteFiles(const QString& pattern, bool flash)
         [&](const StoredFile& file) { return file.flash == flash && match.match(file.name).hasMatch(); });
     const int removed = static_cast<int>(before - state_.files.size());
     state_.counters.filesDeleted += removed;
+    if (removed > 0 && flash)
+        KeptChanged();
     return removed;
 }
 
@@ -250,6 +273,15 @@ QByteArray VirtualPrinter::FileSpaceAnswer() const
     return answer;
 }
 
+void VirtualPrinter::KeepNow()
+{
+    if (state_.keptChanges == keptWritten_)
+        return;
+    keptWritten_ = state_.keptChanges;
+    if (keeper_)
+        keeper_();
+}
+
 void VirtualPrinter::KeepRaw(QByteArrayView bytes)
 {
     state_.raw.Append(bytes);
@@ -261,10 +293,13 @@ void VirtualPrinter::FinishJob(PrintJob job)
         ++state_.counters.jobsNotPrinted;
         return;
     }
-    // Paper fed on past the paper length with nothing on it is no picture of its own.
-    if (job.continued && job.IsBlank())
+    // Paper fed with nothing on it (a line feed after the cut, or past the paper
+    // length) is no job of its own.
+    if (job.kind == PrintJob::Kind::Receipt && job.IsBlank())
         return;
-    job.index = static_cast<int>(std::min<qint64>(++state_.jobsPrinted, std::numeric_limits<int>::max()));
+    ++state_.jobsPrinted;
+    state_.lastJobNumber = std::min(state_.lastJobNumber, std::numeric_limits<int>::max() - 1) + 1;
+    job.index = state_.lastJobNumber;
     job.open = false;
     if (sink_)
         sink_(job);

@@ -69,6 +69,16 @@ public:
     using JobSink = std::function<void(PrintJob&)>;
     void SetJobSink(JobSink sink) { sink_ = std::move(sink); }
 
+    // Writes what the printer keeps over a power cycle to lasting storage.
+    using Keeper = std::function<void()>;
+    void SetKeeper(Keeper keeper) { keeper_ = std::move(keeper); }
+    // Something kept over a power cycle changed (block, font, pictures, flash files).
+    void KeptChanged() { ++state_.keptChanges; }
+    // Hands the kept changes to the keeper, if any are new; called before the
+    // printer answers the bytes that made them, so that nothing it confirmed to a
+    // client is lost when it stops at once.
+    void KeepNow();
+
     // A new connection; each keeps its own partly received command.
     std::unique_ptr<ProtocolSession> OpenSession();
 
@@ -124,10 +134,21 @@ public:
 
 private:
     void syncCodePageIntoBlock();
+    // The code page as kept over a power cycle (table, country name, block), to see a change.
+    struct KeptCodePage {
+        int codePage;
+        QString countryName;
+        QByteArray block;
+        bool operator==(const KeptCodePage&) const = default;
+    };
+    KeptCodePage keptCodePage() const;
+    void keptCodePageChanged(const KeptCodePage& before);
 
     EngineOptions options_;
     PrinterState state_;
     JobSink sink_;
+    Keeper keeper_;
+    qint64 keptWritten_ = 0;
     QList<const ReceiptComposer*> openReceipts_;
 };
 

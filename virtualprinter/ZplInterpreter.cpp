@@ -267,7 +267,9 @@ int ZplInterpreter::Step(QByteArrayView in, SessionContext& context)
                 bottom = std::max(bottom, box.rect.bottom() + 1);
             label_.heightDots = std::clamp(bottom + 16, 80, std::max(80, printer.Limits().paperLengthDots));
         }
-        printer.PrintLabel(label_);
+        // An empty format (^XA^XZ) prints no label.
+        if (!label_.IsBlank())
+            printer.PrintLabel(label_);
         label_ = {};
         return 3;
     }

@@ -18,6 +18,11 @@ using namespace vprinter;
 
 namespace {
 
+// A stopping program ends within this time: what is left of it after the state dumps
+// (as long as the last ones took) goes to the pictures of the last jobs.
+constexpr qint64 StopMs = 600;
+constexpr qint64 MinStopDrawingMs = 100;
+
 void say(const QString& line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -56,15 +61,15 @@ int main(int argc, char* argv[])
     // Pictures are drawn on a thread of their own and handed back to the event loop.
     QPointer<QGuiApplication> application(&app);
     RenderWorker renderer(
-        [&printers, application](int printer, int jobIndex, QByteArray png) {
+        [&printers, application](int printer, int jobIndex, QByteArray png, QString written) {
             if (!application)
                 return;
             QMetaObject::invokeMethod(
                 application.data(),
-                [&printers, printer, jobIndex, png] {
+                [&printers, printer, jobIndex, png, written] {
                     for (PrinterInstance* instance : std::as_const(printers)) {
                         if (instance->Number() == printer)
-                            instance->PictureDone(jobIndex, png);
+                            instance->PictureDone(jobIndex, png, written);
                     }
                 },
                 Qt::QueuedConnection);
@@ -114,8 +119,12 @@ int main(int argc, char* argv[])
     const int result = QGuiApplication::exec();
     for (PrinterInstance* printer : std::as_const(printers))
         printer->Stop();
-    // The pictures of the last jobs belong in the last dump.
-    renderer.Drain();
+    // The pictures of the last jobs belong in the last dump, as far as they are drawn
+    // within the time a stopping program may take; the state is written in any case.
+    qint64 dumping = 0;
+    for (PrinterInstance* printer : std::as_const(printers))
+        dumping += printer->LastWriteMs();
+    renderer.Drain(static_cast<int>(std::max(MinStopDrawingMs, StopMs - dumping)));
     QCoreApplication::processEvents();
     for (PrinterInstance* printer : std::as_const(printers))
         printer->WriteState();

@@ -130,6 +130,18 @@ public:
         CheckEnding();
     }
 
+    // Ends the program at once (SIGKILL), as a power cut would: nothing of it runs
+    // after the kill, and its ending is not checked.
+    void Kill()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+        collect();
+        checked_ = true;
+    }
+
     // Fails the running test when the program crashed, ended with an error or
     // reported a sanitizer finding. Once per start.
     void CheckEnding()

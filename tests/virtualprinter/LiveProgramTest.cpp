@@ -4,6 +4,7 @@
 #include "BarcodeReader.h"
 #include "VirtualPrinterProcess.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -31,10 +33,12 @@ struct HttpAnswer {
 };
 
 // One request to the live view, waited for at most five seconds.
-HttpAnswer Fetch(const QString& url, bool post = false)
+HttpAnswer Fetch(const QString& url, bool post = false, const QByteArray& token = {})
 {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
+    if (!token.isEmpty())
+        request.setRawHeader("X-Live-View-Token", token);
     QNetworkReply* reply = post ? manager.post(request, QByteArray()) : manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -47,6 +51,37 @@ HttpAnswer Fetch(const QString& url, bool post = false)
     }
     reply->deleteLater();
     return answer;
+}
+
+// The token the page gives its own state changes.
+QByteArray PageToken(const QString& base)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("name=\"live-view-token\" content=\"([0-9a-f]+)\""))
+            .match(QString::fromUtf8(Fetch(base).body));
+    return match.captured(1).toLatin1();
+}
+
+// A request written byte for byte (any Host and Origin); the status of the answer,
+// 0 when none came.
+int RawRequest(quint16 port, const QByteArray& request, const QByteArray& bodyAfter = {})
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return 0;
+    socket.write(request);
+    for (qsizetype sent = 0; sent < bodyAfter.size() && socket.state() == QAbstractSocket::ConnectedState;
+         sent += 65536) {
+        socket.write(bodyAfter.mid(sent, 65536));
+        socket.waitForBytesWritten(1000);
+    }
+    QByteArray answer;
+    QDeadlineTimer deadline(5000);
+    while (!answer.contains("\r\n") && !deadline.hasExpired() && socket.waitForReadyRead(100))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
 }
 
 QJsonArray Printers(const QString& base)
@@ -238,7 +273,7 @@ TEST(LiveProgram, TheWebPageShowsEveryPrintersJobsNewestFirstWithTheirPicturesAn
     EXPECT_EQ(Fetch(base + QStringLiteral("picture/1/9")).status, 404);
 
     // A printer state set from the page shows in the list and in the status answers.
-    EXPECT_EQ(Fetch(base + QStringLiteral("api/state/1/paper-out/1"), true).status, 200);
+    EXPECT_EQ(Fetch(base + QStringLiteral("api/state/1/paper-out/1"), true, PageToken(base)).status, 200);
     const QJsonObject stopped = Printers(base).first().toObject();
     EXPECT_TRUE(stopped.value("stopped").toBool());
     EXPECT_TRUE(stopped.value("states").toObject().value("paper-out").toBool());
@@ -249,6 +284,66 @@ TEST(LiveProgram, TheWebPageShowsEveryPrintersJobsNewestFirstWithTheirPicturesAn
     status.write("\x10\x04\x04");
     ASSERT_TRUE(status.waitForReadyRead(5000));
     EXPECT_EQ(status.readAll().toHex(), "7e"); // paper end
+}
+
+TEST(LiveProgram, StateChangesAreTakenOnlyFromThePageItselfAndRequestsAreBounded)
+{
+    VirtualPrinterProcess program;
+    ASSERT_TRUE(program.Start({"--family", "Plover", "--http", "127.0.0.1:0"})) << qPrintable(program.Log());
+    const QRegularExpressionMatch http =
+        QRegularExpression(QStringLiteral("http (http://\\S+/)")).match(program.Log());
+    ASSERT_TRUE(http.hasMatch());
+    const QString base = http.captured(1);
+    const quint16 port = static_cast<quint16>(QUrl(base).port());
+    const QByteArray token = PageToken(base);
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray at = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray host = "Host: " + at + "\r\n";
+    const QByteArray withToken = "X-Live-View-Token: " + token + "\r\n";
+    const auto post = [&](const QByteArray& path, const QByteArray& headers) {
+        return RawRequest(port, "POST " + path + " HTTP/1.1\r\n" + headers + "Content-Length: 0\r\n\r\n");
+    };
+    const auto coverOpen = [&] {
+        return Printers(base).first().toObject().value("states").toObject().value("cover-open").toBool();
+    };
+
+    const struct {
+        const char* what;
+        QByteArray path;
+        QByteArray headers;
+        int status;
+    } refused[] = {
+        {"without the page's token", "/api/state/1/cover-open/1", host, 403},
+        {"with a wrong token", "/api/state/1/cover-open/1", host + "X-Live-View-Token: 0123abcd\r\n", 403},
+        {"from another site's page", "/api/state/1/cover-open/1",
+         host + "Origin: http://shop.example\r\n" + withToken, 403},
+        {"to another host name", "/api/state/1/cover-open/1",
+         "Host: shop.example:" + QByteArray::number(port) + "\r\n" + withToken, 403},
+        {"with 2 for on", "/api/state/1/cover-open/2", host + withToken, 400},
+        {"with 01 for on", "/api/state/1/cover-open/01", host + withToken, 400},
+        {"with a body in chunks", "/api/state/1/cover-open/1",
+         host + withToken + "Transfer-Encoding: chunked\r\n", 411},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(post(c.path, c.headers), c.status);
+        EXPECT_FALSE(coverOpen());
+    }
+    EXPECT_EQ(RawRequest(port, "GET /api/printers HTTP/1.1\r\nHost: shop.example:" +
+                                   QByteArray::number(port) + "\r\n\r\n"),
+              403);
+
+    // The page's own request: same origin, its token.
+    EXPECT_EQ(post("/api/state/1/cover-open/1", host + "Origin: http://" + at + "\r\n" + withToken), 200);
+    EXPECT_TRUE(coverOpen());
+
+    // A body announced larger than any request of the page is refused before it is
+    // read, and so is a head that does not end.
+    EXPECT_EQ(RawRequest(port, "POST /api/state/1/cover-open/0 HTTP/1.1\r\n" + host + withToken +
+                                   "Content-Length: 209715200\r\n\r\n"),
+              413);
+    EXPECT_EQ(RawRequest(port, "GET / HTTP/1.1\r\n" + host + "X-Filler: " + QByteArray(64 * 1024, 'x')), 431);
+    EXPECT_TRUE(coverOpen());
 }
 
 // Stand-ins for the printer program, each ending its own way.

@@ -210,6 +210,41 @@ TEST(Texts, EachLanguagesTestTextIsPrintedWhereItsCommandsPutIt)
     }
 }
 
+TEST(Jobs, PaperFedWithNothingOnItAndAnEmptyFormatAreNoJobs)
+{
+    const struct {
+        const char* what;
+        const char* family;
+        QByteArray bytes;
+        int jobs; // after the connection ends
+    } cases[] = {
+        {"a line feed and carriage return after the cut", "Plover", "receipt\n" + Hex("1d5600") + Hex("0a0d"),
+         1},
+        {"paper fed with nothing on it", "Plover", Hex("1b6405") + Hex("1d5600"), 0},
+        {"an empty ZPL format", "Kite", "^XA^XZ", 0},
+        {"an empty ZPL format beside a label", "Kite", "^XA^XZ^XA^FO10,10^A0N,30,30^FDX^FS^XZ", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine(c.family);
+        engine.Send(c.bytes);
+        engine.Reconnect();
+        EXPECT_EQ(engine.State().jobs.size(), c.jobs);
+    }
+}
+
+TEST(Jobs, CashDrawerKicksAreCountedAndPrintNothing)
+{
+    Engine engine("Plover");
+    // ESC p on both pins, DLE DC4 1 (a pulse), DLE DC4 2 (power-off, no kick).
+    engine.Send(Hex("1b70003278") + Hex("1b70013278") + Hex("1014010001") + Hex("1014020104") + "paid\n");
+    engine.Reconnect();
+    EXPECT_EQ(engine.State().counters.drawerKicks, 3);
+    ASSERT_EQ(engine.State().jobs.size(), 1);
+    EXPECT_EQ(engine.State().jobs.first().Lines(), QStringList{QStringLiteral("paid")});
+    EXPECT_EQ(engine.State().raw.Total(), 0);
+}
+
 TEST(Texts, LabelTakesItsSizeFromSizeAndTheFontCellFromTheFontName)
 {
     Engine engine("Egret");

@@ -77,6 +77,11 @@ const SymbolCase symbolCases[] = {
      "SIZE 80 mm,30 mm\r\nCLS\r\nBARCODE 10,10,\"39\",60,0,0,2,6,\"ABC123\"\r\nPRINT 1\r\n", "Code39:ABC123"},
     {"TSPL QR code", "Egret", Language::Tspl,
      "SIZE 40 mm,40 mm\r\nCLS\r\nQRCODE 20,20,M,6,A,0,\"label 0042\"\r\nPRINT 1\r\n", "QRCode:label 0042"},
+    {"TSPL QR code in manual mode: the mode character is no data", "Egret", Language::Tspl,
+     "SIZE 40 mm,40 mm\r\nCLS\r\nQRCODE 20,20,M,6,M,0,\"N123456\"\r\nPRINT 1\r\n", "QRCode:123456"},
+    {"TSPL QR code in manual mode with numeric, text and counted bytes", "Egret", Language::Tspl,
+     "SIZE 40 mm,40 mm\r\nCLS\r\nQRCODE 20,20,M,6,M,0,\"N0042!AABC!B0004a!b!\"\r\nPRINT 1\r\n",
+     "QRCode:0042ABCa!b!"},
     {"CPCL BARCODE 128", "Crane", Language::Cpcl,
      "! 0 200 200 200 1\r\nBARCODE 128 2 1 60 20 40 CPCL-128\r\nPRINT\r\n", "Code128:CPCL-128"},
     {"CPCL VBARCODE 39", "Crane", Language::Cpcl,
@@ -148,9 +153,10 @@ TEST(Symbols, BarsHaveTheModuleWidthAndHeightAskedForWithTheDigitsWhereAsked)
 TEST(Symbols, DataASymbologyCannotCarryPrintsNothing)
 {
     Engine engine("Plover");
-    engine.Send(Hex("1d6b43") + withLength("12AB") + Hex("1d6b43") + withLength("4006381333932") + "\n");
+    engine.Send(Hex("1d6b43") + withLength("12AB") + Hex("1d6b43") + withLength("4006381333932") +
+                "after the codes\n");
     engine.Reconnect();
-    ASSERT_EQ(engine.State().jobs.size(), 1); // the line feed
+    ASSERT_EQ(engine.State().jobs.size(), 1); // the line of text
     EXPECT_TRUE(engine.State().jobs.first().images.isEmpty());
 }
 
