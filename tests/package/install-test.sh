@@ -225,6 +225,30 @@ DESTDIR=$ROOT cmake --install "$BUILD_DIR" --prefix /usr >/dev/null 2>&1 || fail
 as_user "$USR/bin/printer-cli" printers | grep -qx "Egret E4	NET	NET,127.0.0.1:9100" ||
   fail "the user's list changed after installing again"
 
+# 6b. Without any font of its language's characters the utility says which font is
+#     missing (a font configuration that knows the Latin fonts alone).
+FONT_DIR=$WORK/fonts
+mkdir -p "$FONT_DIR/home"
+cat >"$FONT_DIR/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$FONT_DIR/cache</cachedir>
+</fontconfig>
+EOF
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u PPU_PRINTER_LIST HOME="$FONT_DIR/home" QT_QPA_PLATFORM=offscreen \
+  FONTCONFIG_FILE="$FONT_DIR/fonts.conf" "$MARK" "$USR/bin/PortablePrinterUtility" -CN >"$WORK/font.log" 2>&1 &
+FONT_PID=$!
+for _ in $(seq 300); do
+  grep -q "fonts-noto-cjk" "$WORK/font.log" && break
+  kill -0 "$FONT_PID" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "Install Noto Sans CJK SC (Debian package fonts-noto-cjk)" "$WORK/font.log" ||
+  fail "the utility without a Chinese font does not name the missing font: $(cat "$WORK/font.log")"
+end_process "$FONT_PID"
+
 # 7. Two demos at once, of two users who started the utility from the menu before
 #    (their lists exist): each shows its own eleven virtual printers on free ports,
 #    from a list of its own in the user's data folder, and prints the live view's
