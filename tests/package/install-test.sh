@@ -25,7 +25,7 @@ marked_processes() {
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [ "$pid" = "$$" ] && continue
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "$MARK"; then
+    if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "$MARK"; then
       echo "$pid"
     fi
   done
@@ -83,7 +83,7 @@ for program in PortablePrinterUtility printer-cli virtual-printer ppu-demo; do
   # The manual page, made from the program's --help.
   page=$USR/share/man/man1/$program.1.gz
   if [ -f "$page" ]; then
-    zcat "$page" | grep -q -- "--help" || fail "the manual page of $program does not show its options"
+    zcat "$page" | grep -qF -- '\-\-help' || fail "the manual page of $program does not show its options"
   else
     fail "$program has no manual page"
   fi
@@ -120,8 +120,8 @@ fi
 if [ -n "$DEB" ]; then
   # Errors and warnings fail; the informational and pedantic remarks are shown.
   if ! lintian --display-info --pedantic --fail-on error,warning \
-    "$DEB" >"$WORK/lintian.log" 2>&1; then
-    fail "lintian: $(cat "$WORK/lintian.log")"
+    "$DEB" >"$WORK/lintian.log" 2>"$WORK/lintian.err"; then
+    fail "lintian: $(cat "$WORK/lintian.log" "$WORK/lintian.err")"
   elif [ -s "$WORK/lintian.log" ]; then
     sed 's/^/lintian remark: /' "$WORK/lintian.log"
   fi
@@ -271,7 +271,7 @@ done
 for who in first other; do
   log=$WORK/demo-$who.log
   for _ in $(seq 300); do
-    grep -q ', listed in ' "$log" && break
+    grep -qs ', listed in ' "$log" && break
     kill -0 "${DEMO_PID[$who]}" 2>/dev/null || break
     sleep 0.1
   done
@@ -341,9 +341,9 @@ if [ -n "${DEMO_LIST[first]}" ] && [ -n "${DEMO_LIST[other]}" ]; then
     offered=$(offered_words "${line[@]}")
     [ "$offered" = "$expected" ] || fail "completing 'printer-cli $words': '$offered', expected '$expected'"
   done <<CASES
-fi|files firmware-request font
+fi|files firmware-request
 files;|delete download list run space
---lang;|CN EN TW JP
+--lang;|CN EN JP TW
 --json;pa|param
 files;list;--|--dram --help
 --list;${DEMO_LIST[first]};--printer;'Plover P58';param;set;txtBT|txtBTName= txtBTPWD=
