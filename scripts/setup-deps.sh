@@ -12,7 +12,7 @@ packages=(
   libgtest-dev googletest
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
-  desktop-file-utils appstream help2man lintian
+  desktop-file-utils appstream help2man lintian procps
   clang libclang-rt-14-dev llvm
 )
 
