@@ -42,6 +42,13 @@ void seedUserList(const Environment& env)
     }
 }
 
+// The list named for this run, as an absolute path; empty when none is.
+QString chosenList()
+{
+    const QString named = qEnvironmentVariable(Environment::PrinterListVariable);
+    return named.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(named).absoluteFilePath());
+}
+
 } // namespace
 
 QString Environment::IconPath() const
@@ -86,6 +93,20 @@ QString ExecutableDir()
     return withSeparator(QCoreApplication::applicationDirPath());
 }
 
+bool TakeListOption(QStringList& arguments, QString& error)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--list"));
+    if (at < 0)
+        return true;
+    if (at + 1 >= arguments.size() || arguments[at + 1].isEmpty()) {
+        error = QStringLiteral("--list needs the name of a printer list file");
+        return false;
+    }
+    qputenv(Environment::PrinterListVariable, QFile::encodeName(arguments[at + 1]));
+    arguments.remove(at, 2);
+    return true;
+}
+
 UserFolders StandardUserFolders()
 {
     const QString name = QStringLiteral(PPU_FOLDER_NAME);
@@ -114,11 +135,15 @@ void SettleLocations(Environment& env, const QString& programDir, const UserFold
     const QFileInfo besideList(beside + QLatin1String(Environment::PrinterListFile));
     const bool closed = besideFolder.isDir() && !besideFolder.isWritable() &&
                         !(besideList.isFile() && besideList.isWritable());
+    env.ListFile = chosenList();
     if (isInstalled || closed) {
         env.ListDir = withSeparator(user.ConfigDir);
         env.UserDataDir = withSeparator(user.DataDir);
-        QDir().mkpath(env.ListDir);
-        seedUserList(env);
+        // A run on a list of its own leaves the user's folder as it is.
+        if (env.ListFile.isEmpty()) {
+            QDir().mkpath(env.ListDir);
+            seedUserList(env);
+        }
     } else {
         env.ListDir = env.FilesDir;
         env.UserDataDir = env.ProgramDir;

@@ -23,15 +23,21 @@ struct Environment {
     QString FilesDir;    // DataDir + "files"
     QString ListDir;     // the folder of the user's printer list
     QString UserDataDir; // where the virtual printers started with the utility keep their state
+    // A printer list named for one run (--list FILE, or PPU_PRINTER_LIST), used in
+    // place of the user's list, which stays untouched; empty: the user's list.
+    QString ListFile;
     QStringList CompanyPrinterList;
 
     static constexpr const char* CompanyPrinterListFile = "CompanyPrinterList_Mobile.txt";
     static constexpr const char* PrinterListFile = "PrinterList.txt";
+    // The variable that names a printer list for one run, for the utility, printer-cli
+    // and whatever they start.
+    static constexpr const char* PrinterListVariable = "PPU_PRINTER_LIST";
 
     QString CompanyPrinterListPath() const { return FilesDir + CompanyPrinterListFile; }
     // The user's printer list: the one list the main window, the printer editor and
     // printer-cli read and write.
-    QString PrinterListPath() const { return ListDir + PrinterListFile; }
+    QString PrinterListPath() const { return ListFile.isEmpty() ? ListDir + PrinterListFile : ListFile; }
     // A printer list delivered with the data, which a user's first list starts from.
     QString DeliveredPrinterListPath() const { return FilesDir + PrinterListFile; }
     QString IconPath() const;
@@ -61,10 +67,16 @@ struct UserFolders {
 // name, so the utility and printer-cli share them.
 UserFolders StandardUserFolders();
 
-// Sets ProgramDir, DataDir, FilesDir, ListDir and UserDataDir for the program in
-// programDir (ExecutableDir() when empty). When the list goes to the user's folder,
+// Takes "--list FILE" out of the arguments and names FILE as the printer list of this
+// run (PPU_PRINTER_LIST, so that the programs this one starts use it too). False with
+// the reason in error when FILE is missing or empty.
+bool TakeListOption(QStringList& arguments, QString& error);
+
+// Sets ProgramDir, DataDir, FilesDir, ListDir, UserDataDir and ListFile for the program
+// in programDir (ExecutableDir() when empty). When the list goes to the user's folder,
 // that folder is made, and on the first run (no list there yet) a printer list
 // delivered with the data is copied into it; a list the user has is never replaced.
+// A list named in PPU_PRINTER_LIST is used instead, and the user's list is left alone.
 void SettleLocations(Environment& env, const QString& programDir = {},
                      const UserFolders& user = StandardUserFolders());
 

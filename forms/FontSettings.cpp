@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ppu {
 namespace {
@@ -32,10 +35,40 @@ bool takesLanguageFont(const QWidget* w)
     return w->metaObject() == &QFrame::staticMetaObject && w->objectName().startsWith(QLatin1String("pnl"));
 }
 
+// The writing system whose characters the language's captions need beyond Latin.
+QFontDatabase::WritingSystem writingSystemOf(const QString& languageId)
+{
+    if (languageId == u"2052")
+        return QFontDatabase::SimplifiedChinese;
+    if (languageId == u"1028")
+        return QFontDatabase::TraditionalChinese;
+    if (languageId == u"1041")
+        return QFontDatabase::Japanese;
+    return QFontDatabase::Any;
+}
+
 } // namespace
+
+QString CaptionFace(const QString& wanted, const QString& languageId, QString* missing)
+{
+    const QFontDatabase::WritingSystem system = writingSystemOf(languageId);
+    if (system == QFontDatabase::Any || QFontDatabase::families().contains(wanted))
+        return wanted;
+    QStringList offered = QFontDatabase::families(system);
+    // A proportional face reads best in captions; a fixed-pitch one only when nothing else.
+    offered.sort();
+    std::stable_partition(offered.begin(), offered.end(),
+                          [](const QString& family) { return !QFontDatabase::isFixedPitch(family); });
+    if (!offered.isEmpty())
+        return offered.front();
+    if (missing != nullptr)
+        *missing = wanted;
+    return wanted;
+}
 
 void ApplyFontSettings(QWidget* window, const TextStore& store)
 {
+    const QString face = CaptionFace(store.FontName, store.LanguageId);
     // Pin the fonts of the controls that keep theirs before the window's font
     // changes, so they do not inherit the new one.
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
@@ -47,7 +80,7 @@ void ApplyFontSettings(QWidget* window, const TextStore& store)
     // Face and size go to the window in one step: each change of a window's font is
     // passed on to every control, and the face alone would load a font no control keeps.
     QFont font = window->font();
-    font.setFamily(store.FontName);
+    font.setFamily(face);
     int size = 0, charset = 0;
     try {
         size = DecimalOrThrow(store.FontSize);
@@ -65,7 +98,7 @@ void ApplyFontSettings(QWidget* window, const TextStore& store)
         if (!takesLanguageFont(w))
             continue;
         QFont f = w->font();
-        f.setFamily(store.FontName);
+        f.setFamily(face);
         if (size > 0)
             f.setPointSize(size);
         w->setFont(f);

@@ -29,6 +29,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -170,7 +171,24 @@ void T_frmMain_Mobile::FormShow()
         LoadPrinterList();
         updateDeleteEnabled();
         ApplyFontSettings(this, ctx_.texts);
+        reportMissingFont();
     });
+}
+
+void T_frmMain_Mobile::reportMissingFont()
+{
+    QString missing;
+    CaptionFace(ctx_.texts.FontName, ctx_.texts.LanguageId, &missing);
+    if (missing.isEmpty())
+        return;
+    // Without the font the language's own text may not show either, so the English one
+    // follows it, and it goes to standard error as well.
+    const QString key = QStringLiteral("_Msg_FontMissing");
+    const QString english =
+        ctx_.texts.ReadIniText(QLatin1String(TextStore::LanguageFileName), QStringLiteral("1033"), key)
+            .arg(missing);
+    std::fprintf(stderr, "PortablePrinterUtility: %s\n", qPrintable(english));
+    ctx_.ShowInformation(ctx_.texts.TextOf(key).arg(missing) + QStringLiteral("\n\n") + english);
 }
 
 void T_frmMain_Mobile::InitLanguage()

@@ -82,6 +82,8 @@ private:
     void reselect();
     void updateDeleteEnabled();
     void reportError(const QString& text);
+    // Says which font is missing when no installed font has the language's characters.
+    void reportMissingFont();
     // Runs a handler step; an error it throws is shown in the error box and ends it.
     bool runReported(const std::function<void()>& step);
 

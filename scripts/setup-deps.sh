@@ -12,7 +12,7 @@ packages=(
   libgtest-dev googletest
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   xvfb xauth x11-apps imagemagick
-  desktop-file-utils appstream
+  desktop-file-utils appstream help2man lintian procps
   clang libclang-rt-14-dev llvm
 )
 

@@ -173,5 +173,52 @@ TEST(Locations, ListLiesBesideAWritableProgramElseInTheUsersFolder)
     }
 }
 
+// A list named for one run (the demo's) takes the place of the user's list in both
+// layouts, and the user's list and folder stay as they were: not made, not seeded.
+TEST(Locations, AListNamedForTheRunTakesThePlaceOfTheUsersList)
+{
+    for (const LocationCase& c : {Cases[0], Cases[6], Cases[8]}) {
+        CaseFolders fresh;
+        const QString program = fresh.Prepare(c);
+        const QString named = fresh.Root() + "demo/PrinterList.txt";
+        const QByteArray userListBefore = readAll(fresh.user.ConfigDir + Environment::PrinterListFile);
+        qputenv(Environment::PrinterListVariable, QFile::encodeName(named));
+        Environment env;
+        SettleLocations(env, program, fresh.user);
+        qunsetenv(Environment::PrinterListVariable);
+        EXPECT_EQ(env.PrinterListPath(), named) << "row " << c.row;
+        EXPECT_EQ(readAll(fresh.user.ConfigDir + Environment::PrinterListFile), userListBefore)
+            << "row " << c.row;
+        EXPECT_EQ(QFileInfo::exists(fresh.user.ConfigDir), c.userList != nullptr) << "row " << c.row;
+    }
+}
+
+TEST(Locations, TheListOptionNamesTheListOfTheRun)
+{
+    const struct {
+        QStringList arguments;
+        bool taken;
+        QStringList left;  // the arguments after the option was taken out
+        const char* named; // the list named for the run (nullptr: none)
+    } cases[] = {
+        {{"-EN", "--list", "demo.txt"}, true, {"-EN"}, "demo.txt"},
+        {{"--list", "/tmp/a b.txt", "-JP"}, true, {"-JP"}, "/tmp/a b.txt"},
+        {{"-CN"}, true, {"-CN"}, nullptr},
+        {{"-EN", "--list"}, false, {"-EN", "--list"}, nullptr},
+        {{"--list", ""}, false, {"--list", ""}, nullptr},
+    };
+    for (const auto& c : cases) {
+        qunsetenv(Environment::PrinterListVariable);
+        QStringList arguments = c.arguments;
+        QString error;
+        EXPECT_EQ(TakeListOption(arguments, error), c.taken) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(arguments, c.left) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(error.isEmpty(), c.taken) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(qEnvironmentVariable(Environment::PrinterListVariable), QString::fromUtf8(c.named))
+            << qPrintable(c.arguments.join(' '));
+    }
+    qunsetenv(Environment::PrinterListVariable);
+}
+
 } // namespace
 } // namespace ppu

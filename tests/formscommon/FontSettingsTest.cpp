@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,37 @@ TEST(ApplyFontSettings, ANonNumericSizeOrCharsetFailsAfterTheFaceWasSet)
         EXPECT_EQ(w.dialog.font().family(), "Noto Sans CJK SC");
         EXPECT_EQ(w.label->font().pointSize(), sizeBefore) << "the controls were not reached";
     }
+}
+
+// The language's font when installed, else another installed font of its writing
+// system; only a language beyond Latin looks for one. (No font of the writing system
+// at all is checked by the package test, with a font configuration of its own.)
+TEST(CaptionFace, TheLanguageFontElseAnotherOfItsWritingSystem)
+{
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (chinese.isEmpty())
+        GTEST_SKIP() << "no Chinese font is installed (scripts/setup-deps.sh installs one)";
+    const QString installed = chinese.front();
+    QString missing;
+    EXPECT_EQ(ppu::CaptionFace(installed, "2052", &missing), installed);
+    EXPECT_EQ(ppu::CaptionFace("No Such Face CJK", "1033", &missing), "No Such Face CJK");
+    EXPECT_TRUE(missing.isEmpty());
+
+    for (const auto& [language, system] :
+         {std::pair{"2052", QFontDatabase::SimplifiedChinese},
+          std::pair{"1028", QFontDatabase::TraditionalChinese}, std::pair{"1041", QFontDatabase::Japanese}}) {
+        const QString face = ppu::CaptionFace("No Such Face CJK", language, &missing);
+        EXPECT_TRUE(QFontDatabase::families(system).contains(face)) << language << ": " << qPrintable(face);
+        EXPECT_FALSE(QFontDatabase::isFixedPitch(face)) << language << ": " << qPrintable(face);
+        EXPECT_TRUE(missing.isEmpty()) << language;
+    }
+
+    // The face the captions get.
+    Window w;
+    ppu::TextStore store = storeWith("No Such Face CJK", "9", "134");
+    store.LanguageId = "2052";
+    ppu::ApplyFontSettings(&w.dialog, store);
+    EXPECT_TRUE(chinese.contains(w.label->font().family())) << qPrintable(w.label->font().family());
 }
 
 } // namespace
