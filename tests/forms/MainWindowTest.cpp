@@ -454,7 +454,8 @@ TEST_F(MainWindowTest, FirmwareUpdateNeedsTheToolAndAConfirmationBeforeTheReques
         EXPECT_EQ(launcher.starts.size(), started);
         EXPECT_EQ(messages.Last().kind, Kind::Error);
     }
-    EXPECT_TRUE(messages.Last().text.section(u'\n', 0, 0).endsWith(QStringLiteral(":-2"))) << messages.Last().text.toStdString();
+    EXPECT_TRUE(messages.Last().text.section(u'\n', 0, 0).endsWith(QStringLiteral(":-2")))
+        << messages.Last().text.toStdString();
 }
 
 // --- add and modify through the editor ------------------------------------------
