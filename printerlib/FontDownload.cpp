@@ -145,7 +145,7 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
         start.fileError = fileError_ = source.error;
         return start;
     }
-    if (file->size() == 0) {
+    if (source.size == 0) {
         start.fault = fault_ = FontFault::FileEmpty;
         return start;
     }
