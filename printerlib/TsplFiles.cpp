@@ -114,6 +114,10 @@ bool IsPrepared(QByteArrayView head)
 
 FileForm FormOfFile(const QString& path)
 {
+    // A pipe cannot be looked into without taking what it gives: it goes out as it is,
+    // as a prepared file does.
+    if (!QFileInfo(path).isFile())
+        return FileForm::Prepared;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return FileForm::Unreadable;

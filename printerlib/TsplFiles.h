@@ -50,7 +50,8 @@ bool IsPrepared(QByteArrayView head);
 // would be empty becomes "FILE".
 QString StoredName(const QString& path);
 enum class FileForm { Prepared, Plain, Unreadable };
-// The form of a file on disk, by its first bytes (Unreadable: the sender reports why).
+// The form of a file on disk, by its first bytes (Unreadable: the sender reports why);
+// what is not a regular file (a pipe) counts as prepared: it goes out as it is.
 FileForm FormOfFile(const QString& path);
 // DOWNLOAD [F,]"NAME",size, : what goes before a file that is not prepared.
 QByteArray DownloadHeader(TsplMemory memory, const QString& name, qint64 size);

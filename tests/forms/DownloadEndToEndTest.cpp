@@ -112,7 +112,12 @@ TEST_F(DownloadEndToEndTest, EveryPrinterFaultEndsInItsMessageAndNeverHangs)
         Button(&window, "btnDownload")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Sending(); }, 30000));
         const QString text = QLatin1String(c.key).startsWith(QLatin1Char('_')) ? Global(c.key) : Text(c.key);
-        EXPECT_EQ(OnlyBox(), Error(text));
+        // A connection the printer closed says so on a second line.
+        const QString box = OnlyBox();
+        EXPECT_EQ(box.section(u'\n', 0, 0), Error(text));
+        EXPECT_EQ(box.contains(QStringLiteral("the printer closed the connection")),
+                  QLatin1String(c.fault).startsWith(QLatin1String("close-after")))
+            << box.toStdString();
         EXPECT_EQ(PortOpen(LibraryKind::Esc), c.stalled);
         if (c.stalled) {
             Button(&window, "btnDownload")->click();

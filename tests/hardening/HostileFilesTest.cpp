@@ -86,7 +86,8 @@ protected:
         case DataFile::Map:
             // No model for the library, not even the default one: the printer cannot be made.
             if (Unusable(kind))
-                o.errors = {LibraryErrorText(english, QStringLiteral("_Err_CreatePrinter"), 50)};
+                o.errors = {LibraryErrorText(english, QStringLiteral("_Err_CreatePrinter"), 50) +
+                            QStringLiteral("\nESC library: no printer model given")};
             break;
         case DataFile::Catalogue:
         case DataFile::Protocols:
