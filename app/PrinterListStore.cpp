@@ -317,22 +317,22 @@ int PrinterListStore::locate(const Content& now, int row) const
 
 int PrinterListStore::ReplacePrinterEntry(int row, const QString& line)
 {
-    const Content list = read();
-    if (!list.readable)
-        throwUnreadable(list);
-    const int index = locate(list, row);
-    if (index == EntryGone)
-        return EntryGone;
-    QList<QByteArray> lines = list.raw;
-    // An entry saved unchanged keeps its bytes, even where its text could not be
-    // read exactly.
-    if (entryKey(line) != entryKey(list.lines[index]))
-        lines[index] = encode(list, line);
-    write(list, lines);
-    return index;
+    return changeEntry(row, [&](const Content& list, int index, QList<QByteArray>& lines) {
+        // An entry saved unchanged keeps its bytes, even where its text could not be
+        // read exactly.
+        if (entryKey(line) != entryKey(list.lines[index]))
+            lines[index] = encode(list, line);
+    });
 }
 
 int PrinterListStore::DeletePrinterEntry(int row)
+{
+    return changeEntry(row,
+                       [](const Content&, int index, QList<QByteArray>& lines) { lines.removeAt(index); });
+}
+
+int PrinterListStore::changeEntry(
+    int row, const std::function<void(const Content& list, int index, QList<QByteArray>& lines)>& change)
 {
     const Content list = read();
     if (!list.readable)
@@ -341,7 +341,7 @@ int PrinterListStore::DeletePrinterEntry(int row)
     if (index == EntryGone)
         return EntryGone;
     QList<QByteArray> lines = list.raw;
-    lines.removeAt(index);
+    change(list, index, lines);
     write(list, lines);
     return index;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -174,6 +175,12 @@ private:
     void parse(Content& list, Keep keep) const;
     // Where the entry of a row (see ReplacePrinterEntry) lies in the list as it is now.
     int locate(const Content& now, int row) const;
+    // Reads the list, finds the entry of the row and, when it is still there, lets
+    // `change` edit the lines' bytes and writes them back. Returns the entry's index in
+    // the list read, or EntryGone.
+    int
+    changeEntry(int row,
+                const std::function<void(const Content& list, int index, QList<QByteArray>& lines)>& change);
     [[noreturn]] void throwUnreadable(const Content& list) const;
     void write(const Content& before, const QList<QByteArray>& lines);
     QByteArray encode(const Content& list, const QString& line) const;

@@ -85,6 +85,8 @@ QString refusalText(const CliSession& session, const SettingRefusal& r)
         return session.Text("Cli_Err_NotWritten", {r.control});
     case Reason::TextNotKept:
         return session.Text("Cli_Err_TextNotKept", {r.control, r.value, QString::number(r.upper)});
+    case Reason::AsciiTextNotKept:
+        return session.Text("Cli_Err_AsciiTextNotKept", {r.control, r.value, QString::number(r.upper)});
     case Reason::None:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogSupport.h"
 #include "FormContext.h"
 
 #include <QString>
@@ -10,12 +11,6 @@ class QWidget;
 namespace ppu {
 
 // What the download windows (fonts, images, files, the template manager) share.
-
-template <typename T> T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // The window icon and the caption font, as every download window sets them when shown.
 // Returns false after reporting a font setting that is not a number.

@@ -34,7 +34,7 @@ const FormSchema& CraneFormSchema()
         // clang-format off
         s.layout = {
             // offset width coding                control                                read write
-            { 10, 16, TextCoding(16),         {QStringLiteral("txtBTName")},                  1, 1},
+            { 10, 16, AsciiTextCoding(16),    {QStringLiteral("txtBTName")},                  1, 1},
             { 28,  6, TextCoding(4),          {QStringLiteral("txtBTPWD")},                   2, 2},
             { 34,  2, NumberCoding(),         {QStringLiteral("txtStandBy")},                 3, 3},
             { 36,  2, NumberCoding(),         {QStringLiteral("txtPowerDown")},               4, 4},

@@ -57,6 +57,13 @@ FieldCoding TextCoding(int readWidth)
     return c;
 }
 
+FieldCoding AsciiTextCoding(int readWidth)
+{
+    FieldCoding c = TextCoding(readWidth);
+    c.ascii = true;
+    return c;
+}
+
 FieldCoding FlagCoding(int on, int off)
 {
     FieldCoding c;
@@ -150,11 +157,12 @@ int TextCapacity(const FieldRow& row)
     return std::min(row.width, row.coding.readWidth);
 }
 
-int FirstCharacterNotKept(const QString& text)
+int FirstCharacterNotKept(const FieldRow& row, const QString& text)
 {
+    const char16_t last = row.coding.ascii ? 0x7E : 0xFF;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c <= 0x20 || c > 0xFF)
+        if (c <= 0x20 || c > last)
             return static_cast<int>(i);
     }
     return -1;
@@ -162,7 +170,7 @@ int FirstCharacterNotKept(const QString& text)
 
 bool TextFits(const FieldRow& row, const QString& text)
 {
-    return text.size() <= TextCapacity(row) && FirstCharacterNotKept(text) < 0;
+    return text.size() <= TextCapacity(row) && FirstCharacterNotKept(row, text) < 0;
 }
 
 void ShowField(const FieldRow& row, const QByteArray& block, FieldControls& controls)

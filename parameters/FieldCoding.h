@@ -30,6 +30,7 @@ enum class CodingKind {
 struct FieldCoding {
     CodingKind kind = CodingKind::Index;
     int readWidth = 0;       // Text: bytes taken when showing
+    bool ascii = false;      // Text: the box promises ASCII, so only '!' to '~' is kept
     int on = 0;              // Flag
     int off = 0;             // Flag
     int base = 0;            // Index: stored value of the first item
@@ -40,6 +41,8 @@ struct FieldCoding {
 FieldCoding IndexCoding(int base = 0);
 FieldCoding NumberCoding(int scale = 1);
 FieldCoding TextCoding(int readWidth);
+// A text box whose caption promises ASCII characters (a Bluetooth or host name).
+FieldCoding AsciiTextCoding(int readWidth);
 FieldCoding FlagCoding(int on, int off);
 FieldCoding CodePageCoding();
 FieldCoding CharacterSetCoding();
@@ -105,8 +108,10 @@ int TextCapacity(const FieldRow& row);
 
 // The position of the first character a text row cannot keep as typed, -1 when there is
 // none: a row stores one byte per character and shows up to the first blank or control
-// byte, so only the characters from '!' (0x21) to U+00FF come back as they went in.
-int FirstCharacterNotKept(const QString& text);
+// byte, so only the characters from '!' (0x21) to U+00FF come back as they went in; a
+// row whose caption promises ASCII keeps only '!' to '~' (what another device shows
+// of the name is ASCII).
+int FirstCharacterNotKept(const FieldRow& row, const QString& text);
 
 // True when the text row stores the text so that it shows back unchanged: at most
 // TextCapacity characters, none that FirstCharacterNotKept refuses.

@@ -163,7 +163,7 @@ void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls, 
         failedControl->clear();
 }
 
-void CheckTextFields(const FormSchema& schema, const FieldControls& controls)
+void CheckTextFields(const FormSchema& schema, const FieldControls& controls, QString* failedControl)
 {
     for (const FieldRow& row : schema.layout) {
         if (row.writeOrder == NotWritten || row.coding.kind != CodingKind::Text)
@@ -171,9 +171,13 @@ void CheckTextFields(const FormSchema& schema, const FieldControls& controls)
         if (!row.shownWhenTicked.isEmpty() && !controls.Enabled(row.controls.front()))
             continue;
         const QString text = controls.Text(row.controls.front());
-        if (!TextFits(row, text))
-            throw ConversionError(QStringLiteral("_Err_TextNotKept"), text,
-                                  QString::number(TextCapacity(row)));
+        if (!TextFits(row, text)) {
+            if (failedControl != nullptr)
+                *failedControl = row.controls.front();
+            throw ConversionError(row.coding.ascii ? QStringLiteral("_Err_AsciiTextNotKept")
+                                                   : QStringLiteral("_Err_TextNotKept"),
+                                  text, QString::number(TextCapacity(row)));
+        }
     }
 }
 

@@ -103,10 +103,12 @@ void CheckNumberLimits(const FormSchema& schema, const FieldControls& controls,
                        QString* failedControl = nullptr);
 
 // Refuses a text that a text box's row cannot keep as typed (TextFits), before anything
-// is stored: throws ConversionError "_Err_TextNotKept" with the text and the number of
-// characters the box takes. A gated box that is not shown is not stored and not checked.
-// The forms and the command-line tool both call it.
-void CheckTextFields(const FormSchema& schema, const FieldControls& controls);
+// is stored: throws ConversionError "_Err_TextNotKept" ("_Err_AsciiTextNotKept" for a
+// box that promises ASCII) with the text and the number of characters the box takes. A
+// gated box that is not shown is not stored and not checked. The forms and the
+// command-line tool both call it; the refused box's name goes to failedControl when given.
+void CheckTextFields(const FormSchema& schema, const FieldControls& controls,
+                     QString* failedControl = nullptr);
 
 // The row of the layout that shows the control, nullptr when none does.
 const FieldRow* RowOf(const FormSchema& schema, const QString& control);

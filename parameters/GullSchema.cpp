@@ -40,7 +40,7 @@ const FormSchema& GullFormSchema()
             {12,  1, IndexCoding(),             {QStringLiteral("cmbMenuLanguage")},    5,  5},
             {14,  1, IndexCoding(),             {QStringLiteral("cmbPaperType")},       6,  6},
             {38,  1, CodePageCoding(),          {QStringLiteral("cmbCodepage")},        7,  7},
-            {44, 16, TextCoding(15),            {QStringLiteral("txtBTName")},          8,  8},
+            {44, 16, AsciiTextCoding(15),       {QStringLiteral("txtBTName")},          8,  8},
             {66,  6, TextCoding(4),             {QStringLiteral("txtBTPWD")},           9,  9},
             // Ticked (prompt for the PIN when pairing) is stored as 0.
             {75,  1, FlagCoding(0, 1),          {QStringLiteral("chkImportPassword")}, 10, 10},

@@ -33,7 +33,7 @@ const FormSchema& IbisFormSchema()
             // offset width coding                  control                            read write
             { 4,  1, BaudRateCoding(),          {QStringLiteral("cmbBaudrate")},        5,  5},
             { 5,  1, FlowControlCoding(),       {QStringLiteral("cmbFlowControl")},     6,  6},
-            {10, 18, TextCoding(16),            {QStringLiteral("txtBTName")},          1,  1},
+            {10, 18, AsciiTextCoding(16),       {QStringLiteral("txtBTName")},          1,  1},
             {28,  6, TextCoding(4),             {QStringLiteral("txtBTPWD")},           2,  2},
             {34,  2, NumberCoding(),            {QStringLiteral("txtStandBy")},        10, 10},
             {36,  2, NumberCoding(),            {QStringLiteral("txtPowerDown")},      11, 11},

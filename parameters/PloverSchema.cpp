@@ -42,7 +42,7 @@ const FormSchema& PloverFormSchema()
             { 5,  1, FlowControlCoding(),       {QStringLiteral("cmbFlowControl")},             9,  9},
             { 6,  1, IndexCoding(),             {QStringLiteral("cmbProtocol")},               14, 13},
             { 7,  1, BaudRateCoding(),          {QStringLiteral("cmbIRBaudrate")},             13, 14},
-            {10, 10, TextCoding(9),             {QStringLiteral("txtBTName")},                  1,  1},
+            {10, 10, AsciiTextCoding(9),        {QStringLiteral("txtBTName")},                  1,  1},
             {20,  4, TextCoding(4),             {QStringLiteral("txtBTPWD")},                   2,  2},
             {26,  2, NumberCoding(),            {QStringLiteral("txtStandBy")},                15, 15},
             {28,  2, NumberCoding(),            {QStringLiteral("txtPowerDown")},              16, 16},
@@ -53,7 +53,7 @@ const FormSchema& PloverFormSchema()
             {38,  1, FlagCoding(0x55, 0xAA),    {QStringLiteral("chkAutoConnect")},             4,  5},
             // The device class name shows only with auto connect on; otherwise the
             // name the printer holds is kept when the block is written back.
-            {39, 15, TextCoding(15),            {QStringLiteral("txtDeviceName")},              5,  3,
+            {39, 15, AsciiTextCoding(15),       {QStringLiteral("txtDeviceName")},              5,  3,
                                                 QStringLiteral("chkAutoConnect")},
             {55,  1, FlagCoding(0xAA, 0x55),    {QStringLiteral("chkAlwaysVisible")},           3,  4},
             {56,  1, CharacterSetCoding(),      {QStringLiteral("cmbInternationalCharacter")},  6,  7},

@@ -28,7 +28,7 @@ const FormSchema& QuailFormSchema()
         s.layout = {
             // offset width coding                  control                            read write
             { 4,  1, BaudRateCoding(),          {QStringLiteral("cmbBaudrate")},        5,  5},
-            {10, 18, TextCoding(16),            {QStringLiteral("txtBTName")},          1,  1},
+            {10, 18, AsciiTextCoding(16),       {QStringLiteral("txtBTName")},          1,  1},
             {28,  4, TextCoding(4),             {QStringLiteral("txtBTPWD")},           2,  2},
             {34,  2, NumberCoding(),            {QStringLiteral("txtStandBy")},         6,  6},
             {36,  2, NumberCoding(),            {QStringLiteral("txtPowerDown")},       7,  7},

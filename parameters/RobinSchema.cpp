@@ -21,13 +21,13 @@ const FormSchema& RobinFormSchema()
         s.layout = {
             // offset width coding                  control                            read write
             {  4,  1, BaudRateCoding(),         {QStringLiteral("cmbBaudrate")},        6,  6},
-            { 10, 10, TextCoding(10),           {QStringLiteral("txtBTName")},          1,  1},
+            { 10, 10, AsciiTextCoding(10),      {QStringLiteral("txtBTName")},          1,  1},
             { 20,  4, TextCoding(4),            {QStringLiteral("txtBTPWD")},           2,  2},
             { 26,  2, NumberCoding(),           {QStringLiteral("txtStandBy")},         7,  7},
             { 28,  2, NumberCoding(),           {QStringLiteral("txtPowerDown")},       8,  8},
             // The host name shows only with auto connect on; otherwise the name the
             // printer holds is kept when the block is written back.
-            { 39, 15, TextCoding(15),           {QStringLiteral("txtHostName")},        5,  5,
+            { 39, 15, AsciiTextCoding(15),      {QStringLiteral("txtHostName")},        5,  5,
                                                 QStringLiteral("chkAutoConnect")},
             { 79,  1, FlagCoding(0xFF, 0x00),   {QStringLiteral("chkAutoConnect")},     4,  4},
             {105,  1, FlagCoding(0xFF, 0x00),   {QStringLiteral("chkSimplePairing")},   3,  3},

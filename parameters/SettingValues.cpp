@@ -154,7 +154,7 @@ SettingRefusal ChangeSetting(const FormSchema& schema, const std::vector<Control
     case ControlKind::TextBox:
         refusal.upper = row->coding.kind == CodingKind::Text ? TextCapacity(*row) : 0;
         if (row->coding.kind == CodingKind::Text && !TextFits(*row, value))
-            return refuse(Reason::TextNotKept);
+            return refuse(row->coding.ascii ? Reason::AsciiTextNotKept : Reason::TextNotKept);
         shown.SetText(name, value);
         return refusal;
     }

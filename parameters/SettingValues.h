@@ -42,9 +42,10 @@ struct SettingRefusal {
         NotAnItem,      // allowed: the list's items
         NotANumber,     // lower, upper: the box's limits
         OutOfRange,
-        NotABoolean, // a check box takes true/false, on/off or 1/0
-        NotWritten,  // the form shows it but never writes it (the printer sets it itself)
-        TextNotKept, // upper: the characters the box takes; a character outside '!'-U+00FF
+        NotABoolean,      // a check box takes true/false, on/off or 1/0
+        NotWritten,       // the form shows it but never writes it (the printer sets it itself)
+        TextNotKept,      // upper: the characters the box takes; a character outside '!'-U+00FF
+        AsciiTextNotKept, // as TextNotKept, for a box that keeps only '!'-'~'
     };
     Reason reason = Reason::None;
     QString control;

@@ -10,10 +10,12 @@
 #include "UsbTransport.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ppu {
 
 struct PortPrinterLibrary::Printer {
+    quintptr id = 0; // the handle given out for it, never given out again
     QString model;
     std::unique_ptr<Transport> transport;
     QString lastError;
@@ -95,8 +97,10 @@ PortPrinterLibrary::Printer* PortPrinterLibrary::Find(PrinterHandle handle) cons
 {
     if (handle == nullptr)
         return nullptr;
-    const auto it = std::find_if(printers_.begin(), printers_.end(),
-                                 [handle](const std::unique_ptr<Printer>& p) { return p.get() == handle; });
+    const auto it =
+        std::find_if(printers_.begin(), printers_.end(), [handle](const std::unique_ptr<Printer>& p) {
+            return reinterpret_cast<PrinterHandle>(p->id) == handle;
+        });
     return it == printers_.end() ? nullptr : it->get();
 }
 
@@ -142,17 +146,22 @@ int PortPrinterLibrary::PrtPrinterCreatorW(PrinterHandle* handle, const QString&
         return Fail(nullptr, PrinterResult::BadArgument, createError_);
     }
     // The program keeps one handle per library, so a new printer replaces the one
-    // made before: a port the earlier printer left open is released, or the new
-    // printer could not open the same device.
+    // made before: a port the earlier printer left open is released (or the new
+    // printer could not open the same device), and the earlier printer goes, so that
+    // selecting printers again and again holds no more than one. Handles are numbers
+    // that are never given out twice: an earlier handle is refused, never taken for
+    // the new printer.
     for (const auto& earlier : printers_) {
-        if (earlier->transport) {
+        if (earlier->transport)
             earlier->transport->Close();
-            earlier->transport.reset();
-        }
     }
+    printers_.clear();
     auto printer = std::make_unique<Printer>();
+    // Unique across the libraries too: one library never takes another's handle.
+    static std::atomic<quintptr> lastHandle{0};
+    printer->id = ++lastHandle;
     printer->model = model.trimmed();
-    *handle = printer.get();
+    *handle = reinterpret_cast<PrinterHandle>(printer->id);
     printers_.push_back(std::move(printer));
     createError_.clear();
     return PrinterResult::Ok;

@@ -18,8 +18,8 @@ public:
     explicit PortPrinterLibrary(LibraryKind kind, const TransportTimings& timings = {});
     ~PortPrinterLibrary() override;
 
-    // A new printer replaces the earlier ones of this library: their open ports are
-    // closed (the program keeps one handle per library).
+    // A new printer replaces the earlier one of this library: its open port is closed
+    // and its handle is refused from then on (the program keeps one handle per library).
     int PrtPrinterCreatorW(PrinterHandle* handle, const QString& model) override;
     int PrtPortOpenW(PrinterHandle handle, const QString& port) override;
     int PrtPortClose(PrinterHandle handle) override;
@@ -49,8 +49,8 @@ private:
 
     LibraryKind kind_;
     TransportTimings timings_;
-    std::vector<std::unique_ptr<Printer>> printers_;
-    QString lastError_;   // the last failure that no handle could keep
+    std::vector<std::unique_ptr<Printer>> printers_; // the current printer, when one was made
+    QString lastError_;                              // the last failure that no handle could keep
     QString createError_; // why the last PrtPrinterCreatorW failed, until one succeeds
 };
 

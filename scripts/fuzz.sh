@@ -40,25 +40,31 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-status=0
-for target in "${targets[@]}"; do
+# Targets run side by side, FUZZ_JOBS at a time (the machine's cores when not given);
+# each writes its own log, and the lines come out in the targets' order.
+fuzz_one() {
+  local target=$1 seeds log dict
   seeds="fuzz/corpus/${target#fuzz-}"
   mkdir -p "$work/$target"
-  options=("${limit[@]}" "${seed[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
-           -artifact_prefix="$findings/$target-")
+  local options=("${limit[@]}" "${seed[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+                 -artifact_prefix="$findings/$target-")
   dict="fuzz/dict/${target#fuzz-}.dict"
   [ -f "$dict" ] && options+=(-dict="$dict")
   log="$work/$target.log"
   if "$build/fuzz/$target" "${options[@]}" "$work/$target" "$seeds" >"$log" 2>&1; then
-    result=clean
+    echo clean >"$work/$target.result"
   elif grep -q 'libFuzzer: run interrupted' "$log"; then
     # Stopped by hand (Ctrl-C): nothing was found, but the run did not finish either.
-    result=stopped
-    status=1
+    echo stopped >"$work/$target.result"
   else
-    result=FINDING
-    status=1
+    echo FINDING >"$work/$target.result"
   fi
+}
+
+report_one() {
+  local target=$1 log result runs secs cov
+  log="$work/$target.log"
+  result=$(cat "$work/$target.result" 2>/dev/null || echo stopped)
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
   secs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | grep -oE '[0-9]+ second' | grep -oE '[0-9]+' || echo '?')
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo '?')
@@ -67,5 +73,26 @@ for target in "${targets[@]}"; do
     tail -60 "$log" >&2
     cp "$log" "$findings/$target.log"
   fi
+  [ "$result" = clean ]
+}
+
+parallel=${FUZZ_JOBS:-$(nproc)}
+[ "$parallel" -ge 1 ] 2>/dev/null || parallel=1
+status=0
+next=0
+while [ $next -lt ${#targets[@]} ]; do
+  batch=("${targets[@]:$next:$parallel}")
+  next=$((next + parallel))
+  pids=()
+  for target in "${batch[@]}"; do
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || true
+  done
+  for target in "${batch[@]}"; do
+    report_one "$target" || status=1
+  done
 done
 exit $status

@@ -18,7 +18,8 @@ configure_asan_build() {
   local sanitizers=${2:-address,undefined}
   if [ ! -f "$dir/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_FLAGS="-gline-tables-only" -DPPU_FUZZ=ON -DPPU_BUILD_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS="-gline-tables-only" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DPPU_FUZZ=ON -DPPU_BUILD_BENCH=OFF \
       -DPPU_SANITIZERS="$sanitizers" >/dev/null
   fi
 }

@@ -281,7 +281,12 @@ void ParameterForm::btnSetClick()
         return;
     }
     try {
-        CheckTextFields(schema_, controls_);
+        CheckTextFields(schema_, controls_, &refused);
+    } catch (const ConversionError& error) {
+        NumericBox::Refuse(controls_.Widget(refused), error.Describe(ctx_.texts), ctx_.messages, ctx_.texts);
+        return;
+    }
+    try {
         ReplacePrintSetting();
     } catch (const ConversionError& error) {
         ctx_.messages.Error(Global("_MSG_Title_Error"), error.Describe(ctx_.texts));

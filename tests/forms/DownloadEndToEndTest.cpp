@@ -1,12 +1,11 @@
 // Fonts, images and files sent by the download windows to virtual printers on loopback
 // TCP ports, through the program's own printer libraries.
-#include "DownloadFixture.h"
 #include "FontDownload.h"
 #include "FormDownloadFile_TSPL.h"
 #include "FormDownloadFont.h"
 #include "FormDownloadImages.h"
 #include "FormTempletManage.h"
-#include "VirtualPrinterProcess.h"
+#include "VirtualPrinterFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,35 +21,12 @@
 namespace ppu::test {
 namespace {
 
-class DownloadEndToEndTest : public DownloadFixture<PortLibraries> {
+class DownloadEndToEndTest : public VirtualPrinterFixture<> {
 protected:
-    void SetUp() override
-    {
-        if (!QFile::exists(VirtualPrinterProcess::Program()))
-            GTEST_SKIP() << "virtual-printer is not built";
-    }
-
-    // Starts a virtual printer and makes it the selected printer.
-    VirtualPrinterProcess& Select(const QString& name, QStringList arguments = {})
-    {
-        vp = std::make_unique<VirtualPrinterProcess>();
-        arguments << QStringLiteral("--family") << name;
-        EXPECT_TRUE(vp->Start(arguments)) << vp->Log().toStdString();
-        printer.ActivatePrinter(name, vp->PortString());
-        return *vp;
-    }
     static QJsonArray Array(const QJsonObject& state, const char* key)
     {
         return state.value(QLatin1String(key)).toArray();
     }
-    static int Counter(const QJsonObject& state, const char* key)
-    {
-        return state.value(QStringLiteral("counters")).toObject().value(QLatin1String(key)).toInt();
-    }
-    // True while the library still holds the port open.
-    bool PortOpen(LibraryKind kind) { return printer.WriteData(kind, QByteArray()) == 0; }
-
-    std::unique_ptr<VirtualPrinterProcess> vp;
 };
 
 TEST_F(DownloadEndToEndTest, FontsReachThePrinterWholeIncludingAnExactMultipleOfThePacket)

@@ -2,13 +2,12 @@
 // event loop), the program's libraries and a virtual printer on loopback TCP. The stop
 // arrives as the window system delivers it, queued behind the wait, so a wait that held
 // user input back would keep the transfer going.
-#include "DownloadFixture.h"
 #include "FormCommandTest.h"
 #include "FormDownloadFile_TSPL.h"
 #include "FormDownloadFont.h"
 #include "FormDownloadImages.h"
 #include "QtServices.h"
-#include "VirtualPrinterProcess.h"
+#include "VirtualPrinterFixture.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -80,28 +79,8 @@ void QueueStop(QWidget* window, QWidget* stopButton, Way way)
     }
 }
 
-class StopEndToEndTest : public DownloadFixture<PortLibraries, EventLoopPause> {
+class StopEndToEndTest : public VirtualPrinterFixture<EventLoopPause> {
 protected:
-    void SetUp() override
-    {
-        if (!QFile::exists(VirtualPrinterProcess::Program()))
-            GTEST_SKIP() << "virtual-printer is not built";
-    }
-
-    VirtualPrinterProcess& Select(const QString& name, QStringList arguments = {})
-    {
-        vp = std::make_unique<VirtualPrinterProcess>();
-        arguments << QStringLiteral("--family") << name;
-        EXPECT_TRUE(vp->Start(arguments)) << vp->Log().toStdString();
-        printer.ActivatePrinter(name, vp->PortString());
-        return *vp;
-    }
-    bool PortOpen(LibraryKind kind) { return printer.WriteData(kind, QByteArray()) == 0; }
-    static int Counter(const QJsonObject& state, const char* key)
-    {
-        return state.value(QStringLiteral("counters")).toObject().value(QLatin1String(key)).toInt();
-    }
-
     // Watches the window from a timer, which also fires inside the window's own waits;
     // once `ready` holds, the stop is queued the way `way` gives it. True when the
     // transfer ended within the bound (far shorter than the wait it interrupts).
@@ -130,7 +109,6 @@ protected:
         EXPECT_FALSE(PortOpen(kind));
     }
 
-    std::unique_ptr<VirtualPrinterProcess> vp;
     QElapsedTimer stopQueued;
     static constexpr Way Ways[] = {Way::StopButton, Way::Escape, Way::CloseButton, Way::TitleBarClose};
 };

@@ -1,6 +1,8 @@
 // What holds for every parameter form: it is built from its schema and its declaration,
 // every input control is a control of its schema and bound by its layout, and every caption
 // key it binds is in each section of the delivered language file.
+#include "ConversionError.h"
+#include "FieldCoding.h"
 #include "IniFile.h"
 #include "ParameterFamilies.h"
 #include "ParasetFixture.h"
@@ -126,6 +128,58 @@ TEST_P(FormBinding, NumericBoxesKeepTheirRuleOnEveryWayOut)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_TRUE(library.Writes().isEmpty());
+}
+
+// A box whose caption promises ASCII takes nothing else: Set refuses a Latin-1 letter
+// (which the printer would store, but another device shows as something else), says
+// how many characters the box takes, names the box and hands it the focus.
+TEST_P(FormBinding, AnAsciiBoxRefusesOtherCharactersAtSet)
+{
+    const FormSchema& schema = *GetParam();
+    Open(schema, SealedBlock(QByteArray(1, '\x78')));
+    QApplication::setActiveWindow(form.get());
+    const FieldRow* ascii = nullptr;
+    for (const FieldRow& row : schema.layout) {
+        if (row.coding.ascii && form->Control<QWidget>(row.controls.front())->isEnabled()) {
+            ascii = &row;
+            break;
+        }
+    }
+    if (ascii == nullptr)
+        GTEST_SKIP() << "the form shows no box that promises ASCII";
+    QLineEdit* box = form->Control<QLineEdit>(ascii->controls.front());
+    FakePrinterLibrary& library = LibraryOf(schema);
+    // The numbers, which the form checks first, are made to meet their rules.
+    for (const ControlSchema& control : schema.controls) {
+        if (control.kind == ControlKind::NumberBox)
+            form->Control<QLineEdit>(control.name)->setText(QString::number(std::max(control.rule.lower, 1)));
+    }
+    const QString typed = QStringLiteral("Caf\u00e9");
+    const struct {
+        QString text;
+        bool taken;
+    } cases[] = {{typed, false}, {QStringLiteral("Cafe~1"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        library.Clear();
+        messages.Clear();
+        Child<QPushButton>("btnClose")->setFocus(Qt::TabFocusReason);
+        box->setText(c.text);
+        form->btnSetClick();
+        if (c.taken) {
+            EXPECT_FALSE(library.Writes().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(library.Writes().isEmpty());
+        ASSERT_EQ(messages.boxes.size(), 1);
+        const QString reason = ConversionError(QStringLiteral("_Err_AsciiTextNotKept"), typed,
+                                               QString::number(TextCapacity(*ascii)))
+                                   .Describe(texts);
+        EXPECT_TRUE(reason.contains(u"ASCII")) << reason.toStdString();
+        EXPECT_TRUE(messages.Last().text.endsWith(reason)) << messages.Last().text.toStdString();
+        EXPECT_NE(messages.Last().text, reason) << "the refusal names no box";
+        EXPECT_TRUE(box->hasFocus());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, FormBinding, ::testing::ValuesIn(AllFormSchemas()),

@@ -65,6 +65,7 @@ inline QByteArray TestLanguage()
                      "_Err_OpenPort=Open port failed\n_Err_WriteData=Write failed\n"
                      "_Err_ReadData=Read failed\n_Err_CheckSum=Checksum wrong\n"
                      "_Err_CreatePrinter=Create failed\n_Err_OutOfRange=Out of range: %1 (%2)\n"
+                     "_Err_AsciiTextNotKept='%1' is kept only as at most %2 ASCII letters, digits or signs\n"
                      "_ParaSet=Parameters\n_ParaSet_OK=Written\n_Err_ParaSet=Not written\n"
                      "_BTSet=Bluetooth\n_BTName=Name\n_BTPWD=PIN\n_Other=Other\n_Set=Set\n_Close=Close\n";
     for (const auto& [control, key] : PloverCaptionKeys)

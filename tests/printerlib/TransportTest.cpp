@@ -258,6 +258,26 @@ TEST_F(PortTest, TransfersNeedAnOpenPortAndAHandleOfThisLibrary)
               -1);
 }
 
+// Selecting printers again and again keeps one printer per library: the earlier one goes
+// with its port, and its handle is refused rather than taken for the new printer.
+TEST_F(PortTest, ANewPrinterReplacesTheEarlierOneAndItsHandle)
+{
+    PortPrinterLibrary other(LibraryKind::Esc);
+    PrinterHandle first = nullptr;
+    ASSERT_EQ(other.PrtPrinterCreatorW(&first, "LM-58"), 0);
+    for (int i = 0; i < 3; ++i) {
+        PrinterHandle earlier = first;
+        ASSERT_EQ(other.PrtPrinterCreatorW(&first, "LM-80"), 0);
+        EXPECT_NE(first, earlier);
+        EXPECT_EQ(other.ModelOf(earlier), QString()) << "the earlier printer is still held";
+        EXPECT_EQ(other.PrtPortOpenW(earlier, "NET,127.0.0.1"), Result::BadHandle);
+        EXPECT_EQ(other.ModelOf(first), "LM-80");
+    }
+    // Handles of two libraries never meet.
+    EXPECT_EQ(library.PrtPortOpenW(first, "NET,127.0.0.1"), Result::BadHandle);
+    EXPECT_EQ(other.PrtPortOpenW(handle, "NET,127.0.0.1"), Result::BadHandle);
+}
+
 TEST_F(PortTest, MalformedPortStringsGiveACodeAndSayWhy)
 {
     for (const char* port : {"", "NET,", "COM1,BAUDRATE_fast", "printer please"}) {
