@@ -18,7 +18,7 @@ struct Table {
 // host decoder that shows the same characters.
 constexpr Table tables[] = {
     {0, "PC437(USA:Standard Europe)", "IBM437"},
-    {1, "Katakana", "Shift_JIS"},
+    {1, "Katakana", "IBM437"}, // the half-width katakana are decoded on their own (katakana())
     {2, "PC850(Multilingual)", "IBM850"},
     {3, "PC860(Portuguese)", "IBM860"},
     {4, "PC863(Canadian-French)", "IBM863"},
@@ -80,6 +80,35 @@ constexpr CountryName countryNames[] = {
     {"ISO8859-5", 62}, {"ISO8859-6", 63}, {"ISO8859-8", 64}, {"ISO8859-9", 65}, {"ISO8859-15", 40},
 };
 
+constexpr int KatakanaTable = 1;
+
+// The half-width katakana of JIS X 0201 at 0xA1-0xDF (U+FF61-U+FF9F): the upper half of
+// the Katakana table, and single bytes in a Shift_JIS text. 0 for other bytes.
+char16_t katakana(unsigned char byte)
+{
+    return byte >= 0xA1 && byte <= 0xDF ? static_cast<char16_t>(0xFF61 + (byte - 0xA1)) : 0;
+}
+
+bool isShiftJis(const QByteArray& set)
+{
+    return set.compare("Shift_JIS", Qt::CaseInsensitive) == 0 ||
+           set.compare("SJIS", Qt::CaseInsensitive) == 0;
+}
+
+// GB18030's four-byte form: 81-FE, 30-39, 81-FE, 30-39. A printer with a Chinese font
+// takes it besides the GBK pairs (GB18030 is their superset).
+bool isChineseSet(const QByteArray& set)
+{
+    return set.compare("GBK", Qt::CaseInsensitive) == 0 || set.compare("GB18030", Qt::CaseInsensitive) == 0;
+}
+
+bool isFourByteGb18030(QByteArrayView bytes, qsizetype i)
+{
+    const auto b = [&](qsizetype k) { return static_cast<unsigned char>(bytes[i + k]); };
+    return i + 3 < bytes.size() && b(0) >= 0x81 && b(0) <= 0xFE && b(1) >= 0x30 && b(1) <= 0x39 &&
+           b(2) >= 0x81 && b(2) <= 0xFE && b(3) >= 0x30 && b(3) <= 0x39;
+}
+
 const Table* find(int number)
 {
     for (const Table& table : tables) {
@@ -125,33 +154,70 @@ QString Decode(QByteArrayView bytes, int number, const QByteArray& doubleByte)
     if (!decoder->isValid())
         return QString::fromLatin1(bytes);
     decoder->resetState();
-    if (doubleByte.isEmpty())
+    // The Katakana table holds the half-width katakana in its upper half; its other
+    // upper bytes are the graphics of the first table.
+    const bool katakanaTable = number == KatakanaTable;
+    if (doubleByte.isEmpty() && !katakanaTable)
         return decoder->decode(bytes);
 
     // A lead byte and the byte after it that form a character of the double-byte set
-    // print that character; every other byte goes by the table.
-    thread_local QHash<QByteArray, std::shared_ptr<QStringDecoder>> pairs;
-    std::shared_ptr<QStringDecoder>& pair = pairs[doubleByte];
-    if (!pair)
-        pair = std::make_shared<QStringDecoder>(doubleByte.constData(), QStringDecoder::Flag::Stateless);
+    // print that character (four bytes of GB18030 on a Chinese font; a single
+    // half-width katakana byte on a Japanese one); every other byte goes by the table.
+    thread_local QHash<QByteArray, std::shared_ptr<QStringDecoder>> sets;
+    const auto fresh = [&](const QByteArray& name) -> std::shared_ptr<QStringDecoder>& {
+        std::shared_ptr<QStringDecoder>& set = sets[name];
+        if (!set)
+            set = std::make_shared<QStringDecoder>(name.constData(), QStringDecoder::Flag::Stateless);
+        set->resetState();
+        return set;
+    };
+    const auto decodeWith = [&](const QByteArray& name, QByteArrayView piece) {
+        std::shared_ptr<QStringDecoder>& set = fresh(name);
+        const QString character = set->decode(piece);
+        if (set->hasError()) {
+            // A converter keeps counting its errors: the next piece gets a fresh one.
+            set.reset();
+            return QString();
+        }
+        return character.size() >= 1 && character.size() <= 2 &&
+                       !character.contains(QChar::ReplacementCharacter)
+                   ? character
+                   : QString();
+    };
+    const bool shiftJis = isShiftJis(doubleByte);
+    const bool chinese = isChineseSet(doubleByte);
     QString text;
     qsizetype single = 0; // start of the bytes that go by the table
-    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x81)
+    const auto take = [&](qsizetype at, qsizetype length, const QString& character) {
+        text += decoder->decode(bytes.sliced(single, at - single));
+        text += character;
+        single = at + length;
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x81)
             continue;
-        pair->resetState();
-        const QString character = pair->decode(bytes.sliced(i, 2));
-        if (pair->hasError()) {
-            // A converter keeps counting its errors: the next pair gets a fresh one.
-            pair = std::make_shared<QStringDecoder>(doubleByte.constData(), QStringDecoder::Flag::Stateless);
+        if ((katakanaTable || shiftJis) && katakana(byte) != 0) {
+            take(i, 1, QString(QChar(katakana(byte))));
             continue;
         }
-        if (character.size() != 1 || character.front() == QChar::ReplacementCharacter)
+        if (doubleByte.isEmpty())
             continue;
-        text += decoder->decode(bytes.sliced(single, i - single));
-        text += character;
+        if (chinese && isFourByteGb18030(bytes, i)) {
+            const QString character = decodeWith(QByteArrayLiteral("GB18030"), bytes.sliced(i, 4));
+            if (!character.isEmpty()) {
+                take(i, 4, character);
+                i += 3;
+                continue;
+            }
+        }
+        if (i + 1 >= bytes.size())
+            break;
+        const QString character = decodeWith(doubleByte, bytes.sliced(i, 2));
+        if (character.size() != 1)
+            continue;
+        take(i, 2, character);
         ++i;
-        single = i + 1;
     }
     text += decoder->decode(bytes.sliced(single));
     return text;

@@ -258,6 +258,65 @@ int dle(QByteArrayView in, SessionContext& context)
     }
 }
 
+// Prints a 2D code at the given dots per module across and down, as GS ( k and ESC Z do.
+void printMatrix(ReceiptComposer& receipt, Barcodes::Symbology symbology, const QByteArray& data, int level,
+                 int columns, int scaleX, int scaleY)
+{
+    const Barcodes::Symbol symbol = Barcodes::Matrix(symbology, data, level, columns);
+    // Data the code cannot carry prints nothing, as on the printer.
+    if (!symbol.IsValid())
+        return;
+    JobImage image;
+    image.bitmap = symbol.bitmap;
+    image.scaleX = scaleX;
+    image.scaleY = scaleY;
+    image.symbology = Barcodes::Name(symbology);
+    image.data = QString::fromLatin1(data);
+    receipt.PrintBlock(image);
+}
+
+// ESC Z m n k dL dH d1...dn: the 2D code GS Z chose, in one command. QR: m the
+// version (the printer takes the smallest that holds the data), n the error
+// correction ('L' 'M' 'Q' 'H', or 0-3), k dots per module. PDF417: m columns (0
+// automatic), n the error correction level 0-8, k the row height in module widths.
+// Data Matrix: m and n the size (the printer takes the smallest), k dots per module.
+int twoDCode(QByteArrayView in, SessionContext& context)
+{
+    if (in.size() < 7)
+        return NeedMore;
+    const int length = 7 + le16(in, 5);
+    if (in.size() < length)
+        return NeedMore;
+    const int m = at(in, 2);
+    const int n = at(in, 3);
+    const int k = at(in, 4);
+    const QByteArray data = in.sliced(7, length - 7).toByteArray();
+    ReceiptComposer& receipt = context.Receipt();
+    const SymbolSettings& s = receipt.symbols;
+    using S = Barcodes::Symbology;
+    switch (s.twoDType) {
+    case 2: {
+        const QByteArrayView levels("LMQH");
+        const int level = n <= 3 ? n + 1 : static_cast<int>(levels.indexOf(static_cast<char>(n))) + 1;
+        const int module = k >= 1 && k <= 16 ? k : s.qrModule;
+        printMatrix(receipt, S::Qr, data, level > 0 ? level : s.qrLevel, 0, module, module);
+        break;
+    }
+    case 1: {
+        const int module = k >= 1 && k <= 16 ? k : s.qrModule;
+        printMatrix(receipt, S::DataMatrix, data, 0, 0, module, module);
+        break;
+    }
+    default: {
+        const int rowHeight = k >= 2 && k <= 8 ? k : s.pdfRowHeight;
+        printMatrix(receipt, S::Pdf417, data, n <= 8 ? n : s.pdfLevel, m <= 30 ? m : 0, s.pdfModule,
+                    s.pdfModule * rowHeight);
+        break;
+    }
+    }
+    return length;
+}
+
 int esc(QByteArrayView in, SessionContext& context)
 {
     if (in.size() < 2)
@@ -269,6 +328,7 @@ int esc(QByteArrayView in, SessionContext& context)
     case '@':
         receipt.Reset();
         printer.State().codePage = printer.PowerOnCodePage();
+        printer.SetDoubleByteMode(true);
         return 2;
     case '2':
         receipt.SetLineSpacing(ReceiptComposer::DefaultLineSpacing);
@@ -321,6 +381,8 @@ int esc(QByteArrayView in, SessionContext& context)
     case 'v': // paper sensor status (older form)
         context.Answer(PrinterStatus::Transmitted(printer.Faults(), 1));
         return 2;
+    case 'Z':
+        return twoDCode(in, context);
     default:
         break;
     }
@@ -397,6 +459,8 @@ int fs(QByteArrayView in, SessionContext& context)
         return defineNvImages(in, context);
     case '&': // double-byte character mode on and off
     case '.':
+        context.Receipt().EndRun(); // the text so far keeps the mode it was sent in
+        context.Printer().SetDoubleByteMode(at(in, 1) == '&');
         return 2;
     case '!':
     case 'C':
@@ -527,18 +591,9 @@ void symbolFunction(QByteArrayView body, SessionContext& context)
         case 80: // store: m (48), then the data
             s.qrData = body.size() > 3 ? body.sliced(3).toByteArray() : QByteArray();
             break;
-        case 81: { // print
-            const Barcodes::Symbol symbol = Barcodes::Matrix(Barcodes::Symbology::Qr, s.qrData, s.qrLevel);
-            if (!symbol.IsValid())
-                break;
-            JobImage image;
-            image.bitmap = symbol.bitmap;
-            image.scaleX = image.scaleY = s.qrModule;
-            image.symbology = Barcodes::Name(Barcodes::Symbology::Qr);
-            image.data = QString::fromLatin1(s.qrData);
-            receipt.PrintBlock(image);
+        case 81: // print
+            printMatrix(receipt, Barcodes::Symbology::Qr, s.qrData, s.qrLevel, 0, s.qrModule, s.qrModule);
             break;
-        }
         default: // model (65) and the rest: the printer draws model 2
             break;
         }
@@ -563,20 +618,10 @@ void symbolFunction(QByteArrayView body, SessionContext& context)
         case 80:
             s.pdfData = body.size() > 3 ? body.sliced(3).toByteArray() : QByteArray();
             break;
-        case 81: {
-            const Barcodes::Symbol symbol =
-                Barcodes::Matrix(Barcodes::Symbology::Pdf417, s.pdfData, s.pdfLevel, s.pdfColumns);
-            if (!symbol.IsValid())
-                break;
-            JobImage image;
-            image.bitmap = symbol.bitmap;
-            image.scaleX = s.pdfModule;
-            image.scaleY = s.pdfModule * s.pdfRowHeight;
-            image.symbology = Barcodes::Name(Barcodes::Symbology::Pdf417);
-            image.data = QString::fromLatin1(s.pdfData);
-            receipt.PrintBlock(image);
+        case 81:
+            printMatrix(receipt, Barcodes::Symbology::Pdf417, s.pdfData, s.pdfLevel, s.pdfColumns,
+                        s.pdfModule, s.pdfModule * s.pdfRowHeight);
             break;
-        }
         default:
             break;
         }
@@ -781,6 +826,12 @@ int gs(QByteArrayView in, SessionContext& context)
         return keepRaw(in, 2, context);
     case 'k':
         return barcode(in, context);
+    case 'Z': // GS Z n: the 2D code ESC Z prints
+        if (in.size() < 3)
+            return NeedMore;
+        if (at(in, 2) <= 2)
+            receipt.symbols.twoDType = at(in, 2);
+        return 3;
     case '*': { // GS * x y d1...d(x*y*8): the downloaded bit image
         if (in.size() < 4)
             return NeedMore;

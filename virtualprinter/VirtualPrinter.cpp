@@ -160,7 +160,7 @@ int VirtualPrinter::PowerOnCodePage() const
 
 QString VirtualPrinter::Decode(QByteArrayView bytes) const
 {
-    return CodePages::Decode(bytes, state_.codePage, options_.doubleByte);
+    return CodePages::Decode(bytes, state_.codePage, doubleByteMode_ ? options_.doubleByte : QByteArray());
 }
 
 std::optional<JobImage> VirtualPrinter::StoredImage(int number, int mode) const

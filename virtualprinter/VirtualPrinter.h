@@ -97,7 +97,13 @@ public:
     void SelectCountry(const QString& name);
     // The table the printer starts with (ESC @ goes back to it).
     int PowerOnCodePage() const;
+    // Printed bytes as text: by the selected table, and in double-byte mode by the
+    // built-in double-byte font where its characters stand.
     QString Decode(QByteArrayView bytes) const;
+    // ESC/POS FS & and FS . switch the double-byte font's characters on and off; a
+    // printer with such a font starts with them on (and ESC @ turns them on again).
+    void SetDoubleByteMode(bool on) { doubleByteMode_ = on; }
+    bool DoubleByteMode() const { return doubleByteMode_; }
 
     // A stored NV image as a picture to print (mode: 1 double width, 2 double height).
     std::optional<JobImage> StoredImage(int number, int mode) const;
@@ -150,6 +156,7 @@ private:
     Keeper keeper_;
     qint64 keptWritten_ = 0;
     QList<const ReceiptComposer*> openReceipts_;
+    bool doubleByteMode_ = true;
 };
 
 } // namespace vprinter

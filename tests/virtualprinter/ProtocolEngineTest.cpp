@@ -300,6 +300,10 @@ TEST(CodePage, ABuiltInDoubleByteFontPrintsItsCharactersAndTheTableTheRest)
         /* 3 */ {"GBK", "\x81\x0a", u"\u00fc\n"},
         // Without the font every byte goes by the table.
         /* 4 */ {"", "\xd6\xd0", u"╓╨"},
+        // GB18030's four-byte characters on a Chinese font, at the end of the text too.
+        /* 5 */ {"GBK", "A\x81\x30\x81\x30\xd6\xd0\x95\x32\x82\x36", u"A\u0080中\U00020000"},
+        // A Japanese font prints single bytes A1-DF as half-width katakana, pairs as kanji.
+        /* 6 */ {"Shift_JIS", "\xb6\xc5\x8a\xbf\xdf", u"ｶﾅ漢ﾟ"},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -316,6 +320,25 @@ TEST(CodePage, ABuiltInDoubleByteFontPrintsItsCharactersAndTheTableTheRest)
     printer.OpenSession()->Feed("CLS\r\nTEXT 10,10,\"3\",0,1,1,\"\xd6\xd0\xce\xc4\"\r\nPRINT 1\r\n");
     ASSERT_EQ(printer.State().jobs.size(), 1);
     EXPECT_EQ(printer.State().jobs.first().Lines(), QStringList{QStringLiteral("中文")});
+}
+
+// FS . leaves the double-byte font for the table, FS & goes back to it, ESC @ too;
+// the Katakana table (ESC t 1) holds the half-width katakana in its upper half.
+TEST(CodePage, DoubleByteModeAndTheKatakanaTableDecideHowHighBytesPrint)
+{
+    EngineOptions options = EngineOptions::ForFamily(*FindFamily(QStringLiteral("Plover")));
+    options.doubleByte = "GBK";
+    VirtualPrinter printer(options);
+    std::unique_ptr<ProtocolSession> session = printer.OpenSession();
+    session->Feed(QByteArray("\xd6\xd0\n") + Hex("1c2e1b7410") + "Caf\xe9 cr\xe8me\n" + Hex("1c26") +
+                  "\xd6\xd0" + Hex("1c2e") + "\xd6\xd0\n" + Hex("1b40") + "\xce\xc4\n" + Hex("1c2e1b7401") +
+                  "\xb6\xc5 \xb3\n" + Hex("1d5600"));
+    session.reset();
+    ASSERT_EQ(printer.State().jobs.size(), 1);
+    EXPECT_EQ(printer.State().jobs.first().Lines(),
+              QStringList({QStringLiteral("中"), QStringLiteral("Café crème"), QStringLiteral("中"),
+                           QStringLiteral("ÖÐ"), // one line, two runs
+                           QStringLiteral("文"), QStringLiteral("ｶﾅ ｳ")}));
 }
 
 QByteArray FontPacket(quint32 index, const QByteArray& payload, int packetSize)

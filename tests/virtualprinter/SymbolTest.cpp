@@ -30,6 +30,15 @@ QByteArray escSymbol(char cn, const QByteArray& data)
     return bytes;
 }
 
+// GS Z n then ESC Z m n k dL dH data: the 2D code in one command.
+QByteArray escZ(char type, char m, char n, char k, const QByteArray& data)
+{
+    QByteArray bytes = Hex("1d5a") + QByteArray(1, type) + Hex("1b5a") + m + n + k;
+    bytes += static_cast<char>(data.size() & 0xFF);
+    bytes += static_cast<char>(data.size() >> 8);
+    return bytes + data;
+}
+
 struct SymbolCase {
     const char* what;
     const char* family;
@@ -67,6 +76,12 @@ const SymbolCase symbolCases[] = {
      "QRCode:https://example.com/r/42"},
     {"ESC PDF417", "Dove", Language::Esc, Hex("1d286b0300304303") + escSymbol('0', "PDF417 on a receipt"),
      "PDF417:PDF417 on a receipt"},
+    {"ESC Z QR code after GS Z 2", "Plover", Language::Esc, escZ(2, 0, 'M', 5, "https://example.com/z"),
+     "QRCode:https://example.com/z"},
+    {"ESC Z PDF417 after GS Z 0", "Dove", Language::Esc, escZ(0, 0, 2, 3, "ESC Z PDF417"),
+     "PDF417:ESC Z PDF417"},
+    {"ESC Z Data Matrix after GS Z 1", "Plover", Language::Esc, escZ(1, 0, 0, 4, "ESC Z matrix"),
+     "DataMatrix:ESC Z matrix"},
     {"TSPL CODE128 with digits below", "Egret", Language::Tspl,
      "SIZE 60 mm,30 mm\r\nCLS\r\nBARCODE 20,20,\"128\",80,2,0,2,4,\"TSPL-128\"\r\nPRINT 1\r\n",
      "Code128:TSPL-128"},
