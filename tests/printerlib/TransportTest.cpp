@@ -405,7 +405,7 @@ TEST_F(SerialLine, ANewPrinterReleasesThePortTheReplacedOneLeftOpen)
     ASSERT_EQ(library.PrtPrinterCreatorW(&replacement, QStringLiteral("LM-80")), 0);
     EXPECT_EQ(library.PrtPortOpenW(replacement, port), 0)
         << library.LastErrorDescription(replacement).toStdString();
-    EXPECT_EQ(library.PrtWriteData(handle, "x"), Result::PortNotOpen);
+    EXPECT_EQ(library.PrtWriteData(handle, "x"), Result::BadHandle);
     ASSERT_EQ(library.PrtWriteData(replacement, "ok"), 0);
     EXPECT_EQ(ReadMaster(2), "ok");
     library.PrtPortClose(replacement);
