@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cstring>
 #include <variant>
@@ -124,6 +125,38 @@ void drawImage(QPainter& painter, const JobImage& image)
     painter.restore();
 }
 
+// An ellipse (a ring of the thickness, or filled) or a diagonal line as a band of the
+// thickness across, from corner to corner of the box.
+void drawShape(QPainter& painter, const JobBox& box, const QRect& r, const QColor& ink)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    const int t = std::max(1, box.thickness);
+    const QRectF outer(r.left(), r.top(), r.width(), r.height());
+    if (box.shape == JobBox::Shape::Ellipse) {
+        path.addEllipse(outer);
+        if (box.thickness > 0 && t * 2 < std::min(r.width(), r.height()))
+            path.addEllipse(outer.adjusted(t, t, -t, -t));
+    } else {
+        const bool rising = box.shape == JobBox::Shape::RisingLine;
+        const qreal top = outer.top();
+        const qreal bottom = outer.bottom();
+        const qreal left = outer.left();
+        const qreal right = outer.right();
+        const qreal band = std::min<qreal>(t, outer.width());
+        QPolygonF band4;
+        if (rising)
+            band4 << QPointF(left, bottom) << QPointF(left + band, bottom) << QPointF(right, top)
+                  << QPointF(right - band, top);
+        else
+            band4 << QPointF(left, top) << QPointF(left + band, top) << QPointF(right, bottom)
+                  << QPointF(right - band, bottom);
+        path.addPolygon(band4);
+        path.closeSubpath();
+    }
+    painter.fillPath(path, ink);
+}
+
 void drawBox(QPainter& painter, const JobBox& box)
 {
     painter.save();
@@ -133,7 +166,9 @@ void drawBox(QPainter& painter, const JobBox& box)
         ink = Qt::white;
     }
     const QRect r = box.rect.normalized();
-    if (box.thickness <= 0 || box.thickness * 2 >= std::min(r.width(), r.height())) {
+    if (box.shape != JobBox::Shape::Box) {
+        drawShape(painter, box, r, ink);
+    } else if (box.thickness <= 0 || box.thickness * 2 >= std::min(r.width(), r.height())) {
         painter.fillRect(r, ink);
     } else {
         const int t = box.thickness;

@@ -123,6 +123,25 @@ void PrintJob::ReleaseBitmaps()
     bitmapBytes = 0;
 }
 
+namespace {
+
+QString ShapeName(JobBox::Shape shape)
+{
+    switch (shape) {
+    case JobBox::Shape::Ellipse:
+        return QStringLiteral("ellipse");
+    case JobBox::Shape::RisingLine:
+        return QStringLiteral("rising-line");
+    case JobBox::Shape::FallingLine:
+        return QStringLiteral("falling-line");
+    case JobBox::Shape::Box:
+        break;
+    }
+    return QStringLiteral("box");
+}
+
+} // namespace
+
 QString PrintJob::KindName(Kind kind)
 {
     switch (kind) {
@@ -195,7 +214,8 @@ QJsonObject PrintJob::ToJson(bool detail) const
                                     {"y", box.rect.y()},
                                     {"width", box.rect.width()},
                                     {"height", box.rect.height()},
-                                    {"thickness", box.thickness}});
+                                    {"thickness", box.thickness},
+                                    {"shape", ShapeName(box.shape)}});
     }
     json.insert("texts", textArray);
     json.insert("images", imageArray);

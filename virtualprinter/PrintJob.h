@@ -59,12 +59,15 @@ struct JobImage {
     int Height() const;
 };
 
-// A filled bar or an outlined box on a label.
+// A filled bar or an outlined box on a label, or the ellipse or diagonal line drawn
+// within such a box.
 struct JobBox {
+    enum class Shape { Box, Ellipse, RisingLine, FallingLine };
     QRect rect;
-    int thickness = 0; // 0: filled
+    int thickness = 0; // 0: filled; a line's width across
     bool invert = false;
     int order = 0;
+    Shape shape = Shape::Box;
 };
 
 // One printed piece of paper: a receipt strip, a label, or the configuration page.

@@ -406,6 +406,26 @@ void ZplInterpreter::command(const QByteArray& name, const QByteArray& parameter
         box.rect.moveTo(origin(height));
         box.invert = reverse_;
         label_.Add(box);
+    } else if (name == "GC" || name == "GE" || name == "GD") {
+        // ^GCd,t: circle; ^GEw,h,t: ellipse; ^GDw,h,t,c,o: diagonal line, R rising (/)
+        // or L falling (\\). A ring as thick as half its size is filled.
+        const bool circle = name == "GC";
+        const int thickness = number(circle ? 1 : 2, 1, 1, MaxDots);
+        const int width = std::max(circle ? 3 : thickness, number(0, circle ? 3 : thickness, 1, MaxDots));
+        const int height = circle ? width : std::max(thickness, number(1, thickness, 1, MaxDots));
+        JobBox shape;
+        shape.rect = QRect(0, 0, width, height);
+        if (name == "GD") {
+            shape.shape =
+                value(4).trimmed().toUpper() == "L" ? JobBox::Shape::FallingLine : JobBox::Shape::RisingLine;
+            shape.thickness = thickness;
+        } else {
+            shape.shape = JobBox::Shape::Ellipse;
+            shape.thickness = thickness * 2 >= std::min(width, height) ? 0 : thickness;
+        }
+        shape.rect.moveTo(origin(height));
+        shape.invert = reverse_;
+        label_.Add(shape);
     } else if (name == "GF") {
         // ^GFA,b,c,d,data: ASCII hexadecimal (or :B64:/:Z64:) graphic.
         const int total = number(2, 0, 0, MaxGraphicBytes);

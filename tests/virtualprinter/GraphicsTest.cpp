@@ -236,6 +236,43 @@ TEST(Pictures, ReversedFieldsAndInverseLinesFlipWhatLiesBelow)
     }
 }
 
+// ^GC, ^GE and ^GD draw within their box: the ring's dots lie on it and none at its
+// centre, a filled circle covers its centre, and a diagonal runs from corner to corner
+// the way its orientation says.
+TEST(Pictures, ZplCirclesEllipsesAndDiagonalsAreDrawnInTheirBox)
+{
+    const struct {
+        const char* what;
+        QByteArray format;
+        QList<QPoint> black;
+        QList<QPoint> white;
+    } cases[] = {
+        {"^GC ring", "^FO20,20^GC100,4^FS", {{22, 70}, {70, 22}, {117, 70}, {70, 117}}, {{70, 70}, {21, 21}}},
+        {"^GC filled", "^FO20,20^GC100,50^FS", {{70, 70}, {22, 70}}, {{21, 21}, {118, 118}}},
+        {"^GE ellipse", "^FO20,20^GE200,80,3^FS", {{21, 60}, {120, 21}, {218, 60}}, {{120, 60}, {21, 21}}},
+        {"^GD rising",
+         "^FO20,20^GD100,100,6,B,R^FS",
+         {{23, 118}, {70, 70}, {117, 21}},
+         {{23, 21}, {117, 118}}},
+        {"^GD falling",
+         "^FO20,20^GD100,100,6,B,L^FS",
+         {{23, 21}, {70, 70}, {117, 118}},
+         {{23, 118}, {117, 21}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine("Kite");
+        engine.Send("^XA^LL200" + c.format + "^XZ");
+        ASSERT_EQ(engine.State().jobs.size(), 1);
+        const QImage picture = RenderJob(engine.State().jobs.first());
+        for (const QPoint& p : c.black)
+            EXPECT_EQ(DarkPixels(picture, QRect(p, QSize(1, 1))), 1) << p.x() << "," << p.y();
+        for (const QPoint& p : c.white)
+            EXPECT_EQ(DarkPixels(picture, QRect(p, QSize(1, 1))), 0) << p.x() << "," << p.y();
+        EXPECT_EQ(DarkPixels(picture, QRect(0, 0, picture.width(), 20)), 0) << "drawn outside its box";
+    }
+}
+
 TEST(ReceiptLayout, ModesAndPositionsPlaceEachRunWhereThePrinterWould)
 {
     const struct {
