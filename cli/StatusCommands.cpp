@@ -27,7 +27,7 @@ QString words(const CliSession& session, const StatusReport& report)
 {
     QStringList out;
     for (PrinterState state : report.states)
-        out << session.texts.Global(StateTextKey(state));
+        out << session.texts.TextOf(StateTextKey(state));
     return out.join(QStringLiteral(", "));
 }
 
@@ -69,7 +69,7 @@ StatusReport ask(CliSession& session, bool watching)
     case ActionStage::Done:
         break;
     }
-    session.Fail(PrinterFailed, session.Text("_State_NoAnswer"));
+    session.Fail(PrinterFailed, session.Text("PrinterState_NoAnswer"));
 }
 
 int watch(CliSession& session, const QString& secondsText)

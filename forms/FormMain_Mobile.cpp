@@ -409,7 +409,7 @@ bool T_frmMain_Mobile::QueryState()
         return false;
     asking_ = true;
     const QString asked = ctx_.printer.ActivePrinter.PrinterName;
-    showState(ctx_.Global("_State_Asking"), false);
+    showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateAsking")), false);
     const StatusQueryResult result = QueryPrinterStatus(ctx_.printer);
     asking_ = false;
     // The user chose another printer meanwhile: its own query tells its state.
@@ -418,7 +418,7 @@ bool T_frmMain_Mobile::QueryState()
     lastState_ = result.report;
     if (result.cancelled) {
         lastState_ = {};
-        showState(ctx_.Global("_State_Stopped"), false);
+        showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")), false);
         return true;
     }
     if (result.result.stage != ActionStage::Done && result.result.stage != ActionStage::NoAnswer) {
@@ -428,7 +428,7 @@ bool T_frmMain_Mobile::QueryState()
     }
     QStringList words;
     for (PrinterState state : lastState_.states)
-        words << ctx_.Global(StateTextKey(state));
+        words << ctx_.texts.TextOf(StateTextKey(state));
     showState(words.join(QStringLiteral(", ")), lastState_.StopsPrinting());
     return true;
 }
@@ -450,7 +450,8 @@ bool T_frmMain_Mobile::stateAllowsPrinting()
     if (!stops)
         return true;
     return ctx_.messages.Confirm(ctx_.Global("_MSG_Title_Warn"),
-                                 ctx_.Global("_Msg_StateStopsPrinting").arg(lblStatusWords->text()));
+                                 ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_MSGStateStopsPrinting"))
+                                     .arg(lblStatusWords->text()));
 }
 
 void T_frmMain_Mobile::btnPrintConfigInfoClick()

@@ -34,7 +34,7 @@ QString StateName(PrinterState state)
 QString StateTextKey(PrinterState state)
 {
     const QString name = StateName(state);
-    return QStringLiteral("_State_") + name.left(1).toUpper() + name.mid(1);
+    return QStringLiteral("PrinterState_") + name.left(1).toUpper() + name.mid(1);
 }
 
 bool StatusReport::StopsPrinting() const

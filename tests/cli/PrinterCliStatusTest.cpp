@@ -84,7 +84,7 @@ TEST(PrinterCliStatus, ExitStatusTellsAnUnreachableFromASilentPrinterAndABadWatc
         const char* key;
     } cases[] = {
         {{"--printer", "Plover P58", "--port", refused, "--json", "status"}, 3, "_Err_OpenPort"},
-        {On("Crane C3", silent, {"--json", "status"}), 4, "_State_NoAnswer"},
+        {On("Crane C3", silent, {"--json", "status"}), 4, "PrinterState_NoAnswer"},
         {On("Crane C3", silent, {"--json", "status", "--watch", "0"}), 2, "Cli_Err_WatchSeconds"},
         {On("Crane C3", silent, {"--json", "status", "extra"}), 2, "Cli_Err_ExtraArgument"},
     };

@@ -65,7 +65,7 @@ protected:
     // Waits (with a bound) until the shown state is no longer the "asking" line or empty.
     QString AnsweredWords()
     {
-        const QString asking = texts.Global(QStringLiteral("_State_Asking"));
+        const QString asking = texts.TextOf(QStringLiteral("FormMain_Mobile_StateAsking"));
         QElapsedTimer clock;
         clock.start();
         while ((Words().isEmpty() || Words() == asking) && clock.elapsed() < 5000)

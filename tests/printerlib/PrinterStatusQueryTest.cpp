@@ -43,7 +43,7 @@ TEST(StatusDecoder, RealAnswersOfEachLanguageGiveTheirStates)
     const auto zpl = [&zplReady](int line, int field) {
         QList<QByteArray> lines = zplReady.split('\n');
         QList<QByteArray> fields = lines[line].split(',');
-        fields[field] = field == 0 ? fields[field].left(1) + "1" : QByteArray("1");
+        fields[field][0] = '1'; // a flag field: one digit (the last one is followed by ETX)
         lines[line] = fields.join(',');
         return lines.join('\n');
     };
