@@ -92,7 +92,10 @@ int watch(CliSession& session, const QString& secondsText)
     while (interrupted == 0) {
         const StatusReport report = ask(session, true);
         if (first || report.states != last) {
-            const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
+            // Local time with its offset from UTC, so that lines from machines in other
+            // time zones still compare.
+            const QDateTime now = QDateTime::currentDateTime();
+            const QString time = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
             if (session.Options().json) {
                 QJsonObject line = document(session.link, report);
                 line.insert("time", time);

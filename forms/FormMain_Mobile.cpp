@@ -436,6 +436,8 @@ bool T_frmMain_Mobile::QueryState()
 void T_frmMain_Mobile::showState(const QString& words, bool stopsPrinting)
 {
     lblStatusWords->setText(words);
+    // Until a printer has been asked there is nothing to show.
+    lblStatusWords->setVisible(!words.isEmpty());
     // A state that stops printing stands out.
     lblStatusWords->setStyleSheet(stopsPrinting ? QStringLiteral("color: #c00000; font-weight: bold;")
                                                 : QString());
