@@ -59,9 +59,10 @@ bool bit(int value, int mask)
 
 // The host status answer: three lines, each STX, fields separated by commas, ETX, CR LF.
 constexpr int ZplLines = 3;
-// The shortest each line can be with all its fields (one character each), CR LF
-// included: what is at least still to come tells how much a read may wait for.
-constexpr int ZplShortestLine[ZplLines] = {1 + 23 + 3, 1 + 21 + 3, 1 + 3 + 3};
+// Each line as long as its fields' documented widths make it (STX, fields, ETX, CR LF):
+// a read asks for what is still to come at that length and returns the moment it is
+// there. A printer with narrower fields ends the read by falling quiet instead.
+constexpr int ZplLineBytes[ZplLines] = {1 + 32 + 3, 1 + 32 + 3, 1 + 6 + 3};
 
 QList<QList<QByteArray>> zplLines(const QByteArray& answer)
 {
@@ -158,11 +159,12 @@ void decodeCpcl(const QByteArray& a, QList<PrinterState>& s)
         add(s, PrinterState::OfflineBusy);
 }
 
-void decodeZpl(const QByteArray& a, QList<PrinterState>& s)
+// False when the answer holds no first line with all its fields: no state can be read.
+bool decodeZpl(const QByteArray& a, QList<PrinterState>& s)
 {
     const QList<QList<QByteArray>> lines = zplLines(a);
     if (lines.isEmpty() || lines[0].size() < 12)
-        return;
+        return false;
     // Line 1: 1 paper out, 2 pause, 5 buffer full, 11 over temperature.
     // Line 2: 2 head up, 3 ribbon out.
     if (zplFlag(lines, 0, 1))
@@ -176,6 +178,7 @@ void decodeZpl(const QByteArray& a, QList<PrinterState>& s)
     // A pause (or a ribbon out) no other flag explains.
     if (s.isEmpty() && (zplFlag(lines, 0, 2) || zplFlag(lines, 1, 3)))
         add(s, PrinterState::OfflineBusy);
+    return true;
 }
 
 } // namespace
@@ -211,10 +214,10 @@ int BytesMissing(ProtocolKind kind, const QByteArray& answer)
         const int after = ended == 0 ? have : have - 1 - static_cast<int>(answer.lastIndexOf('\x03'));
         int still = ended > 0 ? 2 : 0;
         for (int line = ended; line < ZplLines; ++line)
-            still += ZplShortestLine[line];
+            still += ZplLineBytes[line];
         if (ended == ZplLines)
             return std::max(0, still - after);
-        // A line longer than its shortest form: at least one more byte.
+        // Lines longer than documented: at least one more byte.
         return std::max(1, still - after);
     }
     }
@@ -243,8 +246,7 @@ StatusReport Decode(ProtocolKind kind, const QByteArray& answer)
                 report.states.append(PrinterState::Ready);
             break;
         case ProtocolKind::Zpl:
-            decodeZpl(answer, report.states);
-            if (report.states.isEmpty() && !zplLines(answer).isEmpty() && zplLines(answer)[0].size() >= 12)
+            if (decodeZpl(answer, report.states) && report.states.isEmpty())
                 report.states.append(PrinterState::Ready);
             break;
         }

@@ -141,7 +141,8 @@ TEST(StatusDecoder, TheAnswerIsCompleteOnlyWithAllItsBytes)
     EXPECT_EQ(BytesMissing(ProtocolKind::Esc, Bytes({0x12, 0x12})), 3);
     EXPECT_EQ(BytesMissing(ProtocolKind::Tspl, Bytes({0x00})), 8);
     EXPECT_EQ(BytesMissing(ProtocolKind::Cpcl, Bytes({0x00})), 0);
-    // Never more than is still to come, so that no read waits for bytes that never come.
+    // Never more than is still to come of an answer of the documented widths, so that no
+    // read waits for bytes that never come.
     for (int cut = 0; cut < zpl.size(); ++cut) {
         const int missing = BytesMissing(ProtocolKind::Zpl, zpl.left(cut));
         EXPECT_GE(missing, 1) << cut;
