@@ -1,6 +1,7 @@
 #include "FormMain_Mobile.h"
 
 #include "ConnectionTest.h"
+#include "ConsoleCommands.h"
 #include "DialogSupport.h"
 
 #include "FontSettings.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,8 +82,18 @@ void T_frmMain_Mobile::buildControls()
         top += 34;
     }
 
+    // The selected printer's state, in words, under the list.
+    lblStatus = Named(new QLabel(QStringLiteral("状态："), client), "lblStatus");
+    lblStatus->setGeometry(8, 168, 60, 26);
+    lblStatusWords = Named(new QLabel(client), "lblStatusWords");
+    lblStatusWords->setGeometry(68, 168, 301, 26);
+    lblStatusWords->setTextFormat(Qt::PlainText);
+    btnRefreshStatus = Named(new QPushButton(QStringLiteral("刷新"), client), "btnRefreshStatus");
+    btnRefreshStatus->setGeometry(377, 166, 112, 28);
+    ConnectAction(btnRefreshStatus, [this] { btnRefreshStatusClick(); });
+
     gpbFunction = Named(new QGroupBox(QStringLiteral("功能"), client), "gpbFunction");
-    gpbFunction->setGeometry(8, 170, 481, 315);
+    gpbFunction->setGeometry(8, 198, 481, 315);
     btnPrintText = Named(new QPushButton(QStringLiteral("打印测试文本"), gpbFunction), "btnPrintText");
     btnSetCodepage = Named(new QPushButton(QStringLiteral("代码页设置"), gpbFunction), "btnSetCodepage");
     btnPrintConfigInfo =
@@ -103,10 +115,10 @@ void T_frmMain_Mobile::buildControls()
     }
 
     btnDFU = Named(new QPushButton(QStringLiteral("固件更新"), client), "btnDFU");
-    btnDFU->setGeometry(8 + LeftColumnX, 492, ButtonWidth, ButtonHeight);
+    btnDFU->setGeometry(8 + LeftColumnX, 520, ButtonWidth, ButtonHeight);
     btnQuit = Named(new QPushButton(QStringLiteral("退出"), client), "btnQuit");
     MarkStopControl(btnQuit); // takes clicks while the window waits for the printer
-    btnQuit->setGeometry(8 + RightColumnX, 492, ButtonWidth, ButtonHeight);
+    btnQuit->setGeometry(8 + RightColumnX, 520, ButtonWidth, ButtonHeight);
 
     connect(btnAddPrinter, &QPushButton::clicked, this, [this] { btnAddPrinterClick(); });
     connect(btnModifyPrinter, &QPushButton::clicked, this, [this] { btnModifyPrinterClick(); });
@@ -200,6 +212,8 @@ void T_frmMain_Mobile::InitLanguage()
     btnModifyPrinter->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnModifyPrinter")));
     btnDeletePrinter->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnDeletePrinter")));
     btnConnectTest->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnConnectTest")));
+    lblStatus->setText(t.TextOf(QStringLiteral("FormMain_Mobile_lblStatus")));
+    btnRefreshStatus->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnRefreshStatus")));
     gpbFunction->setTitle(t.TextOf(QStringLiteral("FormMain_Mobile_gpbFunction")));
     btnSetCodepage->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnSetCodepage")));
     btnPrintText->setText(t.TextOf(QStringLiteral("FormMain_Mobile_btnPrintText")));
@@ -253,6 +267,12 @@ void T_frmMain_Mobile::lvPrinterListClick()
         if (created != 0)
             ctx_.ShowLibraryError("_Err_CreatePrinter", created);
         InitCtlRight();
+        // What was shown belongs to the printer selected before.
+        lastState_ = {};
+        showState({}, false);
+        // Asked once the selection shows, so that choosing a printer never waits for it.
+        if (AskStateOnSelection && created == 0)
+            QTimer::singleShot(0, this, [this] { QueryState(); });
         return;
     }
     if (!SkipReselect)
@@ -375,6 +395,67 @@ void T_frmMain_Mobile::btnConnectTestClick()
     TestConnection(ctx_, ctx_.printer.ActivePrinter.PortString);
 }
 
+void T_frmMain_Mobile::btnRefreshStatusClick()
+{
+    reselect();
+    QueryState();
+}
+
+bool T_frmMain_Mobile::QueryState()
+{
+    // One exchange at a time on a port: not while another one or a dialog holds it (the
+    // query comes back with the next selection or Refresh).
+    if (asking_ || ctx_.printer.PortsInUse() || QApplication::activeModalWidget() != nullptr)
+        return false;
+    asking_ = true;
+    const QString asked = ctx_.printer.ActivePrinter.PrinterName;
+    showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateAsking")), false);
+    const StatusQueryResult result = QueryPrinterStatus(ctx_.printer);
+    asking_ = false;
+    // The user chose another printer meanwhile: its own query tells its state.
+    if (ctx_.printer.ActivePrinter.PrinterName != asked)
+        return true;
+    lastState_ = result.report;
+    if (result.cancelled) {
+        lastState_ = {};
+        showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")), false);
+        return true;
+    }
+    if (result.result.stage != ActionStage::Done && result.result.stage != ActionStage::NoAnswer) {
+        // The port cannot be reached: the printer answers nothing; why, the connection
+        // test tells.
+        lastState_ = StatusReport{{PrinterState::NoAnswer}, {}};
+    }
+    QStringList words;
+    for (PrinterState state : lastState_.states)
+        words << ctx_.texts.TextOf(StateTextKey(state));
+    showState(words.join(QStringLiteral(", ")), lastState_.StopsPrinting());
+    return true;
+}
+
+void T_frmMain_Mobile::showState(const QString& words, bool stopsPrinting)
+{
+    lblStatusWords->setText(words);
+    // Until a printer has been asked there is nothing to show.
+    lblStatusWords->setVisible(!words.isEmpty());
+    // A state that stops printing stands out.
+    lblStatusWords->setStyleSheet(stopsPrinting ? QStringLiteral("color: #c00000; font-weight: bold;")
+                                                : QString());
+    lblStatusWords->setToolTip(lastState_.raw.isEmpty() ? QString() : BytesToHex(lastState_.raw).trimmed());
+}
+
+bool T_frmMain_Mobile::stateAllowsPrinting()
+{
+    if (!AskStateOnSelection || !QueryState())
+        return true;
+    const bool stops = lastState_.StopsPrinting() && !lastState_.Has(PrinterState::NoAnswer);
+    if (!stops)
+        return true;
+    return ctx_.messages.Confirm(ctx_.Global("_MSG_Title_Warn"),
+                                 ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_MSGStateStopsPrinting"))
+                                     .arg(lblStatusWords->text()));
+}
+
 void T_frmMain_Mobile::btnPrintConfigInfoClick()
 {
     const ActionResult result = PrintConfigurationPage(ctx_.printer);
@@ -439,21 +520,29 @@ void T_frmMain_Mobile::btnParameterSettingClick()
 
 void T_frmMain_Mobile::btnDownloadFontClick()
 {
+    if (!stateAllowsPrinting())
+        return;
     T_frmDownloadFont(ctx_, this).exec();
 }
 
 void T_frmMain_Mobile::btnDownloadImagesClick()
 {
+    if (!stateAllowsPrinting())
+        return;
     T_frmDownloadImages(ctx_, this).exec();
 }
 
 void T_frmMain_Mobile::btnTempletManageClick()
 {
+    if (!stateAllowsPrinting())
+        return;
     T_frmTempletManage(ctx_, this).exec();
 }
 
 void T_frmMain_Mobile::btnPrintTextClick()
 {
+    if (!stateAllowsPrinting())
+        return;
     if (ctx_.printer.ActivePrinter.ProtocolKind == ProtocolKind::Tspl) {
         T_frmPrintTextLabel dialog(ctx_, this);
         dialog.PaperWidth = ctx_.catalogue.PaperWidthOf(ctx_.printer.ActivePrinter.PrinterName);

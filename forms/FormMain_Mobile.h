@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormContext.h"
+#include "PrinterStatusQuery.h"
 #include "SystemPorts.h"
 
 #include <QMainWindow>
@@ -31,7 +32,7 @@ public:
     static constexpr int ButtonWidth = 192;
     static constexpr int ButtonHeight = 41;
     static constexpr int ClientWidth = 497;
-    static constexpr int ClientHeight = 539;
+    static constexpr int ClientHeight = 567;
 
     // arguments: the command-line arguments without the program name. ports: where
     // the printer editor finds the serial and parallel ports.
@@ -64,6 +65,17 @@ public:
     void btnSetCodepageClick();
     void btnQuitClick();
 
+    // Asks the selected printer for its state when it is selected, and before a test
+    // text or a download goes to it. The program does; rigs that count every exchange
+    // with a printer leave it off and ask only through Refresh.
+    bool AskStateOnSelection = false;
+    void btnRefreshStatusClick();
+    // Asks the selected printer for its state now and shows it in words. Not while
+    // another exchange or a dialog holds the port: false then, and nothing is asked.
+    bool QueryState();
+    // The state last shown, and whether the query was stopped or failed before an answer.
+    const StatusReport& LastState() const { return lastState_; }
+
     int SelectedIndex = 0;
     bool SkipReselect = false;
     int ButtonSlot = 0;
@@ -92,6 +104,11 @@ private:
     PrinterListStore& ListStore();
     // Shows the list as the file holds it now and selects a row (the last when beyond).
     void showListAgain(int row);
+    // Shows a state (or a line of its own, such as "asking") under the printer list.
+    void showState(const QString& words, bool stopsPrinting);
+    // Before a test text or a download: a state that stops printing is shown, and the
+    // user chooses whether to go on. True to go on.
+    bool stateAllowsPrinting();
 
     FormContext& ctx_;
     std::unique_ptr<PrinterListStore> listStore_;
@@ -105,6 +122,11 @@ private:
     QPushButton* btnModifyPrinter = nullptr;
     QPushButton* btnDeletePrinter = nullptr;
     QPushButton* btnConnectTest = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblStatusWords = nullptr;
+    QPushButton* btnRefreshStatus = nullptr;
+    StatusReport lastState_;
+    bool asking_ = false;
     QGroupBox* gpbFunction = nullptr;
     QPushButton* btnPrintText = nullptr;
     QPushButton* btnSetCodepage = nullptr;

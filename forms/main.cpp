@@ -64,6 +64,7 @@ int main(int argc, char* argv[])
     ppu::ProgramServices services;
     const bool reportFirstFrame = ppu::TakeFirstFrameOption(arguments);
     ppu::T_frmMain_Mobile mainWindow(services.ctx, arguments);
+    mainWindow.AskStateOnSelection = true;
     if (reportFirstFrame)
         ppu::ReportFirstFrameAndQuit(&mainWindow);
     mainWindow.show();

@@ -84,6 +84,9 @@ public:
     // The library's own description of its last failure, for the details of an error box.
     QString LastErrorDescription(LibraryKind kind);
 
+    // True while an exchange holds one of the ports open (a dialog's read, a download).
+    bool PortsInUse() const { return openPorts_ != 0; }
+
     const ModelCatalogue& Catalogue() const { return catalogue_; }
     PauseService& Pause() { return pause_; }
 

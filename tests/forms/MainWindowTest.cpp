@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, FirstRunCreatesTheListAndActivatesItsOnlyPrinter)
     EXPECT_EQ(Button("btnQuit")->text(), QStringLiteral("Quit"));
     EXPECT_EQ(Button("btnDFU")->text(), QString());
     EXPECT_EQ(window->DeletePrompt, QStringLiteral("Delete this printer?"));
-    EXPECT_EQ(window->size(), QSize(497, 539));
+    EXPECT_EQ(window->size(), QSize(497, 567));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_EQ(Button("btnQuit")->font().family(), QStringLiteral("PPU Test Face"));

@@ -111,6 +111,14 @@ TEST_P(WindowLooks, MainWindowWithNineFunctionButtons)
     ASSERT_EQ(window->ButtonSlot, 9);
     EXPECT_FALSE(window->windowTitle().trimmed().isEmpty());
     ExpectTidy(window.get());
+    // The state in words, two of them at once (the cover opened to load paper).
+    tspl.Answer(QByteArray("\x45\x02"
+                           "F@@a\x03\r\n",
+                           9));
+    window->findChild<QAbstractButton*>(QStringLiteral("btnRefreshStatus"))->click();
+    ASSERT_EQ(window->LastState().states,
+              (QList<PrinterState>{PrinterState::PaperOut, PrinterState::CoverOpen}));
+    ExpectTidy(window.get());
 }
 
 TEST_P(WindowLooks, PrinterEditorWithEachPortPanel)

@@ -1,0 +1,188 @@
+// The main window's printer state against virtual printers on loopback TCP, through the
+// program's own libraries and its real waits (the window's event loop runs meanwhile).
+#include "FormContext.h"
+#include "FormMain_Mobile.h"
+#include "QtPrinters.h"
+#include "QtServices.h"
+#include "TempProgramDir.h"
+#include "VirtualPrinterProcess.h"
+#include "WindowContext.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ppu::test {
+namespace {
+
+using Kind = RecordingMessageBoxService::Kind;
+
+class PrinterStateTest : public ::testing::Test, public WindowContext<PortLibraries, EventLoopPause> {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(VirtualPrinterProcess::Program()))
+            GTEST_SKIP() << "virtual-printer is not built";
+        const QString program = dir.path() + QLatin1Char('/');
+        CopyDeliveredData(program);
+        env.ProgramDir = program;
+    }
+
+    VirtualPrinterProcess& Printer(const char* family, const char* fault = nullptr)
+    {
+        printers.push_back(std::make_unique<VirtualPrinterProcess>());
+        QStringList arguments{QStringLiteral("--family"), QLatin1String(family)};
+        if (fault)
+            arguments << QStringLiteral("--fault") << QLatin1String(fault);
+        EXPECT_TRUE(printers.back()->Start(arguments)) << printers.back()->Log().toStdString();
+        return *printers.back();
+    }
+    void WriteList(const QByteArray& list)
+    {
+        QFile f(env.ProgramDir + QStringLiteral("files/PrinterList.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(list);
+    }
+    // The window as the program starts it: it asks each printer it selects.
+    void Open(const char* language)
+    {
+        window = std::make_unique<T_frmMain_Mobile>(ctx, QStringList{QLatin1String(language)});
+        window->AskStateOnSelection = true;
+        window->show();
+    }
+    QString Words() const { return window->findChild<QLabel*>(QStringLiteral("lblStatusWords"))->text(); }
+    // Waits (with a bound) until the shown state is no longer the "asking" line or empty.
+    QString AnsweredWords()
+    {
+        const QString asking = texts.TextOf(QStringLiteral("FormMain_Mobile_StateAsking"));
+        QElapsedTimer clock;
+        clock.start();
+        while ((Words().isEmpty() || Words() == asking) && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        return Words();
+    }
+    QAbstractButton* Button(const char* name) const
+    {
+        return window->findChild<QAbstractButton*>(QLatin1String(name));
+    }
+    void ClickRow(int row)
+    {
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+    }
+    static int Counter(VirtualPrinterProcess& vp, const char* name)
+    {
+        return vp.State().value(QStringLiteral("counters")).toObject().value(QLatin1String(name)).toInt();
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<VirtualPrinterProcess>> printers;
+    std::unique_ptr<T_frmMain_Mobile> window;
+};
+
+TEST_F(PrinterStateTest, PaperOutIsShownInEachLanguageWhenThePrinterIsSelected)
+{
+    VirtualPrinterProcess& vp = Printer("Plover", "paper-out");
+    WriteList("Plover P58|NET|" + vp.PortString().toUtf8() + "\r\n");
+    const struct {
+        const char* language;
+        const char* words;
+    } cases[] = {{"-CN", "缺纸"}, {"-EN", "Paper out"}, {"-TW", "缺紙"}, {"-JP", "用紙切れ"}};
+    for (const auto& c : cases) {
+        Open(c.language);
+        EXPECT_EQ(AnsweredWords(), QString::fromUtf8(c.words)) << c.language;
+        EXPECT_TRUE(window->LastState().StopsPrinting());
+        window.reset();
+    }
+    EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
+TEST_F(PrinterStateTest, EachLanguageShowsItsStateAndRefreshAsksAgain)
+{
+    VirtualPrinterProcess& egret = Printer("Egret", "cover-open");
+    VirtualPrinterProcess& crane = Printer("Crane");
+    VirtualPrinterProcess& kite = Printer("Kite", "buffer-full");
+    WriteList("Egret E4|NET|" + egret.PortString().toUtf8() + "\r\nCrane C3|NET|" +
+              crane.PortString().toUtf8() + "\r\nKite Z4|NET|" + kite.PortString().toUtf8() + "\r\n");
+    Open("-EN");
+    EXPECT_EQ(AnsweredWords(), QStringLiteral("Cover open"));
+    ClickRow(1);
+    EXPECT_EQ(AnsweredWords(), QStringLiteral("Ready"));
+    EXPECT_FALSE(window->LastState().StopsPrinting());
+    ClickRow(2);
+    EXPECT_EQ(AnsweredWords(), QStringLiteral("Buffer full"));
+
+    const int asked = Counter(kite, "statusQueries");
+    Button("btnRefreshStatus")->click();
+    EXPECT_EQ(AnsweredWords(), QStringLiteral("Buffer full"));
+    EXPECT_EQ(Counter(kite, "statusQueries"), asked + 1);
+    EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
+TEST_F(PrinterStateTest, AStateThatStopsPrintingIsShownBeforeATestTextAndCancelSendsNothing)
+{
+    VirtualPrinterProcess& vp = Printer("Plover", "paper-out");
+    WriteList("Plover P58|NET|" + vp.PortString().toUtf8() + "\r\n");
+    Open("-EN");
+    ASSERT_EQ(AnsweredWords(), QStringLiteral("Paper out"));
+    const int received = Counter(vp, "bytesReceived");
+
+    messages.ConfirmAnswer = false;
+    Button("btnPrintText")->click();
+    ASSERT_EQ(messages.Count(Kind::Confirm), 1);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("Paper out")))
+        << messages.Last().text.toStdString();
+    // Only the status query went to the printer: no dialog, no job.
+    const QJsonObject state = vp.State();
+    EXPECT_EQ(
+        state.value(QStringLiteral("counters")).toObject().value(QStringLiteral("bytesReceived")).toInt(),
+        received + static_cast<int>(StatusQuery::Query(ProtocolKind::Esc).size()));
+    EXPECT_TRUE(state.value(QStringLiteral("jobs")).toArray().isEmpty());
+}
+
+TEST_F(PrinterStateTest, NoQueryWhileThePortIsHeldAndAStopEndsTheWaitForASilentPrinter)
+{
+    VirtualPrinterProcess& silent = Printer("Crane", "silent");
+    WriteList("Crane C3|NET|" + silent.PortString().toUtf8() + "\r\n");
+    Open("-EN");
+    EXPECT_EQ(AnsweredWords(), QStringLiteral("No answer"));
+
+    // A dialog's exchange holds the port: nothing is asked.
+    ASSERT_EQ(printer.OpenPort(printer.ActivePrinter.PortString), 0);
+    EXPECT_FALSE(window->QueryState());
+    printer.ClosePort();
+    // Nor while a dialog is up.
+    QDialog dialog(window.get());
+    bool asked = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        asked = window->QueryState();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_FALSE(asked);
+
+    // The user stops the wait (Escape, Quit): the window says so at once.
+    QTimer::singleShot(100, window.get(), [this] { pause.Interrupt(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(window->QueryState());
+    EXPECT_LT(clock.elapsed(), StatusQueryLimitMs);
+    EXPECT_EQ(Words(), QStringLiteral("Query stopped"));
+    EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
+} // namespace
+} // namespace ppu::test
