@@ -234,7 +234,8 @@ void NetworkScan::Cancel()
 
 QString NetworkScan::PortStringOf(const QString& address, int port)
 {
-    return port == 9100 ? QStringLiteral("NET,") + address : QStringLiteral("NET,%1:%2").arg(address).arg(port);
+    return port == 9100 ? QStringLiteral("NET,") + address
+                        : QStringLiteral("NET,%1:%2").arg(address).arg(port);
 }
 
 QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
@@ -307,7 +308,8 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             return false; // the first answer stands
         host.found.Reported = name;
         host.found.Model = match.Model;
-        host.found.Language = host.ask == Ask::EscName ? match.Language : QLatin1String(questionOf(host.ask).language);
+        host.found.Language =
+            host.ask == Ask::EscName ? match.Language : QLatin1String(questionOf(host.ask).language);
         if (host.ask == Ask::EscName && ownQuestion(match.Language) != Ask::Connect) {
             host.confirming = true;
             ask(host, ownQuestion(match.Language));
@@ -318,7 +320,8 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
 
     std::vector<pollfd> fds;
     while ((next < total || !active.empty()) && !cancelled_.load()) {
-        while (active.size() < static_cast<size_t>(options_.Concurrency) && next < total && !cancelled_.load()) {
+        while (active.size() < static_cast<size_t>(options_.Concurrency) && next < total &&
+               !cancelled_.load()) {
             Host host;
             host.address = range_.First + static_cast<quint32>(next++);
             host.deadline = nowMs() + options_.HostLimitMs;
@@ -328,8 +331,8 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             to.sin_family = AF_INET;
             to.sin_port = htons(static_cast<quint16>(options_.Port));
             to.sin_addr.s_addr = htonl(host.address);
-            if (host.fd < 0 ||
-                (::connect(host.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+            if (host.fd < 0 || (::connect(host.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
+                                errno != EINPROGRESS)) {
                 finish(host); // refused at once (or no socket to try with)
                 continue;
             }
@@ -370,7 +373,8 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
                     goOn = false; // the printer closed the connection
                 } else {
                     host.answer.append(buffer, got);
-                    const bool complete = host.ask == Ask::EscStatus || nameIn(host.ask, host.answer).has_value();
+                    const bool complete =
+                        host.ask == Ask::EscStatus || nameIn(host.ask, host.answer).has_value();
                     if (complete)
                         goOn = take(host);
                     else if (host.answer.size() > 4096) // no answer of ours is that long

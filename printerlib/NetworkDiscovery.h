@@ -19,7 +19,7 @@ namespace ppu {
 struct AddressRange {
     quint32 First = 0; // host byte order, inclusive
     quint32 Last = 0;
-    QString Text;      // as the user gave it
+    QString Text; // as the user gave it
 
     // At most this many addresses (a /16) are scanned in one go.
     static constexpr quint64 MaxAddresses = 65534;

@@ -2,10 +2,14 @@
 // printers give matched to the catalogue, and scans of loopback addresses with virtual
 // printers bound to them.
 #include "DeviceId.h"
+#include "LocalDiscovery.h"
 #include "NetworkDiscovery.h"
 #include "VirtualPrinterProcess.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -183,7 +187,8 @@ private:
 
 CatalogueMatch testCatalogue()
 {
-    return CatalogueMatch({{"Plover P58", "ESC"}, {"Egret E4", "TSPL"}, {"Crane C3", "CPCL"}, {"Kite Z4", "ZPL"}});
+    return CatalogueMatch(
+        {{"Plover P58", "ESC"}, {"Egret E4", "TSPL"}, {"Crane C3", "CPCL"}, {"Kite Z4", "ZPL"}});
 }
 
 TEST(NetworkScan, FindsVirtualPrintersOnLoopbackAddressesWithTheirModels)
@@ -205,7 +210,8 @@ TEST(NetworkScan, FindsVirtualPrintersOnLoopbackAddressesWithTheirModels)
     for (const auto& p : printers) {
         running.push_back(std::make_unique<test::VirtualPrinterProcess>());
         const QString listen = QStringLiteral("%1:%2").arg(QLatin1String(p.address)).arg(port);
-        ASSERT_TRUE(running.back()->Start({"--family", p.family, "--listen", listen})) << qPrintable(running.back()->Log());
+        ASSERT_TRUE(running.back()->Start({"--family", p.family, "--listen", listen}))
+            << qPrintable(running.back()->Log());
         port = running.back()->Port();
     }
 
@@ -229,7 +235,8 @@ TEST(NetworkScan, FindsVirtualPrintersOnLoopbackAddressesWithTheirModels)
     for (size_t i = 0; i < std::size(printers); ++i) {
         SCOPED_TRACE(printers[i].family);
         EXPECT_EQ(found[i].PortType, QLatin1String("NET"));
-        EXPECT_EQ(found[i].PortString, QStringLiteral("NET,%1:%2").arg(QLatin1String(printers[i].address)).arg(port));
+        EXPECT_EQ(found[i].PortString,
+                  QStringLiteral("NET,%1:%2").arg(QLatin1String(printers[i].address)).arg(port));
         EXPECT_EQ(found[i].Model, QLatin1String(printers[i].model));
         EXPECT_EQ(found[i].Reported, QLatin1String(printers[i].model));
         EXPECT_EQ(found[i].Language, QLatin1String(printers[i].language));
@@ -257,7 +264,8 @@ TEST(NetworkScan, AsksAResponderThatAnswersNothingInEachLanguageWithinItsLimit)
     EXPECT_GE(took, std::chrono::milliseconds(options.HostLimitMs - 50));
     EXPECT_LT(took, std::chrono::milliseconds(options.HostLimitMs + 1000));
     // ESC/POS model name and status first, then the label languages' own queries.
-    EXPECT_EQ(silent.Received(), QByteArray("\x1dIC\x10\x04\x01~!T\r\n~HI\r\n! U1 getvar \"device.product_name\"\r\n"));
+    EXPECT_EQ(silent.Received(),
+              QByteArray("\x1dIC\x10\x04\x01~!T\r\n~HI\r\n! U1 getvar \"device.product_name\"\r\n"));
 }
 
 TEST(NetworkScan, CancelEndsTheScanWithinTheHostLimit)
@@ -283,7 +291,8 @@ TEST(NetworkScan, CancelEndsTheScanWithinTheHostLimit)
     EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     const auto cancelledAt = std::chrono::steady_clock::now();
     scan.Cancel();
-    const bool endedInTime = ended.wait_for(std::chrono::milliseconds(options.HostLimitMs)) == std::future_status::ready;
+    const bool endedInTime =
+        ended.wait_for(std::chrono::milliseconds(options.HostLimitMs)) == std::future_status::ready;
     const auto took = std::chrono::steady_clock::now() - cancelledAt;
     worker.join();
     ASSERT_TRUE(endedInTime);
@@ -291,6 +300,107 @@ TEST(NetworkScan, CancelEndsTheScanWithinTheHostLimit)
     EXPECT_TRUE(scan.Cancelled());
     EXPECT_EQ(done.load(), 0u);
     EXPECT_TRUE(ended.get().isEmpty());
+}
+
+// A device tree as the kernel shows it, cut down to what is read: a USB printer bound to
+// the printer driver, a USB serial adapter, a bound rfcomm link, an on-board port with a
+// UART, a placeholder port without one and a console.
+class DeviceTree {
+public:
+    DeviceTree()
+    {
+        const QString usb = QStringLiteral("sys/devices/pci0000:00/0000:00:14.0/usb1/");
+        write(usb + "1-1/", {{"idVendor", "0483"},
+                             {"idProduct", "5743"},
+                             {"manufacturer", "Zelk"},
+                             {"product", "Label Printer"},
+                             {"serial", "E4-0001"},
+                             {"busnum", "1"},
+                             {"devnum", "3"}});
+        write(usb + "1-1/1-1:1.0/", {{"bInterfaceClass", "07"},
+                                     {"ieee1284_id", "MFG:Zelk;CMD:TSPL,EPL;MDL:Egret E4;CLS:PRINTER;\n"}});
+        QDir(root()).mkpath(usb + "1-1/1-1:1.0/usbmisc/lp0");
+        write(usb + "1-2/", {{"idVendor", "067b"},
+                             {"idProduct", "2303"},
+                             {"manufacturer", "Prolific Technology Inc."},
+                             {"product", "USB-Serial Controller"},
+                             {"serial", "A1B2"},
+                             {"busnum", "1"},
+                             {"devnum", "4"}});
+        write(usb + "1-2/1-2:1.0/", {{"bInterfaceClass", "ff"}});
+        QDir(root()).mkpath(usb + "1-2/1-2:1.0/ttyUSB0");
+        for (const char* name : {"1-1", "1-1:1.0", "1-2", "1-2:1.0"}) {
+            const QString path = QString::fromLatin1(name);
+            link("sys/bus/usb/devices/" + path,
+                 usb + (path.contains(u':') ? path.section(u':', 0, 0) + u'/' : "") + path);
+        }
+        write("sys/class/tty/ttyUSB0/", {{"dev", "188:0"}});
+        link("sys/class/tty/ttyUSB0/device", usb + "1-2/1-2:1.0/ttyUSB0");
+        write("sys/class/tty/rfcomm0/", {{"address", "00:11:22:aa:bb:cc"}, {"channel", "1"}});
+        QDir(root()).mkpath("sys/devices/platform/serial8250");
+        for (const char* name : {"ttyS0", "ttyS1"}) {
+            write(QStringLiteral("sys/class/tty/%1/").arg(QLatin1String(name)),
+                  {{"type", name == std::string_view("ttyS0") ? "4" : "0"}});
+            link(QStringLiteral("sys/class/tty/%1/device").arg(QLatin1String(name)),
+                 "sys/devices/platform/serial8250");
+        }
+        write("sys/class/tty/tty0/", {{"dev", "4:0"}});
+    }
+    QString root() const { return dir_.path(); }
+
+private:
+    void write(const QString& folder, std::initializer_list<std::pair<const char*, const char*>> files)
+    {
+        QDir(root()).mkpath(folder);
+        for (const auto& [name, content] : files) {
+            QFile file(QDir(root()).filePath(folder + QLatin1String(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.write(QByteArray(content).endsWith('\n') ? "" : "\n");
+        }
+    }
+    // A relative link, as sysfs makes them, so that it stays inside the tree.
+    void link(const QString& at, const QString& target)
+    {
+        const QString from = QDir(root()).filePath(at);
+        QDir(root()).mkpath(QFileInfo(at).path());
+        ASSERT_TRUE(QFile::link(QFileInfo(from).dir().relativeFilePath(QDir(root()).filePath(target)), from));
+    }
+    QTemporaryDir dir_;
+};
+
+TEST(LocalDiscovery, ReadsUsbPrintersAndSerialPortsFromTheDeviceTree)
+{
+    DeviceTree tree;
+    const QList<FoundPrinter> usb = FindUsbPrinters(testCatalogue(), tree.root());
+    ASSERT_EQ(usb.size(), 1);
+    EXPECT_EQ(usb[0].PortType, QLatin1String("USB"));
+    EXPECT_EQ(usb[0].PortString, QLatin1String("USB"));
+    EXPECT_EQ(usb[0].Model, QLatin1String("Egret E4"));
+    EXPECT_EQ(usb[0].Language, QLatin1String("TSPL"));
+    EXPECT_EQ(usb[0].Reported, QLatin1String("Egret E4"));
+    EXPECT_EQ(usb[0].Details,
+              QLatin1String("Zelk Label Printer, USB 0483:5743, serial E4-0001, /dev/usb/lp0"));
+
+    struct {
+        const char* port;
+        const char* reported;
+        const char* details;
+    } const serial[] = {
+        {"/dev/rfcomm0,BAUDRATE_9600", "", "Bluetooth 00:11:22:AA:BB:CC, channel 1"},
+        {"/dev/ttyS0,BAUDRATE_9600", "", ""},
+        {"/dev/ttyUSB0,BAUDRATE_9600", "Prolific Technology Inc. USB-Serial Controller",
+         "Prolific Technology Inc. USB-Serial Controller, USB 067b:2303, serial A1B2"},
+    };
+    const QList<FoundPrinter> ports = FindSerialPorts(tree.root());
+    ASSERT_EQ(ports.size(), static_cast<qsizetype>(std::size(serial)));
+    for (size_t i = 0; i < std::size(serial); ++i) {
+        SCOPED_TRACE(serial[i].port);
+        EXPECT_EQ(ports[i].PortType, QLatin1String("COM"));
+        EXPECT_EQ(ports[i].PortString, QLatin1String(serial[i].port));
+        EXPECT_EQ(ports[i].Reported, QLatin1String(serial[i].reported));
+        EXPECT_EQ(ports[i].Details, QLatin1String(serial[i].details));
+    }
 }
 
 } // namespace
