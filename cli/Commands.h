@@ -32,6 +32,7 @@ std::vector<Command> ParamCommands();
 std::vector<Command> TestToolCommands();
 std::vector<Command> DownloadCommands();
 std::vector<Command> FileCommands();
+std::vector<Command> DiscoverCommands();
 
 std::vector<Command> AllCommands();
 
