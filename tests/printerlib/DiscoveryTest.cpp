@@ -15,6 +15,7 @@
 #include <chrono>
 #include <future>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +167,13 @@ public:
     bool Ok() const { return ok_; }
     quint16 Port() const { return port_; }
 
+    // The next connection, waiting at most timeoutMs; -1 when none came.
+    int Accept(int timeoutMs)
+    {
+        pollfd wait{fd_, POLLIN, 0};
+        return ::poll(&wait, 1, timeoutMs) > 0 ? ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    }
+
     // What the first connection sent before it was closed (the scan has ended it).
     QByteArray Received()
     {
@@ -266,6 +274,45 @@ TEST(NetworkScan, AsksAResponderThatAnswersNothingInEachLanguageWithinItsLimit)
     // ESC/POS model name and status first, then the label languages' own queries.
     EXPECT_EQ(silent.Received(),
               QByteArray("\x1dIC\x10\x04\x01~!T\r\n~HI\r\n! U1 getvar \"device.product_name\"\r\n"));
+}
+
+TEST(NetworkScan, AnEscPosPrinterThatAnswersOnlyItsStatusIsAskedNoLabelQuery)
+{
+    // A receipt printer of another maker: no model name, but the real-time status.
+    SilentListener listener("127.0.0.2", 0);
+    ASSERT_TRUE(listener.Ok());
+    std::promise<QByteArray> received;
+    std::thread printer([&] {
+        const int connection = listener.Accept(5000);
+        QByteArray bytes;
+        char buffer[256];
+        pollfd wait{connection, POLLIN, 0};
+        // Reads until the scan closes the connection (bounded), answering DLE EOT 1.
+        while (connection >= 0 && ::poll(&wait, 1, 5000) > 0) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<int>(n));
+            if (bytes.endsWith("\x10\x04\x01"))
+                ::send(connection, "\x12", 1, MSG_NOSIGNAL);
+        }
+        if (connection >= 0)
+            ::close(connection);
+        received.set_value(bytes);
+    });
+    ScanOptions options;
+    options.Port = listener.Port();
+    options.HostLimitMs = 2000;
+    NetworkScan scan(*AddressRange::Parse(QStringLiteral("127.0.0.2")), options, testCatalogue());
+    const QList<FoundPrinter> found = scan.Run();
+    auto bytes = received.get_future();
+    const bool ended = bytes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    printer.join();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].Language, QLatin1String("ESC"));
+    EXPECT_TRUE(found[0].Model.isEmpty());
+    EXPECT_EQ(bytes.get(), QByteArray("\x1dIC\x10\x04\x01"));
 }
 
 TEST(NetworkScan, CancelEndsTheScanWithinTheHostLimit)
