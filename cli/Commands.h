@@ -33,6 +33,7 @@ std::vector<Command> TestToolCommands();
 std::vector<Command> DownloadCommands();
 std::vector<Command> FileCommands();
 std::vector<Command> StatusCommands();
+std::vector<Command> DiscoverCommands();
 
 std::vector<Command> AllCommands();
 

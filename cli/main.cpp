@@ -190,8 +190,8 @@ namespace ppu::cli {
 std::vector<Command> AllCommands()
 {
     std::vector<Command> all;
-    for (auto group : {InfoCommands, ActionCommands, StatusCommands, TestToolCommands, DownloadCommands,
-                       FileCommands, ParamCommands}) {
+    for (auto group : {InfoCommands, DiscoverCommands, ActionCommands, StatusCommands, TestToolCommands,
+                       DownloadCommands, FileCommands, ParamCommands}) {
         for (Command& c : group())
             all.push_back(std::move(c));
     }

@@ -29,7 +29,7 @@ namespace ppu {
 namespace {
 
 constexpr int ClientWidth = 385;
-constexpr int ClientHeight = 277;
+constexpr int ClientHeight = 321;
 constexpr int RightMargin = 16;
 constexpr int LabelGap = 6;
 
@@ -123,7 +123,11 @@ void T_frmPrinterManage::buildControls()
     MarkStopControl(btnClose); // takes clicks while the window waits for the printer
     btnClose->setGeometry(274, 224, 95, 36);
 
+    btnFindPrinters = Named(new QPushButton(QStringLiteral("查找打印机"), this), "btnFindPrinters");
+    btnFindPrinters->setGeometry(16, 270, 353, 36);
+
     connect(btnConnectTest, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
+    connect(btnFindPrinters, &QPushButton::clicked, this, [this] { btnFindPrintersClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 
@@ -171,6 +175,7 @@ void T_frmPrinterManage::InitLanguage()
     btnConnectTest->setText(t.TextOf(QStringLiteral("FormPrinterManage_btnConnectTest")));
     btnOK->setText(t.TextOf(QStringLiteral("FormPrinterManage_btnOK")));
     btnClose->setText(t.Global(QStringLiteral("_Close")));
+    btnFindPrinters->setText(t.TextOf(QStringLiteral("FormPrinterManage_btnFindPrinters")));
     arrangeCaptions();
 }
 
@@ -409,6 +414,23 @@ void T_frmPrinterManage::btnOKClick()
     }
     ListSaved = true;
     accept();
+}
+
+T_frmFindPrinters* T_frmPrinterManage::PrinterFinder()
+{
+    if (finder_ == nullptr)
+        finder_ = new T_frmFindPrinters(ctx_, this, localPrinters_);
+    return finder_;
+}
+
+void T_frmPrinterManage::btnFindPrintersClick()
+{
+    T_frmFindPrinters* finder = PrinterFinder();
+    finder->exec();
+    if (finder->AddedCount > 0) {
+        ListSaved = true;
+        accept();
+    }
 }
 
 void T_frmPrinterManage::btnCloseClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormContext.h"
+#include "FormFindPrinters.h"
 #include "SystemPorts.h"
 
 #include <QDialog>
@@ -53,6 +54,13 @@ public:
     void btnConnectTestClick();
     void btnOKClick();
     void btnCloseClick();
+    // Opens "Find printers"; when it added printers to the list the editor closes as
+    // after OK, so that the main window shows them.
+    void btnFindPrintersClick();
+
+    // The "Find printers" window, made on first use; tests hand in the local ports.
+    T_frmFindPrinters* PrinterFinder();
+    void SetLocalPrinterSource(LocalPrinterSource source) { localPrinters_ = std::move(source); }
 
     // The port names of one kind, "COM" or "LPT", each with a trailing colon.
     QStringList EnumeratePorts(const QString& kind);
@@ -104,6 +112,9 @@ private:
     QPushButton* btnConnectTest = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnClose = nullptr;
+    QPushButton* btnFindPrinters = nullptr;
+    T_frmFindPrinters* finder_ = nullptr;
+    LocalPrinterSource localPrinters_ = FindLocalPrinters;
 };
 
 } // namespace ppu

@@ -1,5 +1,7 @@
 #include "CpclInterpreter.h"
 
+#include "PrinterStatus.h"
+
 #include "Barcodes.h"
 #include "Bitmaps.h"
 #include "ReceiptComposer.h"
@@ -261,8 +263,13 @@ void CpclInterpreter::execute(const QByteArray& original, SessionContext& contex
     if (!inSession_) {
         if (line.startsWith('!')) {
             const QByteArray rest = line.mid(1).trimmed().toUpper();
-            if (rest.startsWith("U1") || rest.startsWith("U ") || rest == "U" || rest.startsWith("UTILITIES"))
-                return; // utility settings
+            if (rest.startsWith("U1") || rest.startsWith("U ") || rest == "U" ||
+                rest.startsWith("UTILITIES")) {
+                // Utility settings; of the values asked for, the printer tells its model name.
+                if (rest.contains("GETVAR") && rest.contains("\"DEVICE.PRODUCT_NAME\""))
+                    context.Answer(PrinterStatus::CpclProductName(printer));
+                return;
+            }
             if (!startSession(line.mid(1), printer))
                 printer.KeepRaw(original);
             return;

@@ -127,4 +127,21 @@ QByteArray CpclStatus(const FaultSet& s)
     return one((s.headHot || s.bufferFull ? 0x01 : 0) | (s.paperOut ? 0x02 : 0) | (s.coverOpen ? 0x04 : 0));
 }
 
+QByteArray ZplHostIdentification(const VirtualPrinter& printer)
+{
+    const int dotsPerMm = 8;
+    return "\x02" + printer.State().printerName.toLatin1() + ",V1.00," + QByteArray::number(dotsPerMm) +
+           ",8192KB\x03\r\n";
+}
+
+QByteArray TsplModelName(const VirtualPrinter& printer)
+{
+    return printer.State().printerName.toLatin1() + '\r';
+}
+
+QByteArray CpclProductName(const VirtualPrinter& printer)
+{
+    return '"' + printer.State().printerName.toLatin1() + '"';
+}
+
 } // namespace vprinter::PrinterStatus

@@ -28,5 +28,13 @@ QByteArray TsplStatusText(const FaultSet& state);
 // CPCL ESC h: one status byte.
 QByteArray CpclStatus(const FaultSet& state);
 
+// The identity answers a label printer gives in its own language: its model name as the
+// catalogue names it. ZPL ~HI: STX model, firmware, dots per mm, memory ETX CR LF.
+QByteArray ZplHostIdentification(const VirtualPrinter& printer);
+// TSPL ~!T: the model name ended by CR.
+QByteArray TsplModelName(const VirtualPrinter& printer);
+// CPCL ! U1 getvar "device.product_name": the value in double quotes.
+QByteArray CpclProductName(const VirtualPrinter& printer);
+
 } // namespace PrinterStatus
 } // namespace vprinter

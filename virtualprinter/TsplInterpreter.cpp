@@ -2,6 +2,7 @@
 
 #include "Barcodes.h"
 #include "Bitmaps.h"
+#include "PrinterStatus.h"
 #include "ReceiptComposer.h"
 #include "TextCommand.h"
 #include "VirtualPrinter.h"
@@ -161,6 +162,14 @@ int TsplInterpreter::Step(QByteArrayView in, SessionContext& context)
     const char first = in[0];
     if (first == '\r' || first == '\n' || first == ' ' || first == '\t' || first == '\0')
         return 1;
+    // ~!T asks for the model name; like every ~! query it is taken without a line end.
+    const QByteArrayView modelQuery("~!T");
+    if (in.size() < modelQuery.size() && modelQuery.startsWith(in))
+        return NeedMore;
+    if (in.startsWith(modelQuery)) {
+        context.Answer(PrinterStatus::TsplModelName(context.Printer()));
+        return static_cast<int>(modelQuery.size());
+    }
     // The block write command ends with a blank, and the block follows at once.
     const QByteArrayView blockWrite("ZZZCW ");
     if (in.size() < blockWrite.size() && blockWrite.startsWith(in))

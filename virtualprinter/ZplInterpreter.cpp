@@ -236,6 +236,10 @@ int ZplInterpreter::Step(QByteArrayView in, SessionContext& context)
         context.Answer(PrinterStatus::ZplHostStatus(printer));
         return 3;
     }
+    if (first == '~' && name == "HI") {
+        context.Answer(PrinterStatus::ZplHostIdentification(printer));
+        return 3;
+    }
     if (!inLabel_) {
         if (first == '^' && name == "XA") {
             inLabel_ = true;

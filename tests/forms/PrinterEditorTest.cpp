@@ -365,7 +365,7 @@ TEST_F(PrinterEditorTest, PortsClosedToTheUserAreMarkedButStoredByTheirNames)
 TEST_F(PrinterEditorTest, FixedSizeAndNameListBesideItsLabel)
 {
     Show(QStringLiteral("Add"));
-    EXPECT_EQ(editor->size(), QSize(385, 277));
+    EXPECT_EQ(editor->size(), QSize(385, 321));
     EXPECT_EQ(editor->minimumSize(), editor->maximumSize());
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Printer"));
     EXPECT_EQ(Get<QAbstractButton>("btnClose")->text(), QStringLiteral("Close"));

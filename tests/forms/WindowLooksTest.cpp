@@ -7,6 +7,7 @@
 #include "FormDownloadFile_TSPL.h"
 #include "FormDownloadFont.h"
 #include "FormDownloadImages.h"
+#include "FormFindPrinters.h"
 #include "FormMain_Mobile.h"
 #include "FormPrintText.h"
 #include "FormPrintText_Label.h"
@@ -135,6 +136,22 @@ TEST_P(WindowLooks, PrinterEditorWithEachPortPanel)
         ExpectTidy(editor);
     }
     editor->reject();
+}
+
+TEST_P(WindowLooks, FindPrintersWithWhatItFound)
+{
+    // The longest texts the table shows: a printer of no catalogue model, a listed one.
+    T_frmFindPrinters finder(ctx, window.get(), [](const CatalogueMatch&) {
+        return QList<FoundPrinter>{
+            {"USB", "USB", "Egret E4", "TSPL", "Egret E4",
+             "Zelk Label Printer, USB 0483:5743, serial E4-0001"},
+            {"COM", "/dev/rfcomm0,BAUDRATE_9600", "", "", "", "Bluetooth 00:11:22:AA:BB:CC, channel 1"}};
+    });
+    finder.show();
+    finder.btnSearchClick();
+    ASSERT_EQ(finder.Found().size(), 2);
+    ExpectTidy(&finder);
+    finder.reject();
 }
 
 // Each progress and space text at its longest.

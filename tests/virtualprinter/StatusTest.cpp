@@ -105,4 +105,29 @@ TEST(Status, AutomaticStatusIsSentWhenAskedForAndWhenTheStateChanges)
     EXPECT_FALSE(engine.printer->Stopped());
 }
 
+TEST(Status, EachLanguageTellsItsModelNameInItsOwnQuery)
+{
+    struct {
+        const char* family;
+        QByteArray query;
+        QByteArray answer;
+    } const cases[] = {
+        {"Plover", QByteArray("\x1dIC"), QByteArray("_Plover P58\0", 12)},
+        {"Egret", "~!T", "Egret E4\r"},
+        {"Kite", "~HI", "\x02Kite Z4,V1.00,8,8192KB\x03\r\n"},
+        {"Crane", "! U1 getvar \"device.product_name\"\r\n", "\"Crane C3\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        Engine engine(c.family);
+        EXPECT_EQ(engine.Send(c.query), c.answer);
+        // Asking prints nothing, not even when the connection ends.
+        engine.Reconnect();
+        EXPECT_TRUE(engine.State().jobs.isEmpty());
+    }
+    // Other values of the utility settings are taken without an answer.
+    Engine cpcl("Crane");
+    EXPECT_TRUE(cpcl.Send("! U1 getvar \"device.friendly_name\"\r\n").isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,404 @@
+#include "NetworkDiscovery.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ppu {
+namespace {
+
+std::optional<quint32> parseAddress(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || part.isEmpty() || part.size() > 3 || value > 255 || !part.front().isDigit())
+            return std::nullopt;
+        address = (address << 8) | value;
+    }
+    return address;
+}
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What a host is being asked, in the order of the questions (see NetworkScan).
+enum class Ask { Connect, EscName, EscStatus, Tspl, Zpl, Cpcl };
+
+struct Question {
+    QByteArray bytes;
+    const char* language;
+};
+
+Question questionOf(Ask ask)
+{
+    switch (ask) {
+    case Ask::EscName:
+        return {QByteArray("\x1d\x49\x43", 3), "ESC"};
+    case Ask::EscStatus:
+        return {QByteArray("\x10\x04\x01", 3), "ESC"};
+    case Ask::Tspl:
+        return {"~!T\r\n", "TSPL"};
+    case Ask::Zpl:
+        return {"~HI\r\n", "ZPL"};
+    case Ask::Cpcl:
+        return {"! U1 getvar \"device.product_name\"\r\n", "CPCL"};
+    case Ask::Connect:
+        break;
+    }
+    return {};
+}
+
+// The name in a complete answer to the question, or nothing while it is incomplete.
+std::optional<QString> nameIn(Ask ask, const QByteArray& answer)
+{
+    const auto text = [](const QByteArray& bytes) { return QString::fromLatin1(bytes).trimmed(); };
+    switch (ask) {
+    case Ask::EscName: { // "_" name NUL
+        const qsizetype end = answer.indexOf('\0');
+        if (end < 0)
+            return std::nullopt;
+        return text(answer.left(end).mid(answer.startsWith('_') ? 1 : 0));
+    }
+    case Ask::Tspl: { // name CR
+        const qsizetype end = answer.indexOf('\r') >= 0 ? answer.indexOf('\r') : answer.indexOf('\n');
+        if (end < 0)
+            return std::nullopt;
+        return text(answer.left(end));
+    }
+    case Ask::Zpl: { // STX model,firmware,... ETX
+        const qsizetype start = answer.indexOf('\x02');
+        const qsizetype end = answer.indexOf('\x03', start + 1);
+        if (start < 0 || end < 0)
+            return std::nullopt;
+        return text(answer.mid(start + 1, end - start - 1).split(',').value(0));
+    }
+    case Ask::Cpcl: { // "value"
+        const qsizetype start = answer.indexOf('"');
+        const qsizetype end = answer.indexOf('"', start + 1);
+        if (start < 0 || end < 0)
+            return std::nullopt;
+        return text(answer.mid(start + 1, end - start - 1));
+    }
+    case Ask::EscStatus:
+    case Ask::Connect:
+        break;
+    }
+    return std::nullopt;
+}
+
+Ask ownQuestion(const QString& language)
+{
+    if (language == u"TSPL")
+        return Ask::Tspl;
+    if (language == u"ZPL")
+        return Ask::Zpl;
+    if (language == u"CPCL")
+        return Ask::Cpcl;
+    return Ask::Connect; // none
+}
+
+struct Host {
+    quint32 address = 0;
+    int fd = -1;
+    Ask ask = Ask::Connect;
+    bool confirming = false; // asking a label printer again in its own language
+    qint64 deadline = 0;     // the host's whole time
+    qint64 waitUntil = 0;    // the current question's time
+    QByteArray answer;
+    FoundPrinter found;
+};
+
+} // namespace
+
+std::optional<AddressRange> AddressRange::Parse(const QString& given, Problem* problem)
+{
+    const auto fail = [&](Problem p) -> std::optional<AddressRange> {
+        if (problem)
+            *problem = p;
+        return std::nullopt;
+    };
+    if (problem)
+        *problem = Problem::None;
+    const QString text = given.trimmed();
+    AddressRange range;
+    range.Text = text;
+    if (const qsizetype slash = text.indexOf(u'/'); slash >= 0) {
+        const std::optional<quint32> base = parseAddress(text.left(slash));
+        bool ok = false;
+        const QString bitsText = text.mid(slash + 1);
+        const uint bits = bitsText.toUInt(&ok, 10);
+        if (!base || !ok || bitsText.isEmpty() || !bitsText.front().isDigit() || bits > 32)
+            return fail(Problem::Malformed);
+        const quint32 mask = bits == 0 ? 0 : ~quint32(0) << (32 - bits);
+        range.First = *base & mask;
+        range.Last = range.First | ~mask;
+        if (bits <= 30) { // the network and broadcast addresses are no hosts
+            ++range.First;
+            --range.Last;
+        }
+    } else if (const qsizetype dash = text.indexOf(u'-'); dash >= 0) {
+        const std::optional<quint32> first = parseAddress(text.left(dash));
+        QString lastText = text.mid(dash + 1).trimmed();
+        if (first && !lastText.contains(u'.')) // "192.168.0.10-20": the last part only
+            lastText = text.left(dash).trimmed().section(u'.', 0, 2) + u'.' + lastText;
+        const std::optional<quint32> last = parseAddress(lastText);
+        if (!first || !last || *last < *first)
+            return fail(Problem::Malformed);
+        range.First = *first;
+        range.Last = *last;
+    } else {
+        const std::optional<quint32> single = parseAddress(text);
+        if (!single)
+            return fail(Problem::Malformed);
+        range.First = range.Last = *single;
+    }
+    if (range.Count() > MaxAddresses)
+        return fail(Problem::TooLarge);
+    return range;
+}
+
+QString AddressRange::AddressText(quint32 address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+QStringList OwnSubnets()
+{
+    QStringList subnets;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            const int bits = entry.prefixLength();
+            if (bits < 16 || bits > 32) // a larger network is no place for a blind scan
+                continue;
+            const quint32 mask = ~quint32(0) << (32 - bits);
+            const QString subnet = AddressRange::AddressText(entry.ip().toIPv4Address() & mask) +
+                                   QStringLiteral("/%1").arg(bits);
+            if (!subnets.contains(subnet))
+                subnets << subnet;
+        }
+    }
+    return subnets;
+}
+
+NetworkScan::NetworkScan(AddressRange range, ScanOptions options, CatalogueMatch match)
+    : range_(std::move(range)), options_(options), match_(std::move(match))
+{
+    options_.Concurrency = std::clamp(options_.Concurrency, 1, 512);
+    options_.HostLimitMs = std::max(options_.HostLimitMs, 10);
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_[0] = wake_[1] = -1;
+}
+
+NetworkScan::~NetworkScan()
+{
+    for (int fd : wake_) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void NetworkScan::Cancel()
+{
+    cancelled_.store(true);
+    if (wake_[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+    }
+}
+
+QString NetworkScan::PortStringOf(const QString& address, int port)
+{
+    return port == 9100 ? QStringLiteral("NET,") + address
+                        : QStringLiteral("NET,%1:%2").arg(address).arg(port);
+}
+
+QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
+{
+    const quint64 total = range_.Count();
+    // A question gets a fifth of the host's time (there are at most five), so that a
+    // printer that answers none is still asked in each language before its time is up.
+    const qint64 slice = std::max(options_.HostLimitMs / 5, 2);
+    std::map<quint32, FoundPrinter> found;
+    std::vector<Host> active;
+    quint64 next = 0, done = 0;
+
+    const auto finish = [&](Host& host) {
+        if (host.ask != Ask::Connect) { // it took the connection: something listens there
+            FoundPrinter& printer = host.found;
+            printer.PortType = QStringLiteral("NET");
+            printer.PortString = PortStringOf(AddressRange::AddressText(host.address), options_.Port);
+            found[host.address] = printer;
+        }
+        ::close(host.fd);
+        host.fd = -1;
+        ++done;
+        if (progress)
+            progress(done, total);
+    };
+    const auto ask = [&](Host& host, Ask question) {
+        host.ask = question;
+        host.answer.clear();
+        host.waitUntil = std::min(host.deadline, nowMs() + slice);
+        const QByteArray bytes = questionOf(question).bytes;
+        if (::send(host.fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) != bytes.size())
+            host.waitUntil = 0; // the question did not go out: no answer will come
+    };
+    // The next question after the current one went unanswered; false when none is left.
+    const auto askNext = [&](Host& host) {
+        if (host.confirming)
+            return false;
+        switch (host.ask) {
+        case Ask::EscName:
+            ask(host, Ask::EscStatus);
+            return true;
+        case Ask::EscStatus:
+            ask(host, Ask::Tspl);
+            return true;
+        case Ask::Tspl:
+            ask(host, Ask::Zpl);
+            return true;
+        case Ask::Zpl:
+            ask(host, Ask::Cpcl);
+            return true;
+        case Ask::Cpcl:
+        case Ask::Connect:
+            break;
+        }
+        return false;
+    };
+    // Takes a complete answer; false when the host has told all it will.
+    const auto take = [&](Host& host) {
+        if (host.ask == Ask::EscStatus) {
+            // Bits 1 and 4 set, 0 and 7 clear: an ESC/POS printer of unknown model.
+            const auto byte = static_cast<unsigned char>(host.answer.front());
+            if ((byte & 0x93) != 0x12)
+                return askNext(host);
+            host.found.Language = QStringLiteral("ESC");
+            return false;
+        }
+        const QString name = *nameIn(host.ask, host.answer);
+        const CatalogueMatch::Match match = match_.Find(name);
+        if (host.confirming && match.Model.isEmpty())
+            return false; // the first answer stands
+        host.found.Reported = name;
+        host.found.Model = match.Model;
+        host.found.Language =
+            host.ask == Ask::EscName ? match.Language : QLatin1String(questionOf(host.ask).language);
+        if (host.ask == Ask::EscName && ownQuestion(match.Language) != Ask::Connect) {
+            host.confirming = true;
+            ask(host, ownQuestion(match.Language));
+            return true;
+        }
+        return false;
+    };
+
+    std::vector<pollfd> fds;
+    while ((next < total || !active.empty()) && !cancelled_.load()) {
+        while (active.size() < static_cast<size_t>(options_.Concurrency) && next < total &&
+               !cancelled_.load()) {
+            Host host;
+            host.address = range_.First + static_cast<quint32>(next++);
+            host.deadline = nowMs() + options_.HostLimitMs;
+            host.waitUntil = host.deadline;
+            host.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<quint16>(options_.Port));
+            to.sin_addr.s_addr = htonl(host.address);
+            if (host.fd < 0 || (::connect(host.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
+                                errno != EINPROGRESS)) {
+                finish(host); // refused at once (or no socket to try with)
+                continue;
+            }
+            active.push_back(std::move(host));
+        }
+        if (active.empty())
+            continue;
+
+        fds.clear();
+        fds.push_back({wake_[0], POLLIN, 0});
+        qint64 wakeAt = active.front().waitUntil;
+        for (const Host& host : active) {
+            fds.push_back({host.fd, static_cast<short>(host.ask == Ask::Connect ? POLLOUT : POLLIN), 0});
+            wakeAt = std::min(wakeAt, host.waitUntil);
+        }
+        const int timeout = static_cast<int>(std::clamp<qint64>(wakeAt - nowMs(), 0, options_.HostLimitMs));
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+            break;
+        if (cancelled_.load())
+            break;
+
+        const qint64 now = nowMs();
+        for (size_t i = 0; i < active.size(); ++i) {
+            Host& host = active[i];
+            const short events = fds[i + 1].revents;
+            bool goOn = true;
+            if (host.ask == Ask::Connect && events != 0) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ::getsockopt(host.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                goOn = error == 0;
+                if (goOn)
+                    ask(host, Ask::EscName);
+            } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+                char buffer[512];
+                const ssize_t got = ::recv(host.fd, buffer, sizeof buffer, 0);
+                if (got <= 0) {
+                    goOn = false; // the printer closed the connection
+                } else {
+                    host.answer.append(buffer, got);
+                    const bool complete =
+                        host.ask == Ask::EscStatus || nameIn(host.ask, host.answer).has_value();
+                    if (complete)
+                        goOn = take(host);
+                    else if (host.answer.size() > 4096) // no answer of ours is that long
+                        goOn = askNext(host);
+                }
+            } else if (now >= host.deadline) {
+                goOn = false;
+            } else if (now >= host.waitUntil && host.ask != Ask::Connect) {
+                goOn = askNext(host);
+            }
+            if (goOn && now >= host.deadline)
+                goOn = false;
+            if (!goOn)
+                finish(host);
+        }
+        std::erase_if(active, [](const Host& host) { return host.fd < 0; });
+    }
+    for (Host& host : active)
+        ::close(host.fd);
+
+    QList<FoundPrinter> printers;
+    for (auto& [address, printer] : found)
+        printers << printer;
+    return printers;
+}
+
+} // namespace ppu
