@@ -2,6 +2,7 @@
 
 #include "ConnectionTest.h"
 #include "DialogSupport.h"
+#include "FleetWindow.h"
 
 #include "FontSettings.h"
 #include "FormCommandTest.h"
@@ -43,6 +44,7 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
+    AddFleetActions(ctx_, lvPrinterList);
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
