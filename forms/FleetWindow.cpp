@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ppu {
 namespace {
 
@@ -131,6 +133,7 @@ FleetWindow::FleetWindow(FormContext& ctx, std::unique_ptr<FleetRun> run, QWidge
                                        text(ctx_, "FleetCsv_Result")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    table_->setWordWrap(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     const QList<FleetPrinter>& printers = run_->Printers();
     table_->setRowCount(int(printers.size()));
@@ -163,7 +166,8 @@ FleetWindow::FleetWindow(FormContext& ctx, std::unique_ptr<FleetRun> run, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
     layout->addLayout(buttons);
-    resize(760, 120 + 26 * std::min<int>(int(printers.size()), 12));
+    table_->resizeColumnsToContents();
+    resize(980, 120 + 26 * std::min<int>(int(printers.size()), 12));
 }
 
 FleetWindow::~FleetWindow()
@@ -189,8 +193,15 @@ void FleetWindow::Start()
 void FleetWindow::show(int index, const FleetOutcome& outcome)
 {
     table_->item(index, 2)->setText(text(ctx_, FleetStateKey(outcome.state)));
-    table_->item(index, 3)->setText(FleetReasonText(ctx_.texts, outcome));
+    const QString reason = FleetReasonText(ctx_.texts, outcome);
+    table_->item(index, 3)->setText(reason);
+    table_->item(index, 3)->setToolTip(reason);
     table_->item(index, 4)->setText(differencesText(outcome));
+    table_->item(index, 4)->setToolTip(differencesText(outcome));
+    for (int column = 0; column < 4; ++column)
+        table_->resizeColumnToContents(column);
+    // A long reason is cut short (its tooltip holds it whole), so that the result keeps room.
+    table_->setColumnWidth(3, std::min(table_->columnWidth(3), 320));
 }
 
 void FleetWindow::finish()
