@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QTableWidget>
-#include <QTcpServer>
 
 #include <mutex>
 
@@ -36,16 +35,6 @@ protected:
         ReplacePrintSetting(schema->layout, shown, block);
         return SealedBlock(block);
     }
-
-    // A loopback port where nothing listens.
-    static QString RefusingPort()
-    {
-        QTcpServer server;
-        EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = server.serverPort();
-        server.close();
-        return QStringLiteral("NET,127.0.0.1:%1").arg(port);
-    }
 };
 
 TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
@@ -60,16 +49,14 @@ TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
     const QString file = saved[0].file;
     EXPECT_EQ(file, program.FilesDir() + QStringLiteral("Wren_W58.bin"));
 
-    enum Role { Takes, Refuses, OtherFamily, CancelledMidway, NeverStarted };
+    enum Role { Takes, SamePortAsFirst, Refuses, OtherFamily, CancelledMidway, NeverStarted };
     const struct {
         const char* name;
-        const char* caseName;
         int parallel;
         std::vector<Role> roles; // one per printer, in list order
         std::vector<FleetState> states;
     } cases[] = {
         {"one after another, cancelled at the sixth",
-         "serial",
          1,
          {Takes, Takes, Refuses, OtherFamily, Takes, CancelledMidway, NeverStarted, NeverStarted,
           NeverStarted, NeverStarted, NeverStarted},
@@ -77,9 +64,10 @@ TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
           FleetState::Cancelled, FleetState::Cancelled, FleetState::Cancelled, FleetState::Cancelled,
           FleetState::Cancelled, FleetState::Cancelled}},
         {"four at once",
-         "parallel",
          4,
-         {Takes, Takes, Refuses, OtherFamily, Takes, Takes, Takes, Takes, Takes, Takes, Takes},
+         // The second entry is the first printer again: it waits for the port, then finds
+         // the file's settings there and writes nothing more.
+         {Takes, SamePortAsFirst, Refuses, OtherFamily, Takes, Takes, Takes, Takes, Takes, Takes, Takes},
          {FleetState::Done, FleetState::Done, FleetState::Failed, FleetState::Refused, FleetState::Done,
           FleetState::Done, FleetState::Done, FleetState::Done, FleetState::Done, FleetState::Done,
           FleetState::Done}},
@@ -90,13 +78,16 @@ TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
         QList<FleetPrinter> printers;
         int cancelAt = -1;
         for (std::size_t i = 0; i < c.roles.size(); ++i) {
-            if (c.roles[i] == Refuses) {
-                printers.append({Wren, RefusingPort()});
+            if (c.roles[i] == SamePortAsFirst) {
+                printers.append(printers.front());
                 continue;
             }
             vps[i] = std::make_unique<VirtualPrinterProcess>();
             const bool other = c.roles[i] == OtherFamily;
-            ASSERT_TRUE(StartPrinter(*vps[i], other ? QStringLiteral("Robin") : QStringLiteral("Wren")))
+            const QStringList faults =
+                c.roles[i] == Refuses ? QStringList{QStringLiteral("refuse")} : QStringList();
+            ASSERT_TRUE(
+                StartPrinter(*vps[i], other ? QStringLiteral("Robin") : QStringLiteral("Wren"), {}, faults))
                 << vps[i]->Log().toStdString();
             printers.append({other ? QStringLiteral("Robin R58") : Wren, vps[i]->PortString()});
             if (c.roles[i] == CancelledMidway)
@@ -132,6 +123,15 @@ TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
             } else {
                 EXPECT_EQ(Counter(state, "blockWrites"), 0) << i;
             }
+        }
+        // No two printers of one port were ever worked on at once.
+        QHash<QString, int> working;
+        for (const auto& [index, state] : reported) {
+            const QString& port = printers[index].port;
+            if (state == FleetState::Working)
+                EXPECT_EQ(++working[port], 1) << "two at once on " << port.toStdString();
+            else if (state != FleetState::Waiting && working.value(port) > 0)
+                --working[port];
         }
         EXPECT_TRUE(FleetReasonText(texts, outcomes[3]).contains(QLatin1String("Robin")))
             << "names the family";
