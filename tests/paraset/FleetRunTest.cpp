@@ -142,6 +142,24 @@ TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
         ASSERT_EQ(lines.size(), qsizetype(printers.size()) + 2); // heading, printers, the empty end
         EXPECT_TRUE(lines[1].startsWith("Wren W58,NET,") || lines[1].startsWith("Wren W58,\"NET,"));
         EXPECT_TRUE(lines[4].contains(",Refused,")) << lines[4].toStdString();
+
+        // Compare lists what differs from the file, and writes nothing.
+        FleetRun compare(catalogue, texts, FleetAction::Compare, file,
+                         {printers[0], printers[3], printers[10]});
+        const std::vector<FleetOutcome>& compared = compare.Run();
+        EXPECT_EQ(int(compared[0].state), int(FleetState::Done));
+        EXPECT_TRUE(compared[0].differences.empty());
+        EXPECT_EQ(int(compared[1].state), int(FleetState::Refused));
+        EXPECT_EQ(int(compared[2].state), int(FleetState::Done));
+        if (outcomes[10].state == FleetState::Done) {
+            EXPECT_TRUE(compared[2].differences.empty());
+        } else {
+            ASSERT_EQ(compared[2].differences.size(), 1U);
+            EXPECT_EQ(compared[2].differences[0].control, u"txtBTPWD");
+            EXPECT_EQ(compared[2].differences[0].first, u"0000");
+            EXPECT_EQ(compared[2].differences[0].second, u"4321");
+            EXPECT_EQ(Counter(vps[10]->State(), "blockWrites"), 0);
+        }
     }
 }
 
