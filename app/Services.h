@@ -63,13 +63,15 @@ public:
     virtual bool StartDetached(const QString& program, const QStringList& arguments) = 0;
 };
 
-// Lets the user pick files to open. filter is in the usual "Text (*.txt);;All (*)"
-// form. An empty result means the user cancelled.
+// Lets the user pick files to open, a file to save to or a folder. filter is in the
+// usual "Text (*.txt);;All (*)" form. An empty result means the user cancelled.
 class FileChooserService {
 public:
     virtual ~FileChooserService() = default;
     virtual QString OpenFile(const QString& title, const QString& filter) = 0;
     virtual QStringList OpenFiles(const QString& title, const QString& filter) = 0;
+    virtual QString SaveFile(const QString& title, const QString& filter) = 0;
+    virtual QString ChooseFolder(const QString& title) = 0;
 };
 
 } // namespace ppu

@@ -8,21 +8,12 @@
 #include "ParameterFamilies.h"
 #include "ParameterLayout.h"
 #include "SettingValues.h"
+#include "SettingsFile.h"
 
 #include "ConversionError.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace ppu::cli {
 namespace {
@@ -67,66 +58,21 @@ void writeAndVerify(CliSession& session, const Form& form, const QByteArray& blo
 
 QString refusalText(const CliSession& session, const SettingRefusal& r)
 {
-    using Reason = SettingRefusal::Reason;
-    switch (r.reason) {
-    case Reason::UnknownSetting:
-        return session.Text("Cli_Err_UnknownSetting", {r.control, r.allowed.join(QStringLiteral(", "))});
-    case Reason::NotShown:
-        return session.Text("Cli_Err_SettingNotShown", {r.control});
-    case Reason::NotAnItem:
-        return session.Text("Cli_Err_NotAnItem", {r.control, r.value, r.allowed.join(QStringLiteral(" | "))});
-    case Reason::NotANumber:
-    case Reason::OutOfRange:
-        return session.Text("Cli_Err_OutOfRange",
-                            {r.control, r.value, QString::number(r.lower), QString::number(r.upper)});
-    case Reason::NotABoolean:
-        return session.Text("Cli_Err_NotABoolean", {r.control, r.value});
-    case Reason::NotWritten:
-        return session.Text("Cli_Err_NotWritten", {r.control});
-    case Reason::TextNotKept:
-        return session.Text("Cli_Err_TextNotKept", {r.control, r.value, QString::number(r.upper)});
-    case Reason::AsciiTextNotKept:
-        return session.Text("Cli_Err_AsciiTextNotKept", {r.control, r.value, QString::number(r.upper)});
-    case Reason::None:
-        break;
-    }
-    return {};
+    const SettingsFileProblem problem = RefusalProblem(r);
+    return problem.Ok() ? QString() : session.Text(problem.key, problem.args);
 }
 
-QJsonObject settingJson(const SettingValue& v)
+// Fails with a settings file's problem in the session's language.
+void failWith(CliSession& session, const SettingsFileProblem& problem)
 {
-    QJsonObject o{{"control", v.control}, {"value", v.value}, {"shown", v.shown}};
-    switch (v.kind) {
-    case ControlKind::List:
-        o.insert("kind", "list");
-        o.insert("allowed", QJsonArray::fromStringList(v.allowed));
-        break;
-    case ControlKind::NumberBox:
-        o.insert("kind", "number");
-        o.insert("lower", v.lower);
-        o.insert("upper", v.upper);
-        break;
-    case ControlKind::CheckBox:
-        o.insert("kind", "check");
-        break;
-    case ControlKind::TextBox:
-        o.insert("kind", "text");
-        break;
-    }
-    return o;
+    if (!problem.Ok())
+        session.Fail(Failed, session.Text(problem.key, problem.args));
 }
 
 QJsonObject describe(CliSession& session, const Form& form, const QByteArray& block)
 {
-    QJsonArray settings;
-    for (const SettingValue& v : DecodeSettings(form.schema, form.controls, block))
-        settings.append(settingJson(v));
     const ActivePrinterRecord& p = session.link.ActivePrinter;
-    return {{"printer", p.PrinterName},
-            {"model", p.LibraryModel},
-            {"family", form.schema.family},
-            {"form", form.schema.formClass},
-            {"settings", settings}};
+    return DescribeSettings(form.schema, form.controls, block, p.PrinterName, p.LibraryModel);
 }
 
 QStringList settingLines(const std::vector<SettingValue>& values)
@@ -214,111 +160,24 @@ int set(CliSession& session, const QStringList& arguments)
     return Success;
 }
 
-QString jsonPathOf(const QString& file)
-{
-    return file + QStringLiteral(".json");
-}
-
-// A backup goes only where nothing is or a regular file is: putting a file in place of a
-// device node or a pipe would take it away from the system.
-void requireRegularTarget(CliSession& session, const QString& path)
-{
-    const QFileInfo info(path);
-    if ((info.exists() || info.isSymLink()) && !info.isFile())
-        session.Fail(Failed, session.Text("Cli_Err_NotARegularFile", {path}));
-}
-
-// Writes the content to a new file beside the target and returns its name; the caller
-// puts it in place.
-QString stageFile(CliSession& session, const QString& target, const QByteArray& content)
-{
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {target, file.errorString()}));
-    const bool written = file.write(content) == content.size() && file.flush() && ::fsync(file.handle()) == 0;
-    const QString reason = file.errorString();
-    file.close();
-    if (!written) {
-        QFile::remove(file.fileName());
-        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {target, reason}));
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    return file.fileName();
-}
-
-// Puts the block and its description in place so that no moment leaves a block beside a
-// description of another: the old block goes first, then the new description comes, then
-// the new block. An interruption leaves a description without its block, which no
-// restore takes.
-void saveBackup(CliSession& session, const QString& path, const QByteArray& block,
-                const QByteArray& description)
-{
-    const QString jsonPath = jsonPathOf(path);
-    requireRegularTarget(session, path);
-    requireRegularTarget(session, jsonPath);
-    const QString stagedJson = stageFile(session, jsonPath, description);
-    const QString stagedBlock = stageFile(session, path, block);
-    const auto fail = [&](const QString& target, const QString& why) {
-        QFile::remove(stagedJson);
-        QFile::remove(stagedBlock);
-        session.Fail(Failed, session.Text("Cli_Err_WriteFile", {target, why}));
-    };
-    QFile old(path);
-    if (old.exists() && !old.remove())
-        fail(path, old.errorString());
-    if (::rename(QFile::encodeName(stagedJson).constData(), QFile::encodeName(jsonPath).constData()) != 0)
-        fail(jsonPath, QString::fromLocal8Bit(std::strerror(errno)));
-    if (::rename(QFile::encodeName(stagedBlock).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(jsonPath);
-        fail(path, why);
-    }
-}
-
-QByteArray loadFile(CliSession& session, const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        session.Fail(Failed, session.Text("Cli_Err_ReadFile", {path, file.errorString()}));
-    // A backup is 256 bytes and its description a few kilobytes; anything far larger
-    // is not one of ours and is not read whole.
-    const QByteArray content = file.read(1 << 20);
-    if (!file.atEnd())
-        session.Fail(Failed, session.Text("Cli_Err_NotABackup", {path}));
-    return content;
-}
-
 int backup(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
     const QString path = SingleArgument(session, parsed, "FILE");
     const Form form = formOf(session);
     const QByteArray block = readBlock(session, form);
-    QJsonObject description = describe(session, form, block);
-    description.insert("date", QDateTime::currentDateTime().toString(Qt::ISODate));
-    description.insert("block", QString::fromLatin1(block.toHex()));
-    saveBackup(session, path, block, QJsonDocument(description).toJson(QJsonDocument::Indented));
-    session.Print(QJsonObject{{"file", path}, {"description", jsonPathOf(path)}},
-                  {session.Text("Cli_BackedUp", {path, jsonPathOf(path)})});
+    failWith(session,
+             SaveSettingsFile(path, block, SettingsFileDescription(describe(session, form, block), block)));
+    session.Print(QJsonObject{{"file", path}, {"description", SettingsDescriptionPath(path)}},
+                  {session.Text("Cli_BackedUp", {path, SettingsDescriptionPath(path)})});
     return Success;
 }
 
-// A backup that fits the printer: 256 bytes with the marker and a right checksum, the
-// block its description holds, made from a printer of the same parameter form family.
 QByteArray loadBackup(CliSession& session, const Form& form, const QString& path)
 {
-    const QByteArray block = loadFile(session, path);
-    if (!IsSealedBlock(block))
-        session.Fail(Failed, session.Text("Cli_Err_NotABackup", {path}));
-    const QJsonObject description = QJsonDocument::fromJson(loadFile(session, jsonPathOf(path))).object();
-    const QString family = description.value("family").toString();
-    if (QByteArray::fromHex(description.value("block").toString().toLatin1()) != block)
-        session.Fail(Failed, session.Text("Cli_Err_TornBackup", {path, jsonPathOf(path)}));
-    if (family != form.schema.family)
-        session.Fail(Failed, session.Text("Cli_Err_OtherFamily", {path, family, form.schema.family}));
-    return block;
+    const LoadedSettings loaded = LoadSettingsFile(path, form.schema);
+    failWith(session, loaded.problem);
+    return loaded.block;
 }
 
 int restore(CliSession& session, const QStringList& arguments)
@@ -334,8 +193,12 @@ int restore(CliSession& session, const QStringList& arguments)
     const QByteArray before = readBlock(session, form);
     // Only the settings the form owns come from the backup; bytes the form does not
     // edit stay as this printer holds them.
-    const PlainControls shown = ShowBlock(form.schema, form.controls, saved);
-    const QByteArray after = storedBlock(session, form, shown, before);
+    QByteArray after;
+    try {
+        after = SettingsOverBlock(form.schema, form.controls, saved, before);
+    } catch (const ConversionError& error) {
+        session.Fail(Failed, session.Text("Cli_Err_NotStored", {error.Describe(session.texts)}));
+    }
     const std::vector<SettingDifference> changes = CompareSettings(form.schema, form.controls, before, after);
     if (after != before)
         writeAndVerify(session, form, after);

@@ -3,6 +3,7 @@
 #include "ConnectionTest.h"
 #include "ConsoleCommands.h"
 #include "DialogSupport.h"
+#include "FleetWindow.h"
 
 #include "FontSettings.h"
 #include "FormCommandTest.h"
@@ -45,6 +46,7 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
+    AddFleetActions(ctx_, lvPrinterList);
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));

@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace ppu {
 namespace {
 
@@ -197,8 +199,21 @@ QColor PrinterListView::RowText(bool selected)
 
 int PrinterListView::SelectedRow() const
 {
+    // With several rows selected the active printer is the one clicked last.
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), current.parent()))
+        return current.row();
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QList<int> PrinterListView::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void PrinterListView::SelectRow(int row)

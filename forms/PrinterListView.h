@@ -70,8 +70,10 @@ public:
     PrinterEntry TakeEntry(int row) { return rows_->TakeEntry(row); }
     void InsertEntry(int row, const PrinterEntry& entry) { rows_->InsertEntry(row, entry); }
 
-    // Index of the selected row, or -1.
+    // Index of the selected row (the one clicked last when several are), or -1.
     int SelectedRow() const;
+    // Every selected row, in list order.
+    QList<int> SelectedRows() const;
     // Selects a row without reporting a click; -1 or an index outside the list
     // clears the selection.
     void SelectRow(int row);

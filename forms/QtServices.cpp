@@ -88,6 +88,16 @@ QStringList QtFileChooser::OpenFiles(const QString& title, const QString& filter
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, QString(), filter);
 }
 
+QString QtFileChooser::SaveFile(const QString& title, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(), filter);
+}
+
+QString QtFileChooser::ChooseFolder(const QString& title)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+}
+
 namespace {
 
 const char* const StopControlProperty = "ppuStopsExchange";

@@ -24,11 +24,13 @@ public:
     bool StartDetached(const QString& program, const QStringList& arguments) override;
 };
 
-// Qt's file open dialogs.
+// Qt's file dialogs.
 class QtFileChooser final : public FileChooserService {
 public:
     QString OpenFile(const QString& title, const QString& filter) override;
     QStringList OpenFiles(const QString& title, const QString& filter) override;
+    QString SaveFile(const QString& title, const QString& filter) override;
+    QString ChooseFolder(const QString& title) override;
 };
 
 // The waits between a command and its answer in the running program: the window keeps

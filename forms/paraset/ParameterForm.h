@@ -7,10 +7,12 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class QPushButton;
 
@@ -54,6 +56,18 @@ public:
     void ReplacePrintSetting();
     void btnSetClick();
     void btnCloseClick();
+    // Settings files, in the pair printer-cli backs up and restores.
+    void btnSaveFileClick();
+    void btnLoadFileClick();
+    void btnCompareFileClick();
+
+    // The controls a loaded file set to values the printer does not hold, marked in the
+    // form until it closes.
+    QStringList MarkedControls() const;
+    // A control's caption in the current language; side-by-side controls of one line get
+    // their position after it.
+    QString CaptionOf(const QString& control) const;
+    static constexpr const char* DiffersProperty = "ppuDiffersFromPrinter";
 
 protected:
     ParameterForm(FormContext& ctx, const FormSchema& schema, const FormDeclaration& declaration);
@@ -74,6 +88,9 @@ protected:
     FormContext& ctx_;
     QPushButton* btnSet;
     QPushButton* btnClose;
+    QPushButton* btnSaveFile;
+    QPushButton* btnLoadFile;
+    QPushButton* btnCompareFile;
 
 private:
     void build(const FormDeclaration& declaration);
@@ -81,9 +98,24 @@ private:
     void bind(QWidget* widget, const char* key);
     void fillLists();
     void centreOnScreen();
+    // BeforeReplace and the value checks of Set, then the controls stored into `block`;
+    // false when a value was refused (the user was told why).
+    bool storeControls(QByteArray& block);
+    // The settings file the user picks, checked against this form; empty when none was
+    // picked or it was refused (the user was told why).
+    QByteArray chooseSettingsFile(const char* titleKey);
+    bool requireBlockRead();
+    void markDifferences(const QByteArray& shownBlock);
+    QString shownValue(const ControlSchema* control, const QString& value) const;
 
     const FormSchema& schema_;
     WidgetControls controls_;
+    std::vector<ControlSchema> offered_; // the controls as offered for this printer
+    struct ControlCaption {
+        const char* key;
+        int position; // 0 alone on its line, else 1, 2, ...
+    };
+    QHash<QString, ControlCaption> controlCaptions_;
     QList<Caption> captions_;
     QByteArray block_;
     bool blockRead_ = false;

@@ -25,6 +25,8 @@ public:
     {
         return next(title, filter);
     }
+    QString SaveFile(const QString& title, const QString& filter) override { return OpenFile(title, filter); }
+    QString ChooseFolder(const QString& title) override { return OpenFile(title, QString()); }
 
 private:
     QStringList next(const QString& title, const QString& filter)
