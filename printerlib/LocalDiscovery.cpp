@@ -92,8 +92,10 @@ void addLibusbPrinters(QList<FoundPrinter>& printers, const CatalogueMatch& matc
                 // configuration's index, the index the interface and its setting.
                 unsigned char answer[1024];
                 const int got = libusb_control_transfer(
-                    handle, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_CLASS | LIBUSB_RECIPIENT_INTERFACE, 0,
-                    static_cast<uint16_t>(config->bConfigurationValue - 1),
+                    handle,
+                    static_cast<uint8_t>(int{LIBUSB_ENDPOINT_IN} | int{LIBUSB_REQUEST_TYPE_CLASS} |
+                                         int{LIBUSB_RECIPIENT_INTERFACE}),
+                    0, static_cast<uint16_t>(config->bConfigurationValue - 1),
                     static_cast<uint16_t>((setting.bInterfaceNumber << 8) | setting.bAlternateSetting),
                     answer, sizeof answer, 1000);
                 if (got > 0)
