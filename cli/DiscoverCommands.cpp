@@ -136,11 +136,14 @@ int discover(CliSession& session, const QStringList& arguments)
                                 {"language", printer.Language},
                                 {"reported", printer.Reported},
                                 {"details", printer.Details},
+                                {"states", QJsonArray::fromStringList(StateNames(printer.States))},
                                 {"inList", wasListed},
                                 {"added", wasAdded}});
         QString line =
             QStringList{printer.PortString, printer.Model.isEmpty() ? QStringLiteral("-") : printer.Model,
-                        printer.Language.isEmpty() ? QStringLiteral("-") : printer.Language, printer.Details}
+                        printer.Language.isEmpty() ? QStringLiteral("-") : printer.Language, printer.Details,
+                        printer.States.isEmpty() ? QStringLiteral("-")
+                                                 : StateWords(session.texts, printer.States)}
                 .join(u'\t');
         if (wasListed)
             line += u'\t' + session.Text("Cli_Discover_InList");

@@ -25,17 +25,12 @@ void onInterrupt(int)
 
 QString words(const CliSession& session, const StatusReport& report)
 {
-    QStringList out;
-    for (PrinterState state : report.states)
-        out << session.texts.TextOf(StateTextKey(state));
-    return out.join(QStringLiteral(", "));
+    return StateWords(session.texts, report.states);
 }
 
 QJsonObject document(const PrinterLink& link, const StatusReport& report)
 {
-    QJsonArray states;
-    for (PrinterState state : report.states)
-        states.append(StateName(state));
+    const QJsonArray states = QJsonArray::fromStringList(StateNames(report.states));
     return {{"printer", link.ActivePrinter.PrinterName},
             {"language", LanguageName(link.ActivePrinter.ProtocolKind)},
             {"states", states},

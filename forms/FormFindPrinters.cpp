@@ -22,7 +22,7 @@ namespace {
 constexpr int ClientWidth = 640;
 constexpr int ClientHeight = 420;
 
-enum Column { ColPort, ColModel, ColLanguage, ColDetails, ColList, ColumnCount };
+enum Column { ColPort, ColModel, ColLanguage, ColState, ColDetails, ColList, ColumnCount };
 
 } // namespace
 
@@ -121,10 +121,10 @@ void T_frmFindPrinters::initLanguage()
     btnCancel->setText(text("FormFindPrinters_btnCancel"));
     btnAdd->setText(text("FormFindPrinters_btnAdd"));
     btnClose->setText(t.Global(QStringLiteral("_Close")));
-    tblFound->setHorizontalHeaderLabels({text("FormFindPrinters_colPort"), text("FormFindPrinters_colModel"),
-                                         text("FormFindPrinters_colLanguage"),
-                                         text("FormFindPrinters_colDetails"),
-                                         text("FormFindPrinters_colList")});
+    tblFound->setHorizontalHeaderLabels(
+        {text("FormFindPrinters_colPort"), text("FormFindPrinters_colModel"),
+         text("FormFindPrinters_colLanguage"), text("FormFindPrinters_colState"),
+         text("FormFindPrinters_colDetails"), text("FormFindPrinters_colList")});
 }
 
 void T_frmFindPrinters::btnSearchClick()
@@ -246,6 +246,7 @@ void T_frmFindPrinters::showFound()
                                                    ? t.TextOf(QStringLiteral("FormFindPrinters_NoModel"))
                                                    : p.Model));
         tblFound->setItem(row, ColLanguage, new QTableWidgetItem(p.Language));
+        tblFound->setItem(row, ColState, new QTableWidgetItem(StateWords(t, p.States)));
         tblFound->setItem(row, ColDetails,
                           new QTableWidgetItem(p.Reported.isEmpty() || p.Reported == p.Model
                                                    ? p.Details

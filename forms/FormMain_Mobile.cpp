@@ -428,10 +428,7 @@ bool T_frmMain_Mobile::QueryState()
         // test tells.
         lastState_ = StatusReport{{PrinterState::NoAnswer}, {}};
     }
-    QStringList words;
-    for (PrinterState state : lastState_.states)
-        words << ctx_.texts.TextOf(StateTextKey(state));
-    showState(words.join(QStringLiteral(", ")), lastState_.StopsPrinting());
+    showState(StateWords(ctx_.texts, lastState_.states), lastState_.StopsPrinting());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrinterStatusQuery.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,6 +20,9 @@ struct FoundPrinter {
     QString Language;   // "ESC", "TSPL", "CPCL" or "ZPL"; empty when unknown
     QString Reported;   // what the printer (or the system) calls it
     QString Details;    // the adapter's vendor, product and serial number, a remote address
+    // What a printer found on the network said of its state when asked in its language;
+    // empty when it was not asked or said nothing.
+    QList<PrinterState> States;
 };
 
 // The IEEE 1284 device ID a USB printer gives: "KEY:value;" pairs, where each field has

@@ -1,5 +1,7 @@
 #include "NetworkDiscovery.h"
 
+#include "PrinterStatusQuery.h"
+
 #include <QHostAddress>
 #include <QNetworkInterface>
 
@@ -39,7 +41,7 @@ qint64 nowMs()
 }
 
 // What a host is being asked, in the order of the questions (see NetworkScan).
-enum class Ask { Connect, EscName, EscStatus, Tspl, Zpl, Cpcl };
+enum class Ask { Connect, EscName, EscStatus, Tspl, Zpl, Cpcl, State };
 
 struct Question {
     QByteArray bytes;
@@ -59,6 +61,7 @@ Question questionOf(Ask ask)
         return {"~HI\r\n", "ZPL"};
     case Ask::Cpcl:
         return {"! U1 getvar \"device.product_name\"\r\n", "CPCL"};
+    case Ask::State:
     case Ask::Connect:
         break;
     }
@@ -97,9 +100,23 @@ std::optional<QString> nameIn(Ask ask, const QByteArray& answer)
         return text(answer.mid(start + 1, end - start - 1));
     }
     case Ask::EscStatus:
+    case Ask::State:
     case Ask::Connect:
         break;
     }
+    return std::nullopt;
+}
+
+std::optional<ProtocolKind> kindOf(const QString& language)
+{
+    if (language == u"ESC")
+        return ProtocolKind::Esc;
+    if (language == u"TSPL")
+        return ProtocolKind::Tspl;
+    if (language == u"CPCL")
+        return ProtocolKind::Cpcl;
+    if (language == u"ZPL")
+        return ProtocolKind::Zpl;
     return std::nullopt;
 }
 
@@ -251,6 +268,11 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
     const auto finish = [&](Host& host) {
         if (host.ask != Ask::Connect) { // it took the connection: something listens there
             FoundPrinter& printer = host.found;
+            // A state answer cut short by the time still tells what it holds.
+            if (host.ask == Ask::State && printer.States.isEmpty() && !host.answer.isEmpty()) {
+                const StatusReport report = StatusQuery::Decode(*kindOf(printer.Language), host.answer);
+                printer.States = report.states;
+            }
             printer.PortType = QStringLiteral("NET");
             printer.PortString = PortStringOf(AddressRange::AddressText(host.address), options_.Port);
             found[host.address] = printer;
@@ -265,13 +287,15 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
         host.ask = question;
         host.answer.clear();
         host.waitUntil = std::min(host.deadline, nowMs() + slice);
-        const QByteArray bytes = questionOf(question).bytes;
+        const std::optional<ProtocolKind> kind = kindOf(host.found.Language);
+        const QByteArray bytes = question == Ask::State ? (kind ? StatusQuery::Query(*kind) : QByteArray())
+                                                        : questionOf(question).bytes;
         if (::send(host.fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) != bytes.size())
             host.waitUntil = 0; // the question did not go out: no answer will come
     };
     // The next question after the current one went unanswered; false when none is left.
     const auto askNext = [&](Host& host) {
-        if (host.confirming)
+        if (host.confirming || host.ask == Ask::State)
             return false;
         switch (host.ask) {
         case Ask::EscName:
@@ -287,25 +311,39 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             ask(host, Ask::Cpcl);
             return true;
         case Ask::Cpcl:
+        case Ask::State:
         case Ask::Connect:
             break;
         }
         return false;
     };
+    // Once its language is known, a printer is asked its state with the read-only
+    // status query of that language; false when there is nothing to ask.
+    const auto askState = [&](Host& host) {
+        if (!kindOf(host.found.Language))
+            return false;
+        ask(host, Ask::State);
+        return true;
+    };
     // Takes a complete answer; false when the host has told all it will.
     const auto take = [&](Host& host) {
+        if (host.ask == Ask::State) {
+            const StatusReport report = StatusQuery::Decode(*kindOf(host.found.Language), host.answer);
+            host.found.States = report.states;
+            return false;
+        }
         if (host.ask == Ask::EscStatus) {
             // Bits 1 and 4 set, 0 and 7 clear: an ESC/POS printer of unknown model.
             const auto byte = static_cast<unsigned char>(host.answer.front());
             if ((byte & 0x93) != 0x12)
                 return askNext(host);
             host.found.Language = QStringLiteral("ESC");
-            return false;
+            return askState(host);
         }
         const QString name = *nameIn(host.ask, host.answer);
         const CatalogueMatch::Match match = match_.Find(name);
         if (host.confirming && match.Model.isEmpty())
-            return false; // the first answer stands
+            return askState(host); // the first answer stands
         host.found.Reported = name;
         host.found.Model = match.Model;
         host.found.Language =
@@ -315,7 +353,7 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             ask(host, ownQuestion(match.Language));
             return true;
         }
-        return false;
+        return askState(host);
     };
 
     std::vector<pollfd> fds;
@@ -374,7 +412,9 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
                 } else {
                     host.answer.append(buffer, got);
                     const bool complete =
-                        host.ask == Ask::EscStatus || nameIn(host.ask, host.answer).has_value();
+                        host.ask == Ask::EscStatus || nameIn(host.ask, host.answer).has_value() ||
+                        (host.ask == Ask::State &&
+                         StatusQuery::BytesMissing(*kindOf(host.found.Language), host.answer) == 0);
                     if (complete)
                         goOn = take(host);
                     else if (host.answer.size() > 4096) // no answer of ours is that long

@@ -1,6 +1,7 @@
 #include "PrinterStatusQuery.h"
 
 #include "Services.h"
+#include "TextStore.h"
 
 #include <QElapsedTimer>
 
@@ -35,6 +36,22 @@ QString StateTextKey(PrinterState state)
 {
     const QString name = StateName(state);
     return QStringLiteral("PrinterState_") + name.left(1).toUpper() + name.mid(1);
+}
+
+QString StateWords(const TextStore& texts, const QList<PrinterState>& states)
+{
+    QStringList words;
+    for (PrinterState state : states)
+        words << texts.TextOf(StateTextKey(state));
+    return words.join(QStringLiteral(", "));
+}
+
+QStringList StateNames(const QList<PrinterState>& states)
+{
+    QStringList names;
+    for (PrinterState state : states)
+        names << StateName(state);
+    return names;
 }
 
 bool StatusReport::StopsPrinting() const

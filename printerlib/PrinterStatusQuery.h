@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ppu {
+
+class TextStore;
 
 // What a printer says about itself, in the states the utility shows by name.
 enum class PrinterState {
@@ -24,6 +27,11 @@ enum class PrinterState {
 QString StateName(PrinterState state);
 // The key of the state's words in the language file.
 QString StateTextKey(PrinterState state);
+// The states in words of the interface language, as the windows and printer-cli show
+// them ("Paper out, Cover open").
+QString StateWords(const TextStore& texts, const QList<PrinterState>& states);
+// The states' names, for JSON.
+QStringList StateNames(const QList<PrinterState>& states);
 
 // The states of one answer, and the answer itself for the details.
 struct StatusReport {

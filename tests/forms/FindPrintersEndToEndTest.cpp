@@ -73,7 +73,7 @@ TEST_F(FindPrintersTest, FindsVirtualPrintersOnLoopbackAndAddsTheChosenWithTheir
     T_frmPrinterManage* editor = window->PrinterEditor();
     // A USB printer on this machine, as the device tree would show it.
     editor->SetLocalPrinterSource([](const CatalogueMatch& match) {
-        FoundPrinter usb{"USB", "USB", match.Find("Egret E4").Model, "TSPL", "Egret E4", "USB 0483:5743"};
+        FoundPrinter usb{"USB", "USB", match.Find("Egret E4").Model, "TSPL", "Egret E4", "USB 0483:5743", {}};
         return QList<FoundPrinter>{usb};
     });
 
@@ -110,9 +110,9 @@ TEST_F(FindPrintersTest, FindsVirtualPrintersOnLoopbackAndAddsTheChosenWithTheir
 
     ASSERT_TRUE(searched);
     const QString net = QStringLiteral("NET,127.0.0.%1:") + QString::number(port);
-    EXPECT_EQ(rows,
-              (QStringList{"USB|Egret E4|TSPL|USB 0483:5743|", net.arg(2) + "|Plover P58|ESC||in the list",
-                           net.arg(3) + "|Kite Z4|ZPL||"}));
+    EXPECT_EQ(rows, (QStringList{"USB|Egret E4|TSPL||USB 0483:5743|",
+                                 net.arg(2) + "|Plover P58|ESC|Ready||in the list",
+                                 net.arg(3) + "|Kite Z4|ZPL|Ready||"}));
     EXPECT_EQ(ReadList(), listed + "Kite Z4|NET|" + net.arg(3).toUtf8() + "\r\n");
     // The editor closed as after OK: the main window shows the new entry, selected.
     EXPECT_FALSE(editor->isVisible());

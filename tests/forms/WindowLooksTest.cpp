@@ -143,9 +143,14 @@ TEST_P(WindowLooks, FindPrintersWithWhatItFound)
     // The longest texts the table shows: a printer of no catalogue model, a listed one.
     T_frmFindPrinters finder(ctx, window.get(), [](const CatalogueMatch&) {
         return QList<FoundPrinter>{
-            {"USB", "USB", "Egret E4", "TSPL", "Egret E4",
-             "Zelk Label Printer, USB 0483:5743, serial E4-0001"},
-            {"COM", "/dev/rfcomm0,BAUDRATE_9600", "", "", "", "Bluetooth 00:11:22:AA:BB:CC, channel 1"}};
+            {"USB",
+             "USB",
+             "Egret E4",
+             "TSPL",
+             "Egret E4",
+             "Zelk Label Printer, USB 0483:5743, serial E4-0001",
+             {PrinterState::PaperOut, PrinterState::CoverOpen}},
+            {"COM", "/dev/rfcomm0,BAUDRATE_9600", "", "", "", "Bluetooth 00:11:22:AA:BB:CC, channel 1", {}}};
     });
     finder.show();
     finder.btnSearchClick();

@@ -4,6 +4,7 @@
 #include "DeviceId.h"
 #include "LocalDiscovery.h"
 #include "NetworkDiscovery.h"
+#include "PrinterStatusQuery.h"
 #include "VirtualPrinterProcess.h"
 
 #include <QDir>
@@ -201,25 +202,30 @@ CatalogueMatch testCatalogue()
 
 TEST(NetworkScan, FindsVirtualPrintersOnLoopbackAddressesWithTheirModels)
 {
-    // One printer of each language on its own loopback address, all on one port.
+    // One printer of each language on its own loopback address, all on one port; two
+    // of them out of paper or with the cover open, which the scan reads in their language.
     struct {
         const char* family;
         const char* address;
         const char* model;
         const char* language;
+        const char* fault; // nullptr: ready
+        PrinterState state;
     } const printers[] = {
-        {"Plover", "127.0.0.2", "Plover P58", "ESC"},
-        {"Egret", "127.0.0.3", "Egret E4", "TSPL"},
-        {"Crane", "127.0.0.5", "Crane C3", "CPCL"},
-        {"Kite", "127.0.0.7", "Kite Z4", "ZPL"},
+        {"Plover", "127.0.0.2", "Plover P58", "ESC", "paper-out", PrinterState::PaperOut},
+        {"Egret", "127.0.0.3", "Egret E4", "TSPL", nullptr, PrinterState::Ready},
+        {"Crane", "127.0.0.5", "Crane C3", "CPCL", "cover-open", PrinterState::CoverOpen},
+        {"Kite", "127.0.0.7", "Kite Z4", "ZPL", nullptr, PrinterState::Ready},
     };
     std::vector<std::unique_ptr<test::VirtualPrinterProcess>> running;
     quint16 port = 0;
     for (const auto& p : printers) {
         running.push_back(std::make_unique<test::VirtualPrinterProcess>());
         const QString listen = QStringLiteral("%1:%2").arg(QLatin1String(p.address)).arg(port);
-        ASSERT_TRUE(running.back()->Start({"--family", p.family, "--listen", listen}))
-            << qPrintable(running.back()->Log());
+        QStringList arguments{"--family", p.family, "--listen", listen};
+        if (p.fault != nullptr)
+            arguments << "--fault" << p.fault;
+        ASSERT_TRUE(running.back()->Start(arguments)) << qPrintable(running.back()->Log());
         port = running.back()->Port();
     }
 
@@ -248,6 +254,7 @@ TEST(NetworkScan, FindsVirtualPrintersOnLoopbackAddressesWithTheirModels)
         EXPECT_EQ(found[i].Model, QLatin1String(printers[i].model));
         EXPECT_EQ(found[i].Reported, QLatin1String(printers[i].model));
         EXPECT_EQ(found[i].Language, QLatin1String(printers[i].language));
+        EXPECT_EQ(found[i].States, QList<PrinterState>{printers[i].state});
         // Being asked printed nothing.
         EXPECT_TRUE(running[i]->State()[QStringLiteral("jobs")].toArray().isEmpty());
     }
@@ -312,7 +319,8 @@ TEST(NetworkScan, AnEscPosPrinterThatAnswersOnlyItsStatusIsAskedNoLabelQuery)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].Language, QLatin1String("ESC"));
     EXPECT_TRUE(found[0].Model.isEmpty());
-    EXPECT_EQ(bytes.get(), QByteArray("\x1dIC\x10\x04\x01"));
+    // Then its state, in its own language, and never a label query.
+    EXPECT_EQ(bytes.get(), QByteArray("\x1dIC\x10\x04\x01") + StatusQuery::Query(ProtocolKind::Esc));
 }
 
 TEST(NetworkScan, CancelEndsTheScanWithinTheHostLimit)
