@@ -238,6 +238,21 @@ int ZplInterpreter::Step(QByteArrayView in, SessionContext& context)
         context.Answer(PrinterStatus::ZplHostStatus(printer));
         return 3;
     }
+    if (first == '~' && name == "HQ") {
+        // ~HQ and the two letters of what is asked; the error and warning status is answered.
+        if (in.size() < 5)
+            return NeedMore;
+        if (in.sliced(3, 2).toByteArray().toUpper() == "ES") {
+            ++printer.State().counters.statusQueries;
+            context.Answer(PrinterStatus::ZplErrorStatus(printer.Faults()));
+        }
+        return 5;
+    }
+    if (first == '^' && name == "HH") {
+        // The configuration label's settings sent back in place of printed.
+        context.Answer(PrinterStatus::ZplConfigurationText(printer));
+        return 3;
+    }
     if (first == '~' && name == "HI") {
         context.Answer(PrinterStatus::ZplHostIdentification(printer));
         return 3;

@@ -29,15 +29,29 @@ struct StateCase {
     const char* cpcl;      // ESC h
     // ~HS flags: paper out, pause, buffer full, over temperature, head up.
     const char* zplFlags;
+    // ~HQES errors: set or not, then the two groups of flags (media out 1, head open 4,
+    // head over temperature 10, paused 10000).
+    const char* zplErrors;
 };
 
 const StateCase stateCases[] = {
-    {"", "12 12 12 12 00", "00", "@@@@", "00", "00000"},
-    {"paper-out", "1a 32 12 7e 0f", "04", "F@@A", "02", "11000"},
-    {"cover-open", "1a 56 12 12 00", "41", "F@@`", "04", "01001"},
-    {"head-hot", "1a 52 52 12 00", "80", "F@A@", "01", "01010"},
-    {"buffer-full", "1a 12 12 12 00", "20", "F@P@", "01", "01100"},
+    {"", "12 12 12 12 00", "00", "@@@@", "00", "00000", "0 00000000 00000000"},
+    {"paper-out", "1a 32 12 7e 0f", "04", "F@@A", "02", "11000", "1 00000000 00010001"},
+    {"cover-open", "1a 56 12 12 00", "41", "F@@`", "04", "01001", "1 00000000 00010004"},
+    {"head-hot", "1a 52 52 12 00", "80", "F@A@", "01", "01010", "1 00000000 00010010"},
+    {"buffer-full", "1a 12 12 12 00", "20", "F@P@", "01", "01100", "1 00000000 00010000"},
 };
+
+// The flags after a label of the ~HQES answer ("ERRORS:"), spaces between them made single.
+QByteArray hostQueryFlags(const QByteArray& answer, const QByteArray& label)
+{
+    for (const QByteArray& line : answer.split('\n')) {
+        const QByteArray simple = line.simplified();
+        if (simple.startsWith(label))
+            return simple.mid(label.size()).trimmed();
+    }
+    return "(no " + label + ")";
+}
 
 QByteArray zplFlags(const QByteArray& answer)
 {
@@ -70,6 +84,11 @@ TEST(Status, EachLanguageAnswersWithTheBitsOfEachState)
         const QByteArray host = zpl.Send("~HS");
         EXPECT_EQ(host.count('\x02'), 3);
         EXPECT_EQ(zplFlags(host), c.zplFlags) << host.toStdString();
+        const QByteArray query = zpl.Send("~HQES");
+        EXPECT_TRUE(query.startsWith("\x02\r\n  PRINTER STATUS\r\n")) << query.toStdString();
+        EXPECT_TRUE(query.endsWith("\x03\r\n")) << query.toStdString();
+        EXPECT_EQ(hostQueryFlags(query, "ERRORS:"), c.zplErrors);
+        EXPECT_EQ(hostQueryFlags(query, "WARNINGS:"), "0 00000000 00000000");
 
         // Printing stops while the state lasts; answering does not.
         esc.Send("a line\n");
@@ -103,6 +122,26 @@ TEST(Status, AutomaticStatusIsSentWhenAskedForAndWhenTheStateChanges)
     engine.Send(Hex("1d6100")); // off again
     EXPECT_TRUE(engine.session->StateChanged().isEmpty());
     EXPECT_FALSE(engine.printer->Stopped());
+}
+
+TEST(Status, ZplSendsItsConfigurationLabelToTheHostOnAsking)
+{
+    Engine engine("Kite");
+    engine.Send("^XA^FO10,10^A0N,30,30^FDbefore^FS^XZ"); // a label, so that the counters move
+    const QByteArray answer = engine.Send("^XA^HH^XZ");
+    ASSERT_TRUE(answer.startsWith('\x02')) << answer.toStdString();
+    ASSERT_TRUE(answer.endsWith("\x03\r\n")) << answer.toStdString();
+    ASSERT_EQ(engine.State().jobs.size(), 1) << "asking printed something";
+    QStringList sent = QString::fromUtf8(answer.mid(1, answer.size() - 4)).split(QStringLiteral("\r\n"));
+    sent.removeAll(QString());
+
+    // The same settings the printed configuration label shows.
+    engine.Send("~WC");
+    ASSERT_EQ(engine.State().jobs.size(), 2);
+    const PrintJob& page = engine.State().jobs.last();
+    ASSERT_EQ(page.kind, PrintJob::Kind::ConfigPage);
+    EXPECT_EQ(sent, page.Lines());
+    EXPECT_TRUE(sent.contains(QStringLiteral("Model: Kite Z4"))) << sent.join('|').toStdString();
 }
 
 TEST(Status, EachLanguageTellsItsModelNameInItsOwnQuery)
