@@ -144,6 +144,57 @@ TEST(Status, ZplSendsItsConfigurationLabelToTheHostOnAsking)
     EXPECT_TRUE(sent.contains(QStringLiteral("Model: Kite Z4"))) << sent.join('|').toStdString();
 }
 
+// The ~! queries a TSPL client asks before it prints, answered from what the printer holds.
+TEST(Status, TsplQueriesAnswerFromThePrintersState)
+{
+    const auto littleEndian = [](const QByteArray& bytes, int at) {
+        qint64 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    Engine fresh("Egret");
+    Engine used("Egret");
+    used.Send("CODEPAGE 1252\r\nDOWNLOAD F,\"LOGO.PCX\",5,hello\r\nDOWNLOAD \"R.BAS\",3,abc\r\n");
+    used.Send("SIZE 50 mm,30 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"A\"\r\nPRINT 1\r\n");
+    ASSERT_EQ(used.State().files.size(), 2);
+    ASSERT_GT(used.State().printedDotLines, 0);
+    used.State().printedDotLines += 2'400'000; // 300 m of labels printed before
+    const struct {
+        const char* query;
+        QByteArray fresh;
+        QByteArray used;
+    } cases[] = {
+        {"~!T", "Egret E4\r", "Egret E4\r"},
+        {"~!I", "437,001\r", "1252,001\r"},
+        {"~!F", "\x1a", "LOGO.PCX\rR.BAS\r\x1a"},
+        {"~!C", "0\r", "0\r"},
+        {"~!@", "0.0\r", "0.3\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(fresh.Send(c.query), c.fresh);
+        EXPECT_EQ(used.Send(c.query), c.used);
+    }
+
+    // Free memory: what the file space answer reports free in flash and DRAM together,
+    // less than a fresh printer's by the files' bytes.
+    for (Engine* engine : {&fresh, &used}) {
+        const QByteArray space = engine->Send("ZZZFILESSIZE\r\n");
+        ASSERT_EQ(space.size(), 16);
+        EXPECT_EQ(engine->Send("~!A"),
+                  QByteArray::number(littleEndian(space, 0) + littleEndian(space, 8)) + '\r');
+    }
+    EXPECT_EQ(fresh.Send("~!A").trimmed().toLongLong() - used.Send("~!A").trimmed().toLongLong(), 8);
+
+    // Two queries in one write, amid a label, are each answered; the label still prints.
+    Engine mixed("Egret");
+    EXPECT_EQ(mixed.Send("SIZE 50 mm,30 mm\r\nCLS\r\n~!T~!I\r\nTEXT 10,10,\"3\",0,1,1,\"B\"\r\nPRINT 1\r\n"),
+              "Egret E4\r437,001\r");
+    ASSERT_EQ(mixed.State().jobs.size(), 1);
+    EXPECT_EQ(mixed.State().jobs.first().Lines(), QStringList{"B"});
+}
+
 TEST(Status, EachLanguageTellsItsModelNameInItsOwnQuery)
 {
     struct {
