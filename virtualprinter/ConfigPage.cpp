@@ -31,7 +31,7 @@ QString settingText(const QJsonValue& value)
 
 } // namespace
 
-PrintJob BuildConfigPage(const VirtualPrinter& printer)
+QStringList ConfigPageLines(const VirtualPrinter& printer)
 {
     const PrinterState& state = printer.State();
     const PrinterFamily& family = printer.Family();
@@ -68,6 +68,14 @@ PrintJob BuildConfigPage(const VirtualPrinter& printer)
     for (const StoredFile& file : state.files)
         (file.flash ? flashFiles : dramFiles)++;
     lines << QStringLiteral("Files: flash %1, DRAM %2").arg(flashFiles).arg(dramFiles);
+    return lines;
+}
+
+PrintJob BuildConfigPage(const VirtualPrinter& printer)
+{
+    const PrinterState& state = printer.State();
+    const PrinterFamily& family = printer.Family();
+    const QStringList lines = ConfigPageLines(printer);
 
     PrintJob page;
     page.kind = PrintJob::Kind::ConfigPage;

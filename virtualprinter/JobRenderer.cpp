@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <variant>
 
@@ -23,11 +24,13 @@ struct FontKey {
     int width;
     int height;
     bool bold;
+    bool proportional = false;
     bool operator==(const FontKey&) const = default;
 };
 size_t qHash(const FontKey& key, size_t seed = 0)
 {
-    return ::qHash(key.width, seed) ^ ::qHash(key.height * 2 + (key.bold ? 1 : 0), seed << 1);
+    return ::qHash(key.width, seed) ^
+           ::qHash(key.height * 4 + (key.bold ? 1 : 0) + (key.proportional ? 2 : 0), seed << 1);
 }
 
 struct CellFont {
@@ -38,17 +41,20 @@ struct CellFont {
 // A font whose character cell matches the printer's: cellHeight from the top of the
 // tallest glyph to the bottom of the lowest, cellWidth per column. Finding the size
 // measures the font twice, so each cell size is worked out once.
-CellFont cellFont(int cellWidth, int cellHeight, bool bold)
+// A proportional font (proportional true) has the same height; its stretch is
+// cellWidth / cellHeight.
+CellFont cellFont(int cellWidth, int cellHeight, bool bold, bool proportional = false)
 {
     static QMutex mutex;
     static QHash<FontKey, CellFont> cache;
-    const FontKey key{cellWidth, cellHeight, bold};
+    const FontKey key{cellWidth, cellHeight, bold, proportional};
     QMutexLocker lock(&mutex);
     if (const auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
+    QFont font(proportional ? QStringLiteral("DejaVu Sans") : QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(proportional ? QFont::SansSerif : QFont::Monospace);
     font.setStyleStrategy(QFont::NoAntialias);
+    font.setKerning(false);
     font.setBold(bold);
     const int height = std::clamp(cellHeight, 1, Dots::MaxCell);
     font.setPixelSize(height);
@@ -57,8 +63,9 @@ CellFont cellFont(int cellWidth, int cellHeight, bool bold)
         natural.height() > 0 ? static_cast<double>(height) * height / natural.height() : height;
     font.setPixelSize(std::max(1, static_cast<int>(std::min(scaled, static_cast<double>(Dots::MaxCell)))));
     const QFontMetricsF sized(font);
-    const double advance = sized.horizontalAdvance(QLatin1Char('M'));
-    if (advance > 0)
+    const double advance = proportional ? static_cast<double>(std::clamp(cellHeight, 1, Dots::MaxCell))
+                                        : sized.horizontalAdvance(QLatin1Char('M'));
+    if (advance > 0 && (!proportional || cellWidth != cellHeight))
         font.setStretch(
             std::clamp(static_cast<int>(100.0 * std::clamp(cellWidth, 1, Dots::MaxCell) / advance), 1, 4000));
     CellFont made{font, QFontMetricsF(font).ascent()};
@@ -70,7 +77,7 @@ CellFont cellFont(int cellWidth, int cellHeight, bool bold)
 
 void drawText(QPainter& painter, const JobText& text)
 {
-    const CellFont cell = cellFont(text.charWidth, text.charHeight, text.bold);
+    const CellFont cell = cellFont(text.charWidth, text.charHeight, text.bold, text.length > 0);
     painter.save();
     QFont font = cell.font;
     font.setUnderline(text.underline);
@@ -189,6 +196,31 @@ struct Placed {
 };
 
 } // namespace
+
+double ProportionalAdvance(QChar c, int charWidth, int charHeight)
+{
+    // A pair stands for one character outside the font's plane: a square cell.
+    if (c.isHighSurrogate())
+        return std::clamp(charHeight, 1, Dots::MaxCell);
+    if (c.isLowSurrogate())
+        return 0;
+    const CellFont cell = cellFont(charWidth, charHeight, false, true);
+    return QFontMetricsF(cell.font).horizontalAdvance(c);
+}
+
+int ProportionalLength(QStringView text, int charWidth, int charHeight)
+{
+    if (text.isEmpty())
+        return 0;
+    const CellFont cell = cellFont(charWidth, charHeight, false, true);
+    const QFontMetricsF metrics(cell.font);
+    double total = 0;
+    for (QChar c : text)
+        total += c.isHighSurrogate()  ? std::clamp(charHeight, 1, Dots::MaxCell)
+                 : c.isLowSurrogate() ? 0.0
+                                      : metrics.horizontalAdvance(c);
+    return Dots::Size(static_cast<qint64>(std::ceil(total)));
+}
 
 QImage RenderJob(const PrintJob& job, const std::atomic<bool>* cancel)
 {

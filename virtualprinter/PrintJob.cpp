@@ -42,8 +42,7 @@ QRect JobText::Bounds() const
     int columns = 0;
     for (QChar c : text)
         columns += Columns(c);
-    const qint64 length = static_cast<qint64>(columns) * (charWidth + spacing);
-    const int along = Dots::Size(length);
+    const int along = length > 0 ? length : Dots::Size(static_cast<qint64>(columns) * (charWidth + spacing));
     switch (rotation) {
     case 90:
         return QRect(x - charHeight, y, charHeight, along);
@@ -74,6 +73,7 @@ void PrintJob::Add(JobText text)
     text.y = Dots::Coordinate(text.y);
     text.charWidth = Dots::Cell(text.charWidth);
     text.charHeight = Dots::Cell(text.charHeight);
+    text.length = Dots::Size(text.length);
     text.order = nextOrder++;
     texts.append(std::move(text));
     flattenWhenFull();

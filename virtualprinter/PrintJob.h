@@ -28,6 +28,7 @@ struct JobText {
     bool reverse = false; // white characters in black cells
     bool invert = false;  // each dot flips what lies below it
     int spacing = 0;      // extra dots after each character
+    int length = 0;       // a proportional text's length in dots; 0: fixed character cells
     QString text;
     int order = 0;
 

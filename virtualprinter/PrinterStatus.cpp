@@ -1,5 +1,6 @@
 #include "PrinterStatus.h"
 
+#include "ConfigPage.h"
 #include "VirtualPrinter.h"
 
 namespace vprinter::PrinterStatus {
@@ -101,6 +102,29 @@ QByteArray ZplHostStatus(const VirtualPrinter& printer)
     const QByteArray second = QByteArray("001,0,") + flag(s.coverOpen) + ",0,0,2,6,0,00000000,1," +
                               QByteArray::number(printer.State().images.size()).rightJustified(3, '0');
     return line(first) + line(second) + line("1234,0");
+}
+
+QByteArray ZplErrorStatus(const FaultSet& s)
+{
+    // Error flags (second group): 1 media out, 4 head open, 0x10 print head over temperature,
+    // 0x10000 paused; a printer that stops printing is paused, as ~HS says, a full receive
+    // buffer included. No warnings are kept.
+    const quint32 errors = (s.paperOut ? 0x1u : 0) | (s.coverOpen ? 0x4u : 0) | (s.headHot ? 0x10u : 0) |
+                           (s.StopsPrinting() ? 0x10000u : 0);
+    const auto flags = [](const char* name, quint32 bits) {
+        return QByteArray("   ") + name + (bits ? " 1 00000000 " : " 0 00000000 ") +
+               QByteArray::number(bits, 16).toUpper().rightJustified(8, '0') + "\r\n";
+    };
+    return "\x02\r\n  PRINTER STATUS\r\n" + flags("ERRORS:        ", errors) + flags("WARNINGS:      ", 0) +
+           "\x03\r\n";
+}
+
+QByteArray ZplConfigurationText(const VirtualPrinter& printer)
+{
+    QByteArray text("\x02");
+    for (const QString& line : ConfigPageLines(printer))
+        text += line.toUtf8() + "\r\n";
+    return text + "\x03\r\n";
 }
 
 QByteArray TsplStatusByte(const FaultSet& s)

@@ -22,6 +22,10 @@ QByteArray Automatic(const FaultSet& state);
 QByteArray PrinterId(const VirtualPrinter& printer, int n);
 // ZPL ~HS: the three host status strings.
 QByteArray ZplHostStatus(const VirtualPrinter& printer);
+// ZPL ~HQES: the error and warning flags, each a count and two groups of eight hex digits.
+QByteArray ZplErrorStatus(const FaultSet& state);
+// ZPL ^HH: the configuration label's lines as text, between STX and ETX.
+QByteArray ZplConfigurationText(const VirtualPrinter& printer);
 // TSPL <ESC>!? one status byte, <ESC>!S the eight-byte status text.
 QByteArray TsplStatusByte(const FaultSet& state);
 QByteArray TsplStatusText(const FaultSet& state);

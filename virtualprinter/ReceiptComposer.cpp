@@ -16,11 +16,18 @@ int TextColumns(const QString& text)
 
 QStringList WrapWords(const QString& text, int columns, const QString& lineBreak)
 {
-    columns = std::max(1, columns);
-    const auto width = [](QStringView part) {
+    return WrapWords(text, columns, lineBreak, [](QChar c) { return qint64(JobText::Columns(c)); });
+}
+
+QStringList WrapWords(const QString& text, qint64 columns, const QString& lineBreak,
+                      const std::function<qint64(QChar)>& charWidth)
+{
+    columns = std::max<qint64>(1, columns);
+    const qint64 space = charWidth(QLatin1Char(' '));
+    const auto width = [&](QStringView part) {
         qint64 total = 0;
         for (QChar c : part)
-            total += JobText::Columns(c);
+            total += charWidth(c);
         return total;
     };
     QStringList lines;
@@ -32,13 +39,13 @@ QStringList WrapWords(const QString& text, int columns, const QString& lineBreak
             if (line.isEmpty()) {
                 line = word;
                 lineColumns = wordColumns;
-            } else if (lineColumns + 1 + wordColumns > columns) {
+            } else if (lineColumns + space + wordColumns > columns) {
                 lines << line;
                 line = word;
                 lineColumns = wordColumns;
             } else {
                 line += QLatin1Char(' ') + word;
-                lineColumns += 1 + wordColumns;
+                lineColumns += space + wordColumns;
             }
             // A line still too long is cut into pieces of at most a line's columns (a surrogate
             // pair kept whole, a character wider than a line on its own); the rest stays open.
@@ -48,7 +55,7 @@ QStringList WrapWords(const QString& text, int columns, const QString& lineBreak
                 qint64 taken = 0;
                 while (to < line.size()) {
                     // The second half of a pair takes no column, so a cut never falls before it.
-                    const int more = JobText::Columns(line[to]);
+                    const qint64 more = charWidth(line[to]);
                     if (to > from && more > 0 && taken + more > columns)
                         break;
                     taken += more;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <functional>
 #include <optional>
 
 namespace vprinter {
@@ -144,5 +145,9 @@ int TextColumns(const QString& text);
 // A text block's lines: paragraphs split at the break mark, words wrapped at the
 // number of columns, a word longer than a line cut to it.
 QStringList WrapWords(const QString& text, int columns, const QString& lineBreak);
+// The same with the characters' own widths (a proportional font): lines at most
+// width wide, a space as wide as charWidth gives it.
+QStringList WrapWords(const QString& text, qint64 width, const QString& lineBreak,
+                      const std::function<qint64(QChar)>& charWidth);
 
 } // namespace vprinter

@@ -50,6 +50,49 @@ int codePageOfTspl(const QByteArray& name)
     return numbers.value(name.trimmed(), -1);
 }
 
+// The name the CODEPAGE command gives a table, for the code page query; the number of
+// a table these printers have no name for.
+QByteArray tsplCodePageName(int number)
+{
+    for (const char* name : {"437", "850", "852", "860", "863", "865", "857", "737", "866", "1250", "1251",
+                             "1252", "1253", "1254", "1255", "1256", "1257", "1258"}) {
+        if (codePageOfTspl(name) == number)
+            return name;
+    }
+    return QByteArray::number(number);
+}
+
+// The answer to a ~! query (the letter after it), from the printer's state; empty for
+// a letter the printer does not answer.
+QByteArray queryAnswer(char letter, const VirtualPrinter& printer)
+{
+    const PrinterState& state = printer.State();
+    switch (letter) {
+    case 'T': // model name
+        return PrinterStatus::TsplModelName(printer);
+    case 'I': // code page in use and country code
+        return tsplCodePageName(state.codePage) + ",001\r";
+    case 'F': { // the stored files, flash first, each name ended by CR; EOF ends the list
+        QByteArray list;
+        for (const bool flash : {true, false}) {
+            for (const StoredFile& file : state.files) {
+                if (file.flash == flash)
+                    list += file.name.toLatin1() + '\r';
+            }
+        }
+        return list + '\x1a';
+    }
+    case '@': // printed distance in kilometres, one decimal
+        return QByteArray::number(state.printedDotLines / 8'000'000.0, 'f', 1) + '\r';
+    case 'A': // free bytes of both memories, as the file list's space answer gives them
+        return QByteArray::number(qint64(state.FreeBytes(true)) + state.FreeBytes(false)) + '\r';
+    case 'C': // no real-time clock
+        return "0\r";
+    default:
+        return {};
+    }
+}
+
 bool startsWithUpper(QByteArrayView in, QByteArrayView word)
 {
     const qsizetype n = std::min(in.size(), word.size());
@@ -162,13 +205,16 @@ int TsplInterpreter::Step(QByteArrayView in, SessionContext& context)
     const char first = in[0];
     if (first == '\r' || first == '\n' || first == ' ' || first == '\t' || first == '\0')
         return 1;
-    // ~!T asks for the model name; like every ~! query it is taken without a line end.
-    const QByteArrayView modelQuery("~!T");
-    if (in.size() < modelQuery.size() && modelQuery.startsWith(in))
+    // ~! and one letter asks the printer something (model name, code page, files...); the
+    // queries are taken without a line end.
+    if (in.size() < 3 && QByteArrayView("~!").startsWith(in))
         return NeedMore;
-    if (in.startsWith(modelQuery)) {
-        context.Answer(PrinterStatus::TsplModelName(context.Printer()));
-        return static_cast<int>(modelQuery.size());
+    if (in.startsWith("~!")) {
+        const QByteArray answer = queryAnswer(in[2], context.Printer());
+        if (!answer.isEmpty()) {
+            context.Answer(answer);
+            return 3;
+        }
     }
     // The block write command ends with a blank, and the block follows at once.
     const QByteArrayView blockWrite("ZZZCW ");

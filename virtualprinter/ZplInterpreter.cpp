@@ -2,12 +2,14 @@
 
 #include "Barcodes.h"
 #include "Bitmaps.h"
+#include "JobRenderer.h"
 #include "PrinterStatus.h"
 #include "ReceiptComposer.h"
 #include "TextCommand.h"
 #include "VirtualPrinter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vprinter {
 namespace {
@@ -236,6 +238,21 @@ int ZplInterpreter::Step(QByteArrayView in, SessionContext& context)
         context.Answer(PrinterStatus::ZplHostStatus(printer));
         return 3;
     }
+    if (first == '~' && name == "HQ") {
+        // ~HQ and the two letters of what is asked; the error and warning status is answered.
+        if (in.size() < 5)
+            return NeedMore;
+        if (in.sliced(3, 2).toByteArray().toUpper() == "ES") {
+            ++printer.State().counters.statusQueries;
+            context.Answer(PrinterStatus::ZplErrorStatus(printer.Faults()));
+        }
+        return 5;
+    }
+    if (first == '^' && name == "HH") {
+        // The configuration label's settings sent back in place of printed.
+        context.Answer(PrinterStatus::ZplConfigurationText(printer));
+        return 3;
+    }
     if (first == '~' && name == "HI") {
         context.Answer(PrinterStatus::ZplHostIdentification(printer));
         return 3;
@@ -361,17 +378,24 @@ void ZplInterpreter::command(const QByteArray& name, const QByteArray& parameter
         if (fontHeight_ <= 0)
             fontHeight_ = base;
         const int width = dots(sizes.value(2).trimmed(), 0, 0, Dots::MaxCell);
-        fontWidth_ = width > 0
-                         ? width
+        // Font 0 scales its own proportional glyphs: without a width they keep their shape.
+        fontProportional_ = font && font->name == '0';
+        fontWidth_ = width > 0 ? width
+                     : fontProportional_
+                         ? fontHeight_
                          : Dots::Cell(font ? font->width * fontHeight_ / double(base) : fontHeight_ * 0.6);
         kind_ = FieldKind::Text;
     } else if (name == "CF") {
         const ZplFont* font =
             findFont(static_cast<char>(std::toupper(parameters.isEmpty() ? '0' : parameters[0])));
         defaultHeight_ = number(1, font ? font->height : 15, 1, Dots::MaxCell);
-        defaultWidth_ = number(
-            2, Dots::Cell(font ? font->width * defaultHeight_ / double(font->height) : defaultHeight_ * 0.6),
-            1, Dots::MaxCell);
+        defaultProportional_ = font && font->name == '0';
+        defaultWidth_ = number(2,
+                               defaultProportional_
+                                   ? defaultHeight_
+                                   : Dots::Cell(font ? font->width * defaultHeight_ / double(font->height)
+                                                     : defaultHeight_ * 0.6),
+                               1, Dots::MaxCell);
     } else if (name == "FW") {
         defaultRotation_ = orientation(value(0), defaultRotation_);
     } else if (name == "FD") {
@@ -487,17 +511,29 @@ void ZplInterpreter::addText(const QString& text, VirtualPrinter&)
     cell.charHeight = fontHeight_ > 0 ? fontHeight_ : defaultHeight_;
     cell.charWidth = fontWidth_ > 0 ? fontWidth_ : defaultWidth_;
     cell.invert = reverse_;
+    const bool proportional = fontHeight_ > 0 ? fontProportional_ : defaultProportional_;
+    const auto length = [&](const QString& line) {
+        return proportional ? ProportionalLength(line, cell.charWidth, cell.charHeight)
+                            : TextColumns(line) * cell.charWidth;
+    };
     QStringList lines;
     int width = 0;
     if (blockWidth_ > 0) {
         // ^FB: words wrapped at the block's width, at most its number of lines; \& breaks a line.
-        lines = WrapWords(text, blockWidth_ / std::max(1, cell.charWidth), QStringLiteral("\\&"));
+        if (proportional) {
+            // Measured in 1/64 dot, so that the characters' fractional advances add up.
+            lines = WrapWords(text, qint64(blockWidth_) * 64, QStringLiteral("\\&"), [&](QChar c) {
+                return qint64(std::ceil(ProportionalAdvance(c, cell.charWidth, cell.charHeight) * 64));
+            });
+        } else {
+            lines = WrapWords(text, blockWidth_ / std::max(1, cell.charWidth), QStringLiteral("\\&"));
+        }
         while (lines.size() > blockLines_)
             lines.removeLast();
         width = blockWidth_;
     } else {
         lines << text;
-        width = TextColumns(text) * cell.charWidth;
+        width = length(text);
     }
     const int lineAdvance = cell.charHeight + blockSpacing_;
     const int height = std::max(1, lineAdvance * static_cast<int>(lines.size()) - blockSpacing_);
@@ -507,7 +543,9 @@ void ZplInterpreter::addText(const QString& text, VirtualPrinter&)
             continue;
         JobText run = cell;
         run.text = lines[i];
-        const int used = TextColumns(run.text) * cell.charWidth;
+        const int used = length(run.text);
+        if (proportional)
+            run.length = std::max(1, used);
         const int x = blockWidth_ > 0 && blockJustify_ == 'C'   ? (width - used) / 2
                       : blockWidth_ > 0 && blockJustify_ == 'R' ? width - used
                                                                 : 0;
@@ -697,6 +735,7 @@ void ZplInterpreter::resetField()
     haveData_ = false;
     data_.clear();
     fontHeight_ = fontWidth_ = 0;
+    fontProportional_ = false;
     rotation_ = -1;
     reverse_ = false;
     hexIndicator_ = 0;

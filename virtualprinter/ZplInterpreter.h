@@ -42,7 +42,8 @@ private:
     int defaultRotation_ = 0; // ^FW
     int defaultHeight_ = 9;   // ^CF
     int defaultWidth_ = 5;
-    int moduleWidth_ = 2; // ^BY
+    bool defaultProportional_ = false; // ^CF0: the scalable font 0
+    int moduleWidth_ = 2;              // ^BY
     double wideRatio_ = 3.0;
     int barHeight_ = 10;
     bool utf8_ = false;
@@ -53,6 +54,7 @@ private:
     bool baseline_ = false;
     int fontHeight_ = 0; // 0: the default font
     int fontWidth_ = 0;
+    bool fontProportional_ = false;
     int rotation_ = -1; // -1: the ^FW default
     bool reverse_ = false;
     char hexIndicator_ = 0; // ^FH: 0 when off

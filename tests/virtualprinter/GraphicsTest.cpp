@@ -366,17 +366,17 @@ TEST(ZplFields, TextsAreScaledTurnedWrappedAndEscaped)
         QRect bounds; // of the first text
         int rotation;
     } cases[] = {
-        {"^A0 of 60 x 40 dots", "^FO10,20^A0N,60,40^FDBig^FS", {"Big"}, QRect(10, 20, 120, 60), 0},
-        {"^A0R turned right", "^FO10,20^A0R,30,20^FDR^FS", {"R"}, QRect(10, 20, 30, 20), 90},
-        {"^A0I upside down", "^FO10,20^A0I,30,20^FDI^FS", {"I"}, QRect(10, 20, 20, 30), 180},
-        {"^FWB for every field", "^FWB^FO10,20^A0,30,20^FDB^FS", {"B"}, QRect(10, 20, 30, 20), 270},
+        {"^AE of 60 x 40 dots", "^FO10,20^AEN,60,40^FDBig^FS", {"Big"}, QRect(10, 20, 120, 60), 0},
+        {"^ADR turned right", "^FO10,20^ADR,30,20^FDR^FS", {"R"}, QRect(10, 20, 30, 20), 90},
+        {"^ADI upside down", "^FO10,20^ADI,30,20^FDI^FS", {"I"}, QRect(10, 20, 20, 30), 180},
+        {"^FWB for every field", "^FWB^FO10,20^AD,30,20^FDB^FS", {"B"}, QRect(10, 20, 30, 20), 270},
         {"^FB wraps words at its width",
-         "^FO10,20^A0N,20,10^FB60,3^FDone two three four^FS",
+         "^FO10,20^ADN,20,10^FB60,3^FDone two three four^FS",
          {"one", "two", "three"},
          QRect(10, 20, 30, 20),
          0},
         {"^FH hexadecimal escapes",
-         "^FO10,20^A0N,20,10^FH^FDa_41_5Fz^FS",
+         "^FO10,20^ADN,20,10^FH^FDa_41_5Fz^FS",
          {"aA_z"},
          QRect(10, 20, 40, 20),
          0},
@@ -392,6 +392,69 @@ TEST(ZplFields, TextsAreScaledTurnedWrappedAndEscaped)
         EXPECT_EQ(label.texts.first().Bounds(), c.bounds);
         EXPECT_EQ(label.texts.first().rotation, c.rotation);
     }
+}
+
+// Font 0 is the scalable proportional font: a line takes the room of its own letters.
+TEST(ZplFields, FontZeroIsProportionalAndScaledToTheRequestedCell)
+{
+    const auto label = [](Engine& engine, const QByteArray& fields) -> const PrintJob& {
+        engine.Send("^XA^PW832^LL200" + fields + "^XZ");
+        return engine.State().jobs.last();
+    };
+    const auto length = [&](const QByteArray& fields) {
+        Engine engine("Kite");
+        const PrintJob& job = label(engine, fields);
+        return job.texts.isEmpty() ? -1 : job.texts.first().Bounds().width();
+    };
+
+    // 21 characters of 40 x 40 dots fit a 104 mm label, the ink inside the text's bounds.
+    {
+        Engine engine("Kite");
+        const PrintJob& job = label(engine, "^FO0,20^A0N,40,40^FDOrder 4711 SHIP TODAY^FS");
+        ASSERT_EQ(job.Lines(), QStringList{"Order 4711 SHIP TODAY"});
+        const QRect bounds = job.texts.first().Bounds();
+        EXPECT_EQ(bounds.topLeft(), QPoint(0, 20));
+        EXPECT_EQ(bounds.height(), 40);
+        EXPECT_LT(bounds.right(), 832);
+        EXPECT_GT(bounds.width(), 21 * 15) << "letters drawn narrower than the font's own";
+        const QImage picture = RenderJob(job);
+        EXPECT_GT(DarkPixels(picture, bounds), 1000);
+        EXPECT_EQ(DarkPixels(picture, picture.rect()), DarkPixels(picture, bounds.adjusted(-1, -1, 1, 1)))
+            << "ink outside the measured text";
+        // The last letter reaches the end of the measured line.
+        EXPECT_GT(DarkPixels(picture, QRect(bounds.right() - 30, 20, 31, 40)), 0);
+    }
+
+    // Narrow letters take less room than wide ones.
+    EXPECT_LT(length("^FO0,0^A0N,40,40^FDiiiiiiiiii^FS") * 2, length("^FO0,0^A0N,40,40^FDWWWWWWWWWW^FS"));
+
+    // The width stretches the glyphs; without one (0 or left out) they follow the height.
+    const int square = length("^FO0,0^A0N,40,40^FDLabel text^FS");
+    const struct {
+        QByteArray field;
+        double low;
+        double high; // the length as a share of the 40 x 40 one
+    } cases[] = {
+        {"^FO0,0^A0N,40^FDLabel text^FS", 1.0, 1.0},    {"^FO0,0^A0N,40,0^FDLabel text^FS", 1.0, 1.0},
+        {"^FO0,0^A0,40^FDLabel text^FS", 1.0, 1.0},     {"^CF0,40^FO0,0^FDLabel text^FS", 1.0, 1.0},
+        {"^FO0,0^A0N,40,20^FDLabel text^FS", 0.4, 0.6}, {"^FO0,0^A0N,40,80^FDLabel text^FS", 1.8, 2.2},
+        {"^FO0,0^A0N,20,20^FDLabel text^FS", 0.4, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        const double share = static_cast<double>(length(c.field)) / square;
+        EXPECT_GE(share, c.low);
+        EXPECT_LE(share, c.high);
+    }
+
+    // A block wraps by the letters' own widths: narrow words share a line that wide ones do not.
+    Engine engine("Kite");
+    const PrintJob& job = label(engine, "^FO0,0^A0N,40,40^FB200,9^FDill ill ill ill WWW WWW^FS");
+    EXPECT_EQ(job.Lines().join(' '), "ill ill ill ill WWW WWW");
+    EXPECT_EQ(job.Lines().first(), "ill ill ill ill");
+    EXPECT_EQ(job.Lines().mid(1), (QStringList{"WWW", "WWW"}));
+    for (const JobText& line : job.texts)
+        EXPECT_LE(line.Bounds().width(), 200) << line.text.toStdString();
 }
 
 TEST(TextBlocks, WordsWrapAtTheBlocksColumnsAndLongWordsAreCutByColumns)

@@ -29,15 +29,29 @@ struct StateCase {
     const char* cpcl;      // ESC h
     // ~HS flags: paper out, pause, buffer full, over temperature, head up.
     const char* zplFlags;
+    // ~HQES errors: set or not, then the two groups of flags (media out 1, head open 4,
+    // head over temperature 10, paused 10000).
+    const char* zplErrors;
 };
 
 const StateCase stateCases[] = {
-    {"", "12 12 12 12 00", "00", "@@@@", "00", "00000"},
-    {"paper-out", "1a 32 12 7e 0f", "04", "F@@A", "02", "11000"},
-    {"cover-open", "1a 56 12 12 00", "41", "F@@`", "04", "01001"},
-    {"head-hot", "1a 52 52 12 00", "80", "F@A@", "01", "01010"},
-    {"buffer-full", "1a 12 12 12 00", "20", "F@P@", "01", "01100"},
+    {"", "12 12 12 12 00", "00", "@@@@", "00", "00000", "0 00000000 00000000"},
+    {"paper-out", "1a 32 12 7e 0f", "04", "F@@A", "02", "11000", "1 00000000 00010001"},
+    {"cover-open", "1a 56 12 12 00", "41", "F@@`", "04", "01001", "1 00000000 00010004"},
+    {"head-hot", "1a 52 52 12 00", "80", "F@A@", "01", "01010", "1 00000000 00010010"},
+    {"buffer-full", "1a 12 12 12 00", "20", "F@P@", "01", "01100", "1 00000000 00010000"},
 };
+
+// The flags after a label of the ~HQES answer ("ERRORS:"), spaces between them made single.
+QByteArray hostQueryFlags(const QByteArray& answer, const QByteArray& label)
+{
+    for (const QByteArray& line : answer.split('\n')) {
+        const QByteArray simple = line.simplified();
+        if (simple.startsWith(label))
+            return simple.mid(label.size()).trimmed();
+    }
+    return "(no " + label + ")";
+}
 
 QByteArray zplFlags(const QByteArray& answer)
 {
@@ -70,6 +84,11 @@ TEST(Status, EachLanguageAnswersWithTheBitsOfEachState)
         const QByteArray host = zpl.Send("~HS");
         EXPECT_EQ(host.count('\x02'), 3);
         EXPECT_EQ(zplFlags(host), c.zplFlags) << host.toStdString();
+        const QByteArray query = zpl.Send("~HQES");
+        EXPECT_TRUE(query.startsWith("\x02\r\n  PRINTER STATUS\r\n")) << query.toStdString();
+        EXPECT_TRUE(query.endsWith("\x03\r\n")) << query.toStdString();
+        EXPECT_EQ(hostQueryFlags(query, "ERRORS:"), c.zplErrors);
+        EXPECT_EQ(hostQueryFlags(query, "WARNINGS:"), "0 00000000 00000000");
 
         // Printing stops while the state lasts; answering does not.
         esc.Send("a line\n");
@@ -103,6 +122,77 @@ TEST(Status, AutomaticStatusIsSentWhenAskedForAndWhenTheStateChanges)
     engine.Send(Hex("1d6100")); // off again
     EXPECT_TRUE(engine.session->StateChanged().isEmpty());
     EXPECT_FALSE(engine.printer->Stopped());
+}
+
+TEST(Status, ZplSendsItsConfigurationLabelToTheHostOnAsking)
+{
+    Engine engine("Kite");
+    engine.Send("^XA^FO10,10^A0N,30,30^FDbefore^FS^XZ"); // a label, so that the counters move
+    const QByteArray answer = engine.Send("^XA^HH^XZ");
+    ASSERT_TRUE(answer.startsWith('\x02')) << answer.toStdString();
+    ASSERT_TRUE(answer.endsWith("\x03\r\n")) << answer.toStdString();
+    ASSERT_EQ(engine.State().jobs.size(), 1) << "asking printed something";
+    QStringList sent = QString::fromUtf8(answer.mid(1, answer.size() - 4)).split(QStringLiteral("\r\n"));
+    sent.removeAll(QString());
+
+    // The same settings the printed configuration label shows.
+    engine.Send("~WC");
+    ASSERT_EQ(engine.State().jobs.size(), 2);
+    const PrintJob& page = engine.State().jobs.last();
+    ASSERT_EQ(page.kind, PrintJob::Kind::ConfigPage);
+    EXPECT_EQ(sent, page.Lines());
+    EXPECT_TRUE(sent.contains(QStringLiteral("Model: Kite Z4"))) << sent.join('|').toStdString();
+}
+
+// The ~! queries a TSPL client asks before it prints, answered from what the printer holds.
+TEST(Status, TsplQueriesAnswerFromThePrintersState)
+{
+    const auto littleEndian = [](const QByteArray& bytes, int at) {
+        qint64 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    Engine fresh("Egret");
+    Engine used("Egret");
+    used.Send("CODEPAGE 1252\r\nDOWNLOAD F,\"LOGO.PCX\",5,hello\r\nDOWNLOAD \"R.BAS\",3,abc\r\n");
+    used.Send("SIZE 50 mm,30 mm\r\nCLS\r\nTEXT 10,10,\"3\",0,1,1,\"A\"\r\nPRINT 1\r\n");
+    ASSERT_EQ(used.State().files.size(), 2);
+    ASSERT_GT(used.State().printedDotLines, 0);
+    used.State().printedDotLines += 2'400'000; // 300 m of labels printed before
+    const struct {
+        const char* query;
+        QByteArray fresh;
+        QByteArray used;
+    } cases[] = {
+        {"~!T", "Egret E4\r", "Egret E4\r"},
+        {"~!I", "437,001\r", "1252,001\r"},
+        {"~!F", "\x1a", "LOGO.PCX\rR.BAS\r\x1a"},
+        {"~!C", "0\r", "0\r"},
+        {"~!@", "0.0\r", "0.3\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(fresh.Send(c.query), c.fresh);
+        EXPECT_EQ(used.Send(c.query), c.used);
+    }
+
+    // Free memory: what the file space answer reports free in flash and DRAM together,
+    // less than a fresh printer's by the files' bytes.
+    for (Engine* engine : {&fresh, &used}) {
+        const QByteArray space = engine->Send("ZZZFILESSIZE\r\n");
+        ASSERT_EQ(space.size(), 16);
+        EXPECT_EQ(engine->Send("~!A"),
+                  QByteArray::number(littleEndian(space, 0) + littleEndian(space, 8)) + '\r');
+    }
+    EXPECT_EQ(fresh.Send("~!A").trimmed().toLongLong() - used.Send("~!A").trimmed().toLongLong(), 8);
+
+    // Two queries in one write, amid a label, are each answered; the label still prints.
+    Engine mixed("Egret");
+    EXPECT_EQ(mixed.Send("SIZE 50 mm,30 mm\r\nCLS\r\n~!T~!I\r\nTEXT 10,10,\"3\",0,1,1,\"B\"\r\nPRINT 1\r\n"),
+              "Egret E4\r437,001\r");
+    ASSERT_EQ(mixed.State().jobs.size(), 1);
+    EXPECT_EQ(mixed.State().jobs.first().Lines(), QStringList{"B"});
 }
 
 TEST(Status, EachLanguageTellsItsModelNameInItsOwnQuery)
