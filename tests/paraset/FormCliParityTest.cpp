@@ -1,0 +1,247 @@
+// The parameter forms and printer-cli's `param set` change a printer's settings by the same
+// rules: for every control every form writes, a value it offers is written as the same
+// block by both, and a value it must refuse is refused by both, for the same reason.
+//
+// The rows come from the form schemas and each family's factory block, so a control added
+// to a schema is covered here without editing this file. printer-cli's side runs through
+// the shared core exactly as `param set` calls it (ChangeSetting for the assignment, then
+// StoreSettings for the block it writes and verifies): starting the program once per row
+// would take minutes, and its own reading, writing and verifying are tested in tests/cli.
+// The form's side is the real form: the value typed or picked, Set pressed, the block
+// taken from what the form sent to the scripted printer.
+#include "ConversionError.h"
+#include "FieldCoding.h"
+#include "ParameterFamilies.h"
+#include "ParasetFixture.h"
+#include "PrinterFamily.h"
+#include "SettingValues.h"
+#include "SettingsFile.h"
+
+#include <QtTest/QTest>
+
+namespace ppu::test {
+namespace {
+
+// One change: a control, the value given, and whether the form offers it.
+struct Row {
+    QString control;
+    QString value;
+    bool offered = true;
+};
+
+// A value the control offers other than the one the block shows, and values it must
+// refuse. A check box holds only ticked and unticked, so the form has nothing to refuse.
+std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                         const QByteArray& start)
+{
+    const PlainControls shown = ShowBlock(schema, controls, start);
+    std::vector<Row> rows;
+    for (const ControlSchema& control : controls) {
+        const FieldRow* row = RowOf(schema, control.name);
+        if (row == nullptr || row->writeOrder == NotWritten || !shown.Enabled(control.name))
+            continue;
+        const QString& name = control.name;
+        switch (control.kind) {
+        case ControlKind::List: {
+            // The next item that stores other bytes (two code-page names may share a number).
+            const int count = static_cast<int>(control.items.size());
+            for (int step = 1; step < count; ++step) {
+                PlainControls changed = shown;
+                changed.SetIndex(name, (std::max(0, shown.Index(name)) + step) % count);
+                if (StoreSettings(schema, changed, start) != start) {
+                    rows.push_back({name, changed.Text(name)});
+                    break;
+                }
+            }
+            rows.push_back({name, QStringLiteral("No such item"), false});
+            break;
+        }
+        case ControlKind::NumberBox: {
+            const NumericRule& rule = control.rule;
+            const QString current = shown.Text(name);
+            rows.push_back(
+                {name, QString::number(current == QString::number(rule.lower) ? rule.upper : rule.lower)});
+            rows.push_back({name, QString::number(rule.upper + 1), false});
+            break;
+        }
+        case ControlKind::TextBox: {
+            if (row->coding.kind != CodingKind::Text)
+                break;
+            const int capacity = TextCapacity(*row);
+            rows.push_back({name, QString(capacity, u'K')});
+            rows.push_back({name, QString(capacity + 1, u'K'), false});
+            // A blank ends the text when the field is read back; the form's box takes it.
+            rows.push_back({name, QStringLiteral("A B"), false});
+            if (row->coding.ascii)
+                rows.push_back({name, QStringLiteral("\u00E9"), false});
+            else
+                rows.push_back({name, QStringLiteral("\u6F22"), false});
+            break;
+        }
+        case ControlKind::CheckBox:
+            rows.push_back({name, shown.Checked(name) ? QStringLiteral("false") : QStringLiteral("true")});
+            break;
+        }
+    }
+    return rows;
+}
+
+class FormCliParity : public ParasetFixture, public ::testing::WithParamInterface<const FormSchema*> {
+protected:
+    FormCliParity()
+    {
+        // The delivered catalogue and language: each form adapts its lists to a real printer.
+        for (const char* file :
+             {"UtilityForMobileLanguage.ini", "PrinterTypeList_Mobile.ini", "ProtocolType.ini"})
+            QFile::remove(dir.FilesDir() + QLatin1String(file));
+        CopyDeliveredData(dir.ProgramDir());
+        texts.SetFilesDir(dir.FilesDir());
+        texts.LoadGlobalTexts();
+        catalogue.LoadCatalogueLists();
+    }
+
+    // The last parameter block the form sent, empty when it sent none.
+    static QByteArray SentBlock(const FakePrinterLibrary& library)
+    {
+        const QList<QByteArray> writes = library.Writes();
+        for (qsizetype i = writes.size() - 1; i >= 0; --i) {
+            if (writes[i].size() == ParameterBlockSize)
+                return writes[i];
+        }
+        return {};
+    }
+
+    // Types or picks the value in the form's control; false when the control cannot take it
+    // (a list without the item).
+    bool Enter(const ControlSchema& control, const QString& value)
+    {
+        switch (control.kind) {
+        case ControlKind::List: {
+            QComboBox* list = form->Control<QComboBox>(control.name);
+            const int index = list->findText(value);
+            if (index < 0)
+                return false;
+            list->setCurrentIndex(index);
+            return true;
+        }
+        case ControlKind::CheckBox:
+            form->Control<QCheckBox>(control.name)->setChecked(value == u"true");
+            return true;
+        case ControlKind::TextBox:
+        case ControlKind::NumberBox: {
+            QLineEdit* box = form->Control<QLineEdit>(control.name);
+            box->clear();
+            for (const QChar c : value) {
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(box, c.toLatin1());
+                else // a key the test keyboard lacks: its text only
+                    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            return box->text() == value;
+        }
+        }
+        return false;
+    }
+};
+
+TEST_P(FormCliParity, FormAndParamSetWriteTheSameBlockAndRefuseTheSameValues)
+{
+    const FormSchema& schema = *GetParam();
+    const vprinter::PrinterFamily* family = vprinter::FindFamily(schema.family);
+    ASSERT_NE(family, nullptr) << schema.family.toStdString();
+    const QByteArray start = vprinter::Block::Factory(*family);
+    printer.ActivatePrinter(family->printerName, QStringLiteral("USB"));
+    ASSERT_EQ(FormSchemaForPrinter(catalogue, family->printerName), &schema)
+        << family->printerName.toStdString();
+    const std::vector<ControlSchema> controls = ControlsFor(schema, {family->printerName, catalogue, texts});
+    const std::vector<Row> rows = RowsFor(schema, controls, start);
+    ASSERT_FALSE(rows.empty());
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2=%3").arg(schema.family, row.control, row.value).toStdString());
+        const ControlSchema& control = *std::find_if(
+            controls.begin(), controls.end(), [&](const ControlSchema& c) { return c.name == row.control; });
+
+        // printer-cli: the assignment, then the block it would write.
+        PlainControls shown = ShowBlock(schema, controls, start);
+        const SettingRefusal refusal = ChangeSetting(schema, controls, shown, row.control, row.value);
+        QByteArray cliBlock;
+        QString cliStoreError;
+        if (!refusal.Refused()) {
+            try {
+                cliBlock = StoreSettings(schema, shown, start);
+            } catch (const ConversionError& error) {
+                cliStoreError = error.Describe(texts);
+            }
+        }
+
+        // The form: the value entered, Set pressed.
+        Open(schema, start);
+        FakePrinterLibrary& library = LibraryOf(schema);
+        library.Clear();
+        messages.Clear();
+        const bool entered = Enter(control, row.value);
+        if (entered)
+            form->findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+        const QByteArray formBlock = SentBlock(library);
+
+        if (row.offered) {
+            EXPECT_FALSE(refusal.Refused()) << ProblemText(texts, RefusalProblem(refusal)).toStdString();
+            EXPECT_TRUE(cliStoreError.isEmpty()) << cliStoreError.toStdString();
+            ASSERT_TRUE(entered);
+            ASSERT_EQ(formBlock.size(), ParameterBlockSize)
+                << (messages.boxes.isEmpty() ? std::string() : messages.Last().text.toStdString());
+            EXPECT_EQ(formBlock.toHex(' '), cliBlock.toHex(' '));
+            EXPECT_NE(formBlock, start) << "the change wrote the block as it was";
+            continue;
+        }
+
+        // Refused by both, nothing written, and for the same reason.
+        EXPECT_TRUE(formBlock.isEmpty()) << "the form wrote " << formBlock.toHex(' ').toStdString();
+        ASSERT_TRUE(refusal.Refused()) << "printer-cli would write " << cliBlock.toHex(' ').toStdString();
+        using Reason = SettingRefusal::Reason;
+        const QString formSaid = messages.boxes.isEmpty() ? QString() : messages.Last().text;
+        switch (control.kind) {
+        case ControlKind::List:
+            // The form's list does not hold the value: it cannot be picked at all.
+            EXPECT_FALSE(entered);
+            EXPECT_EQ(refusal.reason, Reason::NotAnItem);
+            EXPECT_EQ(refusal.allowed, control.items);
+            break;
+        case ControlKind::NumberBox:
+            ASSERT_TRUE(entered);
+            EXPECT_EQ(refusal.reason, Reason::OutOfRange);
+            // The form words an address part its own way; the value and the limits are the reason.
+            for (const QString& part :
+                 {row.value, QString::number(refusal.lower), QString::number(refusal.upper)})
+                EXPECT_TRUE(formSaid.contains(part)) << formSaid.toStdString();
+            EXPECT_EQ(std::pair(refusal.lower, refusal.upper),
+                      std::pair(control.rule.lower, control.rule.upper));
+            break;
+        case ControlKind::TextBox: {
+            const FieldRow& field = *RowOf(schema, row.control);
+            EXPECT_EQ(refusal.reason, field.coding.ascii ? Reason::AsciiTextNotKept : Reason::TextNotKept);
+            EXPECT_EQ(refusal.upper, TextCapacity(field));
+            if (entered) {
+                const char* key = field.coding.ascii ? "_Err_AsciiTextNotKept" : "_Err_TextNotKept";
+                const QString reason =
+                    ConversionError(QLatin1String(key), row.value, QString::number(refusal.upper))
+                        .Describe(texts);
+                EXPECT_TRUE(formSaid.endsWith(reason)) << formSaid.toStdString();
+            }
+            break;
+        }
+        case ControlKind::CheckBox:
+            ADD_FAILURE() << "a check box has no value to refuse";
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, FormCliParity, ::testing::ValuesIn(AllFormSchemas()),
+                         [](const ::testing::TestParamInfo<const FormSchema*>& info) {
+                             return info.param->family.toStdString();
+                         });
+
+} // namespace
+} // namespace ppu::test
