@@ -22,12 +22,34 @@
 namespace ppu::test {
 namespace {
 
-// One change: a control, the value given, and whether the form offers it.
+// One change: a control, the value given, and what must come of it.
+enum class Outcome {
+    Written,    // the form offers it: both write it
+    Refused,    // the form cannot take it: both refuse it
+    NotWritten, // the form shows the control but never writes it: Set leaves its bytes alone
+    Hidden,     // the form does not show it for this block (its gate is off)
+};
 struct Row {
     QString control;
     QString value;
-    bool offered = true;
+    Outcome outcome = Outcome::Written;
 };
+
+// A value the control's widget takes, other than the one shown where it can be.
+QString AnyValue(const ControlSchema& control, const PlainControls& shown)
+{
+    switch (control.kind) {
+    case ControlKind::List:
+        return control.items.isEmpty() ? QString() : control.items.back();
+    case ControlKind::NumberBox:
+        return QString::number(control.rule.lower);
+    case ControlKind::TextBox:
+        return QStringLiteral("K");
+    case ControlKind::CheckBox:
+        break;
+    }
+    return shown.Checked(control.name) ? QStringLiteral("false") : QStringLiteral("true");
+}
 
 // A value the control offers other than the one the block shows, and values it must
 // refuse. A check box holds only ticked and unticked, so the form has nothing to refuse.
@@ -38,9 +60,15 @@ std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSche
     std::vector<Row> rows;
     for (const ControlSchema& control : controls) {
         const FieldRow* row = RowOf(schema, control.name);
-        if (row == nullptr || row->writeOrder == NotWritten || !shown.Enabled(control.name))
-            continue;
         const QString& name = control.name;
+        if (row == nullptr || row->writeOrder == NotWritten) {
+            rows.push_back({name, AnyValue(control, shown), Outcome::NotWritten});
+            continue;
+        }
+        if (!shown.Enabled(control.name)) {
+            rows.push_back({name, AnyValue(control, shown), Outcome::Hidden});
+            continue;
+        }
         switch (control.kind) {
         case ControlKind::List: {
             // The next item that stores other bytes (two code-page names may share a number).
@@ -53,7 +81,7 @@ std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSche
                     break;
                 }
             }
-            rows.push_back({name, QStringLiteral("No such item"), false});
+            rows.push_back({name, QStringLiteral("No such item"), Outcome::Refused});
             break;
         }
         case ControlKind::NumberBox: {
@@ -61,7 +89,7 @@ std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSche
             const QString current = shown.Text(name);
             rows.push_back(
                 {name, QString::number(current == QString::number(rule.lower) ? rule.upper : rule.lower)});
-            rows.push_back({name, QString::number(rule.upper + 1), false});
+            rows.push_back({name, QString::number(rule.upper + 1), Outcome::Refused});
             break;
         }
         case ControlKind::TextBox: {
@@ -69,13 +97,13 @@ std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSche
                 break;
             const int capacity = TextCapacity(*row);
             rows.push_back({name, QString(capacity, u'K')});
-            rows.push_back({name, QString(capacity + 1, u'K'), false});
+            rows.push_back({name, QString(capacity + 1, u'K'), Outcome::Refused});
             // A blank ends the text when the field is read back; the form's box takes it.
-            rows.push_back({name, QStringLiteral("A B"), false});
+            rows.push_back({name, QStringLiteral("A B"), Outcome::Refused});
             if (row->coding.ascii)
-                rows.push_back({name, QStringLiteral("\u00E9"), false});
+                rows.push_back({name, QStringLiteral("\u00E9"), Outcome::Refused});
             else
-                rows.push_back({name, QStringLiteral("\u6F22"), false});
+                rows.push_back({name, QStringLiteral("\u6F22"), Outcome::Refused});
             break;
         }
         case ControlKind::CheckBox:
@@ -180,12 +208,27 @@ TEST_P(FormCliParity, FormAndParamSetWriteTheSameBlockAndRefuseTheSameValues)
         FakePrinterLibrary& library = LibraryOf(schema);
         library.Clear();
         messages.Clear();
+        if (row.outcome == Outcome::Hidden) {
+            // Nothing to type into on the form; printer-cli refuses by name.
+            EXPECT_FALSE(form->Control<QWidget>(row.control)->isEnabled());
+            EXPECT_EQ(refusal.reason, SettingRefusal::Reason::NotShown);
+            continue;
+        }
         const bool entered = Enter(control, row.value);
-        if (entered)
+        // A box the form only shows may not take the typing; Set is pressed all the same.
+        if (entered || row.outcome == Outcome::NotWritten)
             form->findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
         const QByteArray formBlock = SentBlock(library);
 
-        if (row.offered) {
+        if (row.outcome == Outcome::NotWritten) {
+            // The form writes its block as if nothing had been typed; printer-cli refuses
+            // the change by name instead of claiming it was written.
+            EXPECT_EQ(refusal.reason, SettingRefusal::Reason::NotWritten);
+            EXPECT_EQ(formBlock.toHex(' '),
+                      StoreSettings(schema, ShowBlock(schema, controls, start), start).toHex(' '));
+            continue;
+        }
+        if (row.outcome == Outcome::Written) {
             EXPECT_FALSE(refusal.Refused()) << ProblemText(texts, RefusalProblem(refusal)).toStdString();
             EXPECT_TRUE(cliStoreError.isEmpty()) << cliStoreError.toStdString();
             ASSERT_TRUE(entered);
