@@ -33,6 +33,7 @@ struct Row {
     QString control;
     QString value;
     Outcome outcome = Outcome::Written;
+    QString gate = {}; // a check box ticked first, in the same change
 };
 
 // A value the control's widget takes, other than the one shown where it can be.
@@ -51,6 +52,56 @@ QString AnyValue(const ControlSchema& control, const PlainControls& shown)
     return shown.Checked(control.name) ? QStringLiteral("false") : QStringLiteral("true");
 }
 
+// The rows of a control the form shows in `shown` (with `gate` ticked first when not empty).
+void AddValueRows(std::vector<Row>& rows, const FormSchema& schema, const ControlSchema& control,
+                  const FieldRow* row, const PlainControls& shown, const QByteArray& start,
+                  const QString& gate)
+{
+    const QString& name = control.name;
+    switch (control.kind) {
+    case ControlKind::List: {
+        // The next item that stores other bytes (two code-page names may share a number).
+        const int count = static_cast<int>(control.items.size());
+        for (int step = 1; step < count; ++step) {
+            PlainControls changed = shown;
+            changed.SetIndex(name, (std::max(0, shown.Index(name)) + step) % count);
+            if (StoreSettings(schema, changed, start) != start) {
+                rows.push_back({name, changed.Text(name), Outcome::Written, gate});
+                break;
+            }
+        }
+        rows.push_back({name, QStringLiteral("No such item"), Outcome::Refused, gate});
+        break;
+    }
+    case ControlKind::NumberBox: {
+        const NumericRule& rule = control.rule;
+        const QString current = shown.Text(name);
+        rows.push_back(
+            {name, QString::number(current == QString::number(rule.lower) ? rule.upper : rule.lower)});
+        rows.push_back({name, QString::number(rule.upper + 1), Outcome::Refused, gate});
+        break;
+    }
+    case ControlKind::TextBox: {
+        if (row->coding.kind != CodingKind::Text)
+            break;
+        const int capacity = TextCapacity(*row);
+        rows.push_back({name, QString(capacity, u'K'), Outcome::Written, gate});
+        rows.push_back({name, QString(capacity + 1, u'K'), Outcome::Refused, gate});
+        // A blank ends the text when the field is read back; the form's box takes it.
+        rows.push_back({name, QStringLiteral("A B"), Outcome::Refused, gate});
+        if (row->coding.ascii)
+            rows.push_back({name, QStringLiteral("\u00E9"), Outcome::Refused, gate});
+        else
+            rows.push_back({name, QStringLiteral("\u6F22"), Outcome::Refused, gate});
+        break;
+    }
+    case ControlKind::CheckBox:
+        rows.push_back({name, shown.Checked(name) ? QStringLiteral("false") : QStringLiteral("true"),
+                        Outcome::Written, gate});
+        break;
+    }
+}
+
 // A value the control offers other than the one the block shows, and values it must
 // refuse. A check box holds only ticked and unticked, so the form has nothing to refuse.
 std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSchema>& controls,
@@ -67,51 +118,31 @@ std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSche
         }
         if (!shown.Enabled(control.name)) {
             rows.push_back({name, AnyValue(control, shown), Outcome::Hidden});
+            // Ticking its gate in the same change does not show it either: the form shows
+            // the gated boxes as the block it read says, until it reads the block again.
+            if (!row->shownWhenTicked.isEmpty())
+                rows.push_back({name, AnyValue(control, shown), Outcome::Hidden, row->shownWhenTicked});
             continue;
         }
-        switch (control.kind) {
-        case ControlKind::List: {
-            // The next item that stores other bytes (two code-page names may share a number).
-            const int count = static_cast<int>(control.items.size());
-            for (int step = 1; step < count; ++step) {
-                PlainControls changed = shown;
-                changed.SetIndex(name, (std::max(0, shown.Index(name)) + step) % count);
-                if (StoreSettings(schema, changed, start) != start) {
-                    rows.push_back({name, changed.Text(name)});
-                    break;
-                }
-            }
-            rows.push_back({name, QStringLiteral("No such item"), Outcome::Refused});
-            break;
-        }
-        case ControlKind::NumberBox: {
-            const NumericRule& rule = control.rule;
-            const QString current = shown.Text(name);
-            rows.push_back(
-                {name, QString::number(current == QString::number(rule.lower) ? rule.upper : rule.lower)});
-            rows.push_back({name, QString::number(rule.upper + 1), Outcome::Refused});
-            break;
-        }
-        case ControlKind::TextBox: {
-            if (row->coding.kind != CodingKind::Text)
-                break;
-            const int capacity = TextCapacity(*row);
-            rows.push_back({name, QString(capacity, u'K')});
-            rows.push_back({name, QString(capacity + 1, u'K'), Outcome::Refused});
-            // A blank ends the text when the field is read back; the form's box takes it.
-            rows.push_back({name, QStringLiteral("A B"), Outcome::Refused});
-            if (row->coding.ascii)
-                rows.push_back({name, QStringLiteral("\u00E9"), Outcome::Refused});
-            else
-                rows.push_back({name, QStringLiteral("\u6F22"), Outcome::Refused});
-            break;
-        }
-        case ControlKind::CheckBox:
-            rows.push_back({name, shown.Checked(name) ? QStringLiteral("false") : QStringLiteral("true")});
-            break;
-        }
+        AddValueRows(rows, schema, control, row, shown, start, {});
     }
     return rows;
+}
+
+// The factory block, and the factory block with every gate ticked (stored as the form
+// stores it), so that the boxes a gate hides in one are shown, and changed, in the other.
+std::vector<QByteArray> StartingBlocks(const FormSchema& schema, const std::vector<ControlSchema>& controls,
+                                       const QByteArray& factory)
+{
+    std::vector<QByteArray> blocks{factory};
+    PlainControls opened = ShowBlock(schema, controls, factory);
+    for (const FieldRow& row : schema.layout) {
+        if (!row.shownWhenTicked.isEmpty())
+            opened.SetChecked(row.shownWhenTicked, true);
+    }
+    if (const QByteArray ticked = StoreSettings(schema, opened, factory); ticked != factory)
+        blocks.push_back(ticked);
+    return blocks;
 }
 
 class FormCliParity : public ParasetFixture, public ::testing::WithParamInterface<const FormSchema*> {
@@ -177,106 +208,122 @@ TEST_P(FormCliParity, FormAndParamSetWriteTheSameBlockAndRefuseTheSameValues)
     const FormSchema& schema = *GetParam();
     const vprinter::PrinterFamily* family = vprinter::FindFamily(schema.family);
     ASSERT_NE(family, nullptr) << schema.family.toStdString();
-    const QByteArray start = vprinter::Block::Factory(*family);
+    const QByteArray factory = vprinter::Block::Factory(*family);
     printer.ActivatePrinter(family->printerName, QStringLiteral("USB"));
     ASSERT_EQ(FormSchemaForPrinter(catalogue, family->printerName), &schema)
         << family->printerName.toStdString();
     const std::vector<ControlSchema> controls = ControlsFor(schema, {family->printerName, catalogue, texts});
-    const std::vector<Row> rows = RowsFor(schema, controls, start);
-    ASSERT_FALSE(rows.empty());
+    for (const QByteArray& start : StartingBlocks(schema, controls, factory)) {
+        SCOPED_TRACE(start == factory ? "the factory block" : "the factory block with every gate ticked");
+        const std::vector<Row> rows = RowsFor(schema, controls, start);
+        ASSERT_FALSE(rows.empty());
 
-    for (const Row& row : rows) {
-        SCOPED_TRACE(QStringLiteral("%1 %2=%3").arg(schema.family, row.control, row.value).toStdString());
-        const ControlSchema& control = *std::find_if(
-            controls.begin(), controls.end(), [&](const ControlSchema& c) { return c.name == row.control; });
+        for (const Row& row : rows) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3=%4")
+                             .arg(schema.family,
+                                  row.gate.isEmpty() ? QString() : row.gate + QStringLiteral("=true"),
+                                  row.control, row.value)
+                             .toStdString());
+            const ControlSchema& control =
+                *std::find_if(controls.begin(), controls.end(),
+                              [&](const ControlSchema& c) { return c.name == row.control; });
 
-        // printer-cli: the assignment, then the block it would write.
-        PlainControls shown = ShowBlock(schema, controls, start);
-        const SettingRefusal refusal = ChangeSetting(schema, controls, shown, row.control, row.value);
-        QByteArray cliBlock;
-        QString cliStoreError;
-        if (!refusal.Refused()) {
-            try {
-                cliBlock = StoreSettings(schema, shown, start);
-            } catch (const ConversionError& error) {
-                cliStoreError = error.Describe(texts);
+            // printer-cli: the assignment, then the block it would write.
+            PlainControls shown = ShowBlock(schema, controls, start);
+            if (!row.gate.isEmpty()) {
+                const SettingRefusal opened =
+                    ChangeSetting(schema, controls, shown, row.gate, QStringLiteral("true"));
+                ASSERT_FALSE(opened.Refused()) << ProblemText(texts, RefusalProblem(opened)).toStdString();
             }
-        }
-
-        // The form: the value entered, Set pressed.
-        Open(schema, start);
-        FakePrinterLibrary& library = LibraryOf(schema);
-        library.Clear();
-        messages.Clear();
-        if (row.outcome == Outcome::Hidden) {
-            // Nothing to type into on the form; printer-cli refuses by name.
-            EXPECT_FALSE(form->Control<QWidget>(row.control)->isEnabled());
-            EXPECT_EQ(refusal.reason, SettingRefusal::Reason::NotShown);
-            continue;
-        }
-        const bool entered = Enter(control, row.value);
-        // A box the form only shows may not take the typing; Set is pressed all the same.
-        if (entered || row.outcome == Outcome::NotWritten)
-            form->findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
-        const QByteArray formBlock = SentBlock(library);
-
-        if (row.outcome == Outcome::NotWritten) {
-            // The form writes its block as if nothing had been typed; printer-cli refuses
-            // the change by name instead of claiming it was written.
-            EXPECT_EQ(refusal.reason, SettingRefusal::Reason::NotWritten);
-            EXPECT_EQ(formBlock.toHex(' '),
-                      StoreSettings(schema, ShowBlock(schema, controls, start), start).toHex(' '));
-            continue;
-        }
-        if (row.outcome == Outcome::Written) {
-            EXPECT_FALSE(refusal.Refused()) << ProblemText(texts, RefusalProblem(refusal)).toStdString();
-            EXPECT_TRUE(cliStoreError.isEmpty()) << cliStoreError.toStdString();
-            ASSERT_TRUE(entered);
-            ASSERT_EQ(formBlock.size(), ParameterBlockSize)
-                << (messages.boxes.isEmpty() ? std::string() : messages.Last().text.toStdString());
-            EXPECT_EQ(formBlock.toHex(' '), cliBlock.toHex(' '));
-            EXPECT_NE(formBlock, start) << "the change wrote the block as it was";
-            continue;
-        }
-
-        // Refused by both, nothing written, and for the same reason.
-        EXPECT_TRUE(formBlock.isEmpty()) << "the form wrote " << formBlock.toHex(' ').toStdString();
-        ASSERT_TRUE(refusal.Refused()) << "printer-cli would write " << cliBlock.toHex(' ').toStdString();
-        using Reason = SettingRefusal::Reason;
-        const QString formSaid = messages.boxes.isEmpty() ? QString() : messages.Last().text;
-        switch (control.kind) {
-        case ControlKind::List:
-            // The form's list does not hold the value: it cannot be picked at all.
-            EXPECT_FALSE(entered);
-            EXPECT_EQ(refusal.reason, Reason::NotAnItem);
-            EXPECT_EQ(refusal.allowed, control.items);
-            break;
-        case ControlKind::NumberBox:
-            ASSERT_TRUE(entered);
-            EXPECT_EQ(refusal.reason, Reason::OutOfRange);
-            // The form words an address part its own way; the value and the limits are the reason.
-            for (const QString& part :
-                 {row.value, QString::number(refusal.lower), QString::number(refusal.upper)})
-                EXPECT_TRUE(formSaid.contains(part)) << formSaid.toStdString();
-            EXPECT_EQ(std::pair(refusal.lower, refusal.upper),
-                      std::pair(control.rule.lower, control.rule.upper));
-            break;
-        case ControlKind::TextBox: {
-            const FieldRow& field = *RowOf(schema, row.control);
-            EXPECT_EQ(refusal.reason, field.coding.ascii ? Reason::AsciiTextNotKept : Reason::TextNotKept);
-            EXPECT_EQ(refusal.upper, TextCapacity(field));
-            if (entered) {
-                const char* key = field.coding.ascii ? "_Err_AsciiTextNotKept" : "_Err_TextNotKept";
-                const QString reason =
-                    ConversionError(QLatin1String(key), row.value, QString::number(refusal.upper))
-                        .Describe(texts);
-                EXPECT_TRUE(formSaid.endsWith(reason)) << formSaid.toStdString();
+            const SettingRefusal refusal = ChangeSetting(schema, controls, shown, row.control, row.value);
+            QByteArray cliBlock;
+            QString cliStoreError;
+            if (!refusal.Refused()) {
+                try {
+                    cliBlock = StoreSettings(schema, shown, start);
+                } catch (const ConversionError& error) {
+                    cliStoreError = error.Describe(texts);
+                }
             }
-            break;
-        }
-        case ControlKind::CheckBox:
-            ADD_FAILURE() << "a check box has no value to refuse";
-            break;
+
+            // The form: the value entered, Set pressed.
+            Open(schema, start);
+            FakePrinterLibrary& library = LibraryOf(schema);
+            library.Clear();
+            messages.Clear();
+            if (!row.gate.isEmpty())
+                form->Control<QCheckBox>(row.gate)->click();
+            if (row.outcome == Outcome::Hidden) {
+                // Nothing to type into on the form; printer-cli refuses by name.
+                EXPECT_FALSE(form->Control<QWidget>(row.control)->isEnabled());
+                EXPECT_EQ(refusal.reason, SettingRefusal::Reason::NotShown);
+                continue;
+            }
+            const bool entered = Enter(control, row.value);
+            // A box the form only shows may not take the typing; Set is pressed all the same.
+            if (entered || row.outcome == Outcome::NotWritten)
+                form->findChild<QPushButton*>(QStringLiteral("btnSet"))->click();
+            const QByteArray formBlock = SentBlock(library);
+
+            if (row.outcome == Outcome::NotWritten) {
+                // The form writes its block as if nothing had been typed; printer-cli refuses
+                // the change by name instead of claiming it was written.
+                EXPECT_EQ(refusal.reason, SettingRefusal::Reason::NotWritten);
+                EXPECT_EQ(formBlock.toHex(' '),
+                          StoreSettings(schema, ShowBlock(schema, controls, start), start).toHex(' '));
+                continue;
+            }
+            if (row.outcome == Outcome::Written) {
+                EXPECT_FALSE(refusal.Refused()) << ProblemText(texts, RefusalProblem(refusal)).toStdString();
+                EXPECT_TRUE(cliStoreError.isEmpty()) << cliStoreError.toStdString();
+                ASSERT_TRUE(entered);
+                ASSERT_EQ(formBlock.size(), ParameterBlockSize)
+                    << (messages.boxes.isEmpty() ? std::string() : messages.Last().text.toStdString());
+                EXPECT_EQ(formBlock.toHex(' '), cliBlock.toHex(' '));
+                EXPECT_NE(formBlock, start) << "the change wrote the block as it was";
+                continue;
+            }
+
+            // Refused by both, nothing written, and for the same reason.
+            EXPECT_TRUE(formBlock.isEmpty()) << "the form wrote " << formBlock.toHex(' ').toStdString();
+            ASSERT_TRUE(refusal.Refused()) << "printer-cli would write " << cliBlock.toHex(' ').toStdString();
+            using Reason = SettingRefusal::Reason;
+            const QString formSaid = messages.boxes.isEmpty() ? QString() : messages.Last().text;
+            switch (control.kind) {
+            case ControlKind::List:
+                // The form's list does not hold the value: it cannot be picked at all.
+                EXPECT_FALSE(entered);
+                EXPECT_EQ(refusal.reason, Reason::NotAnItem);
+                EXPECT_EQ(refusal.allowed, control.items);
+                break;
+            case ControlKind::NumberBox:
+                ASSERT_TRUE(entered);
+                EXPECT_EQ(refusal.reason, Reason::OutOfRange);
+                // The form words an address part its own way; the value and the limits are the reason.
+                for (const QString& part :
+                     {row.value, QString::number(refusal.lower), QString::number(refusal.upper)})
+                    EXPECT_TRUE(formSaid.contains(part)) << formSaid.toStdString();
+                EXPECT_EQ(std::pair(refusal.lower, refusal.upper),
+                          std::pair(control.rule.lower, control.rule.upper));
+                break;
+            case ControlKind::TextBox: {
+                const FieldRow& field = *RowOf(schema, row.control);
+                EXPECT_EQ(refusal.reason,
+                          field.coding.ascii ? Reason::AsciiTextNotKept : Reason::TextNotKept);
+                EXPECT_EQ(refusal.upper, TextCapacity(field));
+                if (entered) {
+                    const char* key = field.coding.ascii ? "_Err_AsciiTextNotKept" : "_Err_TextNotKept";
+                    const QString reason =
+                        ConversionError(QLatin1String(key), row.value, QString::number(refusal.upper))
+                            .Describe(texts);
+                    EXPECT_TRUE(formSaid.endsWith(reason)) << formSaid.toStdString();
+                }
+                break;
+            }
+            case ControlKind::CheckBox:
+                ADD_FAILURE() << "a check box has no value to refuse";
+                break;
+            }
         }
     }
 }
