@@ -52,10 +52,9 @@ QString AnyValue(const ControlSchema& control, const PlainControls& shown)
     return shown.Checked(control.name) ? QStringLiteral("false") : QStringLiteral("true");
 }
 
-// The rows of a control the form shows in `shown` (with `gate` ticked first when not empty).
+// The rows of a control the form shows in `shown`.
 void AddValueRows(std::vector<Row>& rows, const FormSchema& schema, const ControlSchema& control,
-                  const FieldRow* row, const PlainControls& shown, const QByteArray& start,
-                  const QString& gate)
+                  const FieldRow* row, const PlainControls& shown, const QByteArray& start)
 {
     const QString& name = control.name;
     switch (control.kind) {
@@ -66,11 +65,11 @@ void AddValueRows(std::vector<Row>& rows, const FormSchema& schema, const Contro
             PlainControls changed = shown;
             changed.SetIndex(name, (std::max(0, shown.Index(name)) + step) % count);
             if (StoreSettings(schema, changed, start) != start) {
-                rows.push_back({name, changed.Text(name), Outcome::Written, gate});
+                rows.push_back({name, changed.Text(name), Outcome::Written});
                 break;
             }
         }
-        rows.push_back({name, QStringLiteral("No such item"), Outcome::Refused, gate});
+        rows.push_back({name, QStringLiteral("No such item"), Outcome::Refused});
         break;
     }
     case ControlKind::NumberBox: {
@@ -78,26 +77,26 @@ void AddValueRows(std::vector<Row>& rows, const FormSchema& schema, const Contro
         const QString current = shown.Text(name);
         rows.push_back(
             {name, QString::number(current == QString::number(rule.lower) ? rule.upper : rule.lower)});
-        rows.push_back({name, QString::number(rule.upper + 1), Outcome::Refused, gate});
+        rows.push_back({name, QString::number(rule.upper + 1), Outcome::Refused});
         break;
     }
     case ControlKind::TextBox: {
         if (row->coding.kind != CodingKind::Text)
             break;
         const int capacity = TextCapacity(*row);
-        rows.push_back({name, QString(capacity, u'K'), Outcome::Written, gate});
-        rows.push_back({name, QString(capacity + 1, u'K'), Outcome::Refused, gate});
+        rows.push_back({name, QString(capacity, u'K'), Outcome::Written});
+        rows.push_back({name, QString(capacity + 1, u'K'), Outcome::Refused});
         // A blank ends the text when the field is read back; the form's box takes it.
-        rows.push_back({name, QStringLiteral("A B"), Outcome::Refused, gate});
+        rows.push_back({name, QStringLiteral("A B"), Outcome::Refused});
         if (row->coding.ascii)
-            rows.push_back({name, QStringLiteral("\u00E9"), Outcome::Refused, gate});
+            rows.push_back({name, QStringLiteral("\u00E9"), Outcome::Refused});
         else
-            rows.push_back({name, QStringLiteral("\u6F22"), Outcome::Refused, gate});
+            rows.push_back({name, QStringLiteral("\u6F22"), Outcome::Refused});
         break;
     }
     case ControlKind::CheckBox:
-        rows.push_back({name, shown.Checked(name) ? QStringLiteral("false") : QStringLiteral("true"),
-                        Outcome::Written, gate});
+        rows.push_back(
+            {name, shown.Checked(name) ? QStringLiteral("false") : QStringLiteral("true"), Outcome::Written});
         break;
     }
 }
@@ -124,7 +123,7 @@ std::vector<Row> RowsFor(const FormSchema& schema, const std::vector<ControlSche
                 rows.push_back({name, AnyValue(control, shown), Outcome::Hidden, row->shownWhenTicked});
             continue;
         }
-        AddValueRows(rows, schema, control, row, shown, start, {});
+        AddValueRows(rows, schema, control, row, shown, start);
     }
     return rows;
 }
@@ -216,7 +215,12 @@ TEST_P(FormCliParity, FormAndParamSetWriteTheSameBlockAndRefuseTheSameValues)
     for (const QByteArray& start : StartingBlocks(schema, controls, factory)) {
         SCOPED_TRACE(start == factory ? "the factory block" : "the factory block with every gate ticked");
         const std::vector<Row> rows = RowsFor(schema, controls, start);
-        ASSERT_FALSE(rows.empty());
+        // Every control of the form has its rows: a control of a new kind or coding needs them.
+        for (const ControlSchema& control : controls) {
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                                    [&](const Row& r) { return r.control == control.name; }))
+                << "no row for " << control.name.toStdString();
+        }
 
         for (const Row& row : rows) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3=%4")
