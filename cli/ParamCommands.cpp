@@ -110,16 +110,15 @@ QStringList changeLines(const std::vector<SettingDifference>& changes)
 // The block with the settings stored into it as the form's Set stores them; a block the
 // form cannot store (an address part that is no number from 0 to 255) is refused, as the
 // form refuses it, before anything is written.
-QByteArray storedBlock(CliSession& session, const Form& form, const PlainControls& shown, QByteArray block)
+QByteArray storedBlock(CliSession& session, const Form& form, const PlainControls& shown,
+                       const QByteArray& block)
 {
     try {
-        CheckNumberLimits(form.schema, shown);
-        CheckTextFields(form.schema, shown);
-        ReplacePrintSetting(form.schema.layout, shown, block);
+        return StoreSettings(form.schema, shown, block);
     } catch (const ConversionError& error) {
         session.Fail(Failed, session.Text("Cli_Err_NotStored", {error.Describe(session.texts)}));
     }
-    return SealedBlock(block);
+    return {};
 }
 
 int get(CliSession& session, const QStringList& arguments)

@@ -1,6 +1,7 @@
 #include "SettingValues.h"
 
 #include "ConversionError.h"
+#include "ParameterExchange.h"
 #include "ParameterLayout.h"
 
 namespace ppu {
@@ -159,6 +160,14 @@ SettingRefusal ChangeSetting(const FormSchema& schema, const std::vector<Control
         return refusal;
     }
     return refusal;
+}
+
+QByteArray StoreSettings(const FormSchema& schema, const PlainControls& shown, QByteArray block)
+{
+    CheckNumberLimits(schema, shown);
+    CheckTextFields(schema, shown);
+    ReplacePrintSetting(schema.layout, shown, block);
+    return SealedBlock(block);
 }
 
 SettingRefusal UnofferedValue(const FormSchema& schema, const std::vector<ControlSchema>& controls,

@@ -65,6 +65,13 @@ struct SettingRefusal {
 SettingRefusal ChangeSetting(const FormSchema& schema, const std::vector<ControlSchema>& controls,
                              PlainControls& shown, const QString& control, const QString& value);
 
+// The block with the settings of `shown` stored into it as the form's Set stores them,
+// sealed: the numbers' limits and the texts' fields are checked first (CheckNumberLimits,
+// CheckTextFields), and a block the form cannot store (an address part that is no number
+// from 0 to 255) is refused. Throws ConversionError with the reason; printer-cli stores
+// every change through it, so it refuses what the form's Set refuses.
+QByteArray StoreSettings(const FormSchema& schema, const PlainControls& shown, QByteArray block);
+
 // The first setting of a block that the form would not store back as the block holds it:
 // a list whose byte stands for no item (the form would show, and then store, another
 // one), a number outside its box's limits. Settings the form does not show for the
