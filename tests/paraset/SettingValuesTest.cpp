@@ -84,7 +84,12 @@ TEST_F(SettingValues, ChangesAreTakenOrRefusedAsTheFormWouldTakeThem)
         {"txtBTName", "Caf\xc3\xa9", Reason::AsciiTextNotKept, nullptr}, // its caption promises ASCII
         {"txtBTName", "~!Z", Reason::None, "~!Z"},
         {"txtBTPWD", "1234", Reason::None, "1234"},
-        {"txtBTPWD", "12\xc3\xa94", Reason::None, "12\xc3\xa94"}, // a Latin-1 box keeps Latin-1
+        {"txtBTPWD",
+         "12\xc3\xa9"
+         "4",
+         Reason::None,
+         "12\xc3\xa9"
+         "4"}, // a Latin-1 box keeps Latin-1
         {"txtBTPWD", "12345", Reason::TextNotKept, nullptr},
         {"txtStandBy", "99999999999", Reason::OutOfRange, nullptr}, // a number, if a large one
         {"txtDeviceName", "Printer", Reason::NotShown, nullptr},    // auto connect is off in the block
