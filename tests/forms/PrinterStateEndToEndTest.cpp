@@ -85,7 +85,7 @@ protected:
     }
     static int Counter(VirtualPrinterProcess& vp, const char* name)
     {
-        return vp.State().value(QStringLiteral("counters")).toObject().value(QLatin1String(name)).toInt();
+        return VirtualPrinterProcess::Counter(vp.State(), name);
     }
 
     QTemporaryDir dir;

@@ -32,7 +32,7 @@ protected:
     }
     static int Counter(const QJsonObject& state, const char* key)
     {
-        return state.value(QStringLiteral("counters")).toObject().value(QLatin1String(key)).toInt();
+        return VirtualPrinterProcess::Counter(state, key);
     }
     // True while the library still holds the port open.
     bool PortOpen(LibraryKind kind) { return this->printer.WriteData(kind, QByteArray()) == 0; }

@@ -92,6 +92,12 @@ public:
         return ReadStateFile();
     }
 
+    // One of the dump's counters ("fontPackets", "bytesReceived", ...); 0 when absent.
+    static int Counter(const QJsonObject& state, const char* name)
+    {
+        return state.value(QStringLiteral("counters")).toObject().value(QLatin1String(name)).toInt();
+    }
+
     // Polls the dump until the predicate holds; the last dump read.
     QJsonObject WaitForState(const std::function<bool(const QJsonObject&)>& predicate, int timeoutMs = 5000)
     {
