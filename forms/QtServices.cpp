@@ -7,7 +7,10 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSet>
@@ -78,24 +81,67 @@ bool QtProcessLauncher::StartDetached(const QString& program, const QStringList&
     return QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath());
 }
 
+namespace {
+
+// The file dialog's "Date Modified" column written in the program's language: the file
+// model writes dates in the system's locale, which is not the language the user chose
+// for the program.
+class ProgramLocaleDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int DateColumn = 3;
+        if (role == Qt::DisplayRole && index.column() == DateColumn) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+QStringList runFileDialog(const QString& title, const QString& filter, QFileDialog::FileMode mode,
+                          QFileDialog::AcceptMode accept)
+{
+    // Qt's own dialog in every case, so that all of it speaks the program's language.
+    QFileDialog dialog(QApplication::activeWindow(), title, QString(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramLocaleDates(&dialog));
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString first(const QStringList& files)
+{
+    return files.isEmpty() ? QString() : files.first();
+}
+
+} // namespace
+
 QString QtFileChooser::OpenFile(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+    return first(runFileDialog(title, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen));
 }
 
 QStringList QtFileChooser::OpenFiles(const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), title, QString(), filter);
+    return runFileDialog(title, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString QtFileChooser::SaveFile(const QString& title, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(), filter);
+    return first(runFileDialog(title, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave));
 }
 
 QString QtFileChooser::ChooseFolder(const QString& title)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+    return first(runFileDialog(title, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen));
 }
 
 namespace {

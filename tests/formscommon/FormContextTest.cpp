@@ -7,9 +7,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +128,67 @@ TEST(QtTranslations, QtsOwnTextsFollowTheProgramsLanguage)
     // The interface stays English for a language the program has no Qt translation for.
     ASSERT_TRUE(InstallQtTranslations(QStringLiteral("1042")));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel");
+}
+
+// The file dialog names a folder's kind and writes its date in the program's language,
+// whatever the system's locale is.
+TEST(QtTranslations, TheFileDialogsKindsAndDatesFollowTheProgramsLanguage)
+{
+    TempProgramDir dir;
+    const QString folder = dir.ProgramDir();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("labels")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    const QDateTime modified = QFileInfo(folder + QStringLiteral("/labels")).lastModified();
+
+    const struct {
+        const char* languageId;
+        const char* locale;
+        const char16_t* folderKind;
+    } languages[] = {
+        {"2052", "zh_CN", u"文件夹"},
+        {"1033", "en", u"Folder"},
+        {"1028", "zh_TW", u"資料夾"},
+        {"1041", "ja", u"フォルダ"},
+    };
+    for (const auto& language : languages) {
+        ASSERT_TRUE(InstallQtTranslations(QString::fromLatin1(language.languageId)));
+        QString kind;
+        QString date;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            shown = true;
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            // The folder's row appears once the model has read the folder.
+            QElapsedTimer waited;
+            waited.start();
+            while (view != nullptr && waited.elapsed() < 5000) {
+                const QAbstractItemModel* model = view->model();
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < model->rowCount(root); ++row) {
+                    if (model->index(row, 0, root).data().toString() == u"labels") {
+                        kind = model->index(row, 2, root).data().toString();
+                        date = model->index(row, 3, root).data().toString();
+                    }
+                }
+                if (!kind.isEmpty())
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            dialog->reject();
+        });
+        QtFileChooser chooser;
+        EXPECT_TRUE(chooser.OpenFile(QStringLiteral("Open"), QString()).isEmpty());
+        ASSERT_TRUE(shown) << language.locale;
+        EXPECT_EQ(kind, QString::fromUtf16(language.folderKind)) << language.locale;
+        EXPECT_EQ(date, QLocale(QString::fromLatin1(language.locale)).toString(modified, QLocale::ShortFormat))
+            << language.locale;
+    }
+    ASSERT_TRUE(InstallQtTranslations(QStringLiteral("1033")));
+    QDir::setCurrent(previous);
 }
 
 TEST_F(FormContextTest, AConversionErrorIsDescribedInTheUsersLanguage)
