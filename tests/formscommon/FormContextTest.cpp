@@ -184,7 +184,8 @@ TEST(QtTranslations, TheFileDialogsKindsAndDatesFollowTheProgramsLanguage)
         EXPECT_TRUE(chooser.OpenFile(QStringLiteral("Open"), QString()).isEmpty());
         ASSERT_TRUE(shown) << language.locale;
         EXPECT_EQ(kind, QString::fromUtf16(language.folderKind)) << language.locale;
-        EXPECT_EQ(date, QLocale(QString::fromLatin1(language.locale)).toString(modified, QLocale::ShortFormat))
+        EXPECT_EQ(date,
+                  QLocale(QString::fromLatin1(language.locale)).toString(modified, QLocale::ShortFormat))
             << language.locale;
     }
     ASSERT_TRUE(InstallQtTranslations(QStringLiteral("1033")));
