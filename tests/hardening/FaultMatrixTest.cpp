@@ -673,97 +673,96 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
     return rows;
 }
 
-TEST_F(FaultMatrix, EveryExchangeEndsAsSpecifiedUnderEveryFault)
+// One test per fault column, so that the columns run side by side: every exchange (row)
+// against printers that show that fault.
+class FaultMatrixColumn : public FaultMatrix, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FaultMatrixColumn, EveryExchangeEndsAsSpecified)
 {
     const std::vector<Row> rows = Rows();
-    const int columnCount = static_cast<int>(std::size(Columns));
-    std::vector<std::vector<QString>> cells(rows.size(), std::vector<QString>(columnCount));
+    const Column& column = Columns[GetParam()];
+    std::vector<QString> cells(rows.size());
     QElapsedTimer total;
     total.start();
     qint64 slowest = 0;
-    QString slowestCell;
+    QString slowestRow;
 
-    for (int c = 0; c < columnCount; ++c) {
-        const Column& column = Columns[c];
-        StartColumn(column);
-        if (HasFatalFailure())
-            return;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const Row& row = rows[r];
-            SCOPED_TRACE(testing::Message() << "row " << r << " (" << row.name << "), column " << c << " ("
-                                            << column.heading << ")");
-            Select(row.printer);
-            messages.Clear();
-            problems.clear();
-            QElapsedTimer clock;
-            clock.start();
-            row.run(column.fault);
-            const qint64 elapsed = clock.elapsed();
+    StartColumn(column);
+    if (HasFatalFailure())
+        return;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(testing::Message() << "row " << r << " (" << row.name << "), column " << column.heading);
+        Select(row.printer);
+        messages.Clear();
+        problems.clear();
+        QElapsedTimer clock;
+        clock.start();
+        row.run(column.fault);
+        const qint64 elapsed = clock.elapsed();
 
-            const Boxes shown = Shown();
-            const QList<Boxes> expected = row.expected(column.fault);
-            if (!MatchesOne(expected, shown))
-                problems << QStringLiteral("boxes [%1], expected [%2]")
-                                .arg(shown.join(QStringLiteral(" | ")),
-                                     expected.first().join(QStringLiteral(" | ")));
-            for (LibraryKind kind : {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc}) {
-                if (PortOpen(kind))
-                    problems << QStringLiteral("a port is left open");
-                printer.ClosePort(kind);
-            }
-            if (elapsed > CellLimitMs)
-                problems << QStringLiteral("took %1 ms").arg(elapsed);
-            QFile list(listPath);
-            if (!list.open(QIODevice::ReadOnly) || list.readAll() != listBytes)
-                problems << QStringLiteral("the printer list changed");
-            // The block in the printer is whole: the one it had, or the one Set wrote.
-            const QJsonObject state = printers[Plover]->State();
-            const QString now = state.value(QStringLiteral("block")).toString();
-            if (!state.value(QStringLiteral("blockValid")).toBool())
-                problems << QStringLiteral("the printer holds a damaged block");
-            else if (now != block &&
-                     !(QLatin1String(row.name) == u"block write" && AnswersWell(column.fault)))
-                problems << QStringLiteral("the printer's block changed");
-            block = now;
-            for (const auto& vp : printers) {
-                if (!vp->IsRunning())
-                    problems << QStringLiteral("a virtual printer ended");
-            }
-
-            cells[r][c] = problems.isEmpty() ? QStringLiteral("ok") : QStringLiteral("FAIL");
-            EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
-            if (elapsed > slowest) {
-                slowest = elapsed;
-                slowestCell =
-                    QStringLiteral("%1 / %2").arg(QLatin1String(row.name), QLatin1String(column.heading));
-            }
+        const Boxes shown = Shown();
+        const QList<Boxes> expected = row.expected(column.fault);
+        if (!MatchesOne(expected, shown))
+            problems << QStringLiteral("boxes [%1], expected [%2]")
+                            .arg(shown.join(QStringLiteral(" | ")),
+                                 expected.first().join(QStringLiteral(" | ")));
+        for (LibraryKind kind : {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc}) {
+            if (PortOpen(kind))
+                problems << QStringLiteral("a port is left open");
+            printer.ClosePort(kind);
         }
-        EXPECT_EQ(printers[Egret]->State().value(QStringLiteral("block")).toString(), egretBlock)
-            << "column " << column.heading;
+        if (elapsed > CellLimitMs)
+            problems << QStringLiteral("took %1 ms").arg(elapsed);
+        QFile list(listPath);
+        if (!list.open(QIODevice::ReadOnly) || list.readAll() != listBytes)
+            problems << QStringLiteral("the printer list changed");
+        // The block in the printer is whole: the one it had, or the one Set wrote.
+        const QJsonObject state = printers[Plover]->State();
+        const QString now = state.value(QStringLiteral("block")).toString();
+        if (!state.value(QStringLiteral("blockValid")).toBool())
+            problems << QStringLiteral("the printer holds a damaged block");
+        else if (now != block && !(QLatin1String(row.name) == u"block write" && AnswersWell(column.fault)))
+            problems << QStringLiteral("the printer's block changed");
+        block = now;
+        for (const auto& vp : printers) {
+            if (!vp->IsRunning())
+                problems << QStringLiteral("a virtual printer ended");
+        }
+
+        cells[r] = problems.isEmpty() ? QStringLiteral("ok") : QStringLiteral("FAIL");
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString();
+        if (elapsed > slowest) {
+            slowest = elapsed;
+            slowestRow = QLatin1String(row.name);
+        }
     }
+    EXPECT_EQ(printers[Egret]->State().value(QStringLiteral("block")).toString(), egretBlock);
     window.reset();
 
-    // The matrix: one line per exchange, one column per fault.
-    std::string table = "\nfault matrix: exchanges (rows) x printer faults (columns)\n";
-    table += QStringLiteral("%1").arg(QString(), -24).toStdString();
-    for (const Column& column : Columns)
-        table += QStringLiteral("%1").arg(QLatin1String(column.heading), -8).toStdString();
-    table += "\n";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        table += QStringLiteral("%1").arg(QLatin1String(rows[r].name), -24).toStdString();
-        for (int c = 0; c < columnCount; ++c)
-            table += QStringLiteral("%1").arg(cells[r][c], -8).toStdString();
-        table += "\n";
-    }
+    // The column of the matrix: one line per exchange.
+    std::string table =
+        QStringLiteral("\nfault matrix, column \"%1\" (printers: %2)\n")
+            .arg(QLatin1String(column.heading),
+                 *column.faults == '\0' ? QStringLiteral("no fault") : QLatin1String(column.faults))
+            .toStdString();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        table += QStringLiteral("  %1%2\n").arg(QLatin1String(rows[r].name), -24).arg(cells[r]).toStdString();
     table += QStringLiteral("%1 cells in %2 s; slowest %3 ms (%4)\n")
-                 .arg(rows.size() * columnCount)
+                 .arg(rows.size())
                  .arg(total.elapsed() / 1000.0, 0, 'f', 1)
                  .arg(slowest)
-                 .arg(slowestCell)
+                 .arg(slowestRow)
                  .toStdString();
     std::printf("%s", table.c_str());
     std::fflush(stdout);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, FaultMatrixColumn,
+                         ::testing::Range(0, static_cast<int>(std::size(Columns))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(Columns[info.param].heading);
+                         });
 
 } // namespace
 } // namespace ppu::test
