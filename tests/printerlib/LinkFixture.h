@@ -60,6 +60,9 @@ protected:
     PrinterLink link{tspl, cpcl, esc, catalogue, pause};
 };
 
+// The three libraries, for tests that hold for each of them.
+inline constexpr LibraryKind AllLibraries[] = {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc};
+
 inline const char* NameOf(LibraryKind kind)
 {
     return kind == LibraryKind::Tspl ? "TSPL" : kind == LibraryKind::Cpcl ? "CPCL" : "ESC";

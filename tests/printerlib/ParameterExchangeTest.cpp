@@ -2,12 +2,11 @@
 #include "LinkFixture.h"
 
 using ppu::LibraryKind;
+using ppu::test::AllLibraries;
 using ppu::test::LinkFixture;
 using ppu::test::NameOf;
 
 namespace {
-
-constexpr LibraryKind AllLibraries[] = {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc};
 
 // A block with the marker, some settings and a correct checksum.
 QByteArray ValidBlock(unsigned char marker = 0x78)

@@ -3,12 +3,11 @@
 
 using ppu::LibraryKind;
 using ppu::ProtocolKind;
+using ppu::test::AllLibraries;
 using ppu::test::LinkFixture;
 using ppu::test::NameOf;
 
 namespace {
-
-constexpr LibraryKind AllLibraries[] = {LibraryKind::Tspl, LibraryKind::Cpcl, LibraryKind::Esc};
 
 class PrinterLinkRules : public LinkFixture {};
 
