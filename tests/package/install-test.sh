@@ -75,6 +75,7 @@ for path in \
   share/portable-printer-utility/icons/icon.ico \
   "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
   "lib/udev/rules.d/$UDEV_RULE" share/bash-completion/completions/printer-cli \
+  lib/portable-printer-utility/ppu-pictures.so \
   share/doc/portable-printer-utility/copyright share/doc/portable-printer-utility/changelog.Debian.gz; do
   [ -f "$USR/$path" ] || fail "$path is not installed"
 done
@@ -331,6 +332,11 @@ if [ -n "${DEMO_LIST[first]}" ] && [ -n "${DEMO_LIST[other]}" ]; then
   done
   [ "$(pictures "$USER_HOME")" -gt "$before_first" ] || fail "the first demo's Plover printed no picture"
   [ "$(pictures "$OTHER_HOME")" -eq "$before_other" ] || fail "the other user's Plover printed the first's job"
+  # The installed printer-cli reads pictures through the installed picture module.
+  { printf 'P1\n8 8\n'; for _ in $(seq 8); do printf '1 0 1 0 1 0 1 0\n'; done; } >"$WORK/logo.pbm"
+  as_user env PPU_PRINTER_LIST="${DEMO_LIST[first]}" "$USR/bin/printer-cli" --printer "Plover P58" images \
+    "$WORK/logo.pbm" >"$WORK/images.log" 2>&1 ||
+    fail "the installed printer-cli stores no image: $(cat "$WORK/images.log")"
 
   # 8. printer-cli's completion offers commands, options, values and the settings of
   #    the selected printer.
