@@ -43,7 +43,9 @@ TracedRun RunTraced(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
-        traced.run.err = QStringLiteral("printer-cli did not end within a minute");
+        traced.run.err = process.error() == QProcess::FailedToStart
+                             ? QStringLiteral("cannot start %1: %2").arg(program, process.errorString())
+                             : QStringLiteral("printer-cli did not end within a minute");
         return traced;
     }
     traced.run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
