@@ -35,9 +35,9 @@ using PictureModuleEntryFunction = const PictureCodec* (*)(int version);
 
 // The picture module, loaded on the first call and kept for the life of the program:
 // from beside the program (the build folder) or, in an installation, from the
-// program's library folder (../lib/portable-printer-utility from bin/). Only those two
-// places are tried. nullptr when it is missing or unusable; `why` then names the files
-// tried and what the loader said.
+// package's library folder (../lib/x86_64-linux-gnu/portable-printer-utility from bin/
+// on amd64). Only those two places are tried. nullptr when it is missing or unusable;
+// `why` then names the files tried and what the loader said.
 const PictureCodec* Pictures(QString* why = nullptr);
 
 } // namespace ppu

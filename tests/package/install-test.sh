@@ -8,12 +8,13 @@
 # Every program the test starts carries a mark in its environment; one still running
 # at the end fails the test (and is ended).
 #
-#   install-test.sh BUILD_DIR APP_ID UDEV_RULE
+#   install-test.sh BUILD_DIR APP_ID UDEV_RULE MODULE_DIR
 set -euo pipefail
 
 BUILD_DIR=$(cd "$1" && pwd)
 APP_ID=$2
 UDEV_RULE=$3
+MODULE_DIR=$4 # the picture module's folder below the prefix
 
 WORK=$(mktemp -d)
 MARK="PPU_PACKAGE_TEST=$WORK"
@@ -75,7 +76,7 @@ for path in \
   share/portable-printer-utility/icons/icon.ico \
   "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
   "lib/udev/rules.d/$UDEV_RULE" share/bash-completion/completions/printer-cli \
-  lib/portable-printer-utility/ppu-pictures.so \
+  "$MODULE_DIR/ppu-pictures.so" \
   share/doc/portable-printer-utility/copyright share/doc/portable-printer-utility/changelog.Debian.gz; do
   [ -f "$USR/$path" ] || fail "$path is not installed"
 done
