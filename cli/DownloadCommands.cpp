@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "FontDownload.h"
 #include "ImageDownload.h"
+#include "PictureCodec.h"
 #include "PrinterResult.h"
 
 #include <QFile>
@@ -108,6 +109,10 @@ int images(CliSession& session, const QStringList& arguments)
     if (print && paths.size() > 1)
         session.Fail(UsageError, session.Text("Cli_Err_PrintOneImage"));
     session.RequireFeature(QStringLiteral("images"));
+    // The picture readers are a module of their own, loaded here and by no other command.
+    QString noPictures;
+    if (Pictures(&noPictures) == nullptr)
+        session.Fail(Failed, session.Text("Cli_Err_PictureModule", {noPictures}));
     for (const QString& path : paths) {
         session.RequireExistingFile(path);
         QFile file(path);

@@ -47,3 +47,16 @@ function(ppu_assert_no_widgets target)
   endforeach()
   message(STATUS "${target}: no Qt Widgets in its link closure")
 endfunction()
+
+# Fails the configuration when a target reaches a Qt module (Gui, Network ...) through
+# any of its link dependencies; the reason says why it must not.
+function(ppu_assert_not_linked target module reason)
+  set(all "")
+  _ppu_collect_links(${target} all)
+  foreach(item IN LISTS all)
+    if(item MATCHES "^Qt6?::${module}$")
+      message(FATAL_ERROR "${target} links ${item}: ${reason}")
+    endif()
+  endforeach()
+  message(STATUS "${target}: no Qt ${module} in its link closure")
+endfunction()

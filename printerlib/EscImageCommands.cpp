@@ -1,9 +1,9 @@
 #include "EscImageCommands.h"
 
+#include "PictureCodec.h"
 #include "PrinterResult.h"
 
 #include <QHash>
-#include <QImageReader>
 
 #include <algorithm>
 
@@ -122,17 +122,19 @@ int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QB
                    QString& error)
 {
     command.clear();
+    const PictureCodec* pictures = Pictures(&error);
+    if (pictures == nullptr)
+        return PrinterResult::PictureUnreadable;
     std::vector<MonoImage> images;
     images.reserve(static_cast<size_t>(paths.size()));
     for (const QString& path : paths) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage picture = reader.read();
-        if (picture.isNull()) {
-            error = QStringLiteral("%1: %2").arg(path, reader.errorString());
+        MonoImage image;
+        QString why;
+        if (!pictures->ReadMonochrome(path, printWidthDots, dither, image, why)) {
+            error = QStringLiteral("%1: %2").arg(path, why);
             return PrinterResult::PictureUnreadable;
         }
-        images.push_back(ToMonochrome(picture, printWidthDots, dither));
+        images.push_back(std::move(image));
     }
     return EncodeNvImages(images, command, error);
 }

@@ -34,9 +34,10 @@ bool PrintNvImage(int imageNumber, int mode, QByteArray& command);
 // 0, or PictureTooLarge / NoPictures / BadArgument with a description.
 int EncodeNvImages(const std::vector<MonoImage>& images, QByteArray& command, QString& error);
 
-// Reads the picture files (BMP, PNG, JPEG, GIF), reduces each to the print width in
-// black and white and encodes them all as one FS q command. On any failure nothing
-// is produced: PictureUnreadable or the codes of EncodeNvImages.
+// Reads the picture files (BMP, PNG, JPEG, GIF) through the picture module, reduces
+// each to the print width in black and white and encodes them all as one FS q command.
+// On any failure nothing is produced: PictureUnreadable (also without the picture
+// module) or the codes of EncodeNvImages.
 int DefineNvImages(const QStringList& paths, int printWidthDots, bool dither, QByteArray& command,
                    QString& error);
 

@@ -2,30 +2,23 @@
 
 #include "AnsiCodePage.h"
 #include "ByteText.h"
-
-#include <QImageReader>
+#include "PictureCodec.h"
 
 namespace ppu {
 
 QString PictureProblem(const QString& path)
 {
-    // Read whole, as the library reads it: a picture whose header is fine but whose data
-    // is cut short is no picture either.
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.read().isNull())
-        return {};
-    return reader.errorString();
+    QString why;
+    const PictureCodec* pictures = Pictures(&why);
+    return pictures != nullptr ? pictures->Problem(path) : why;
 }
 
 QString PicturePatterns()
 {
-    QStringList patterns;
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
-    patterns.removeDuplicates();
-    patterns.sort();
-    return patterns.join(QLatin1Char(' '));
+    // Without the picture module no format can be read; the chooser then offers the
+    // usual ones, and the file chosen is refused with the reason.
+    const PictureCodec* pictures = Pictures();
+    return pictures != nullptr ? pictures->Patterns() : QStringLiteral("*.bmp *.gif *.jpeg *.jpg *.png");
 }
 
 QString ImagesInfoText(const QString& textTemplate, int imagesDone, int imageTotal)

@@ -51,11 +51,12 @@ public:
 QString ImagesInfoText(const QString& textTemplate, int imagesDone, int imageTotal);
 
 // Why a file cannot be stored as an image: empty when the picture reader the library
-// uses reads it as a picture, else what the reader said ("Unsupported image format").
-// The windows and the command-line tool refuse such a file before anything is sent.
+// uses reads it as a picture, else what the reader said ("Unsupported image format"),
+// or why the picture module cannot be loaded. The windows and the command-line tool
+// refuse such a file before anything is sent.
 QString PictureProblem(const QString& path);
 // The name patterns of the picture formats the reader takes ("*.bmp *.gif *.jpeg ..."),
-// for a file chooser's filter.
+// for a file chooser's filter (the common ones when the picture module is missing).
 QString PicturePatterns();
 
 // Stores the pictures as NV images numbered from 1 in list order (mode 1); the result

@@ -1,6 +1,7 @@
 #include "MonoImage.h"
 
 #include <QColor>
+#include <QImage>
 
 #include <algorithm>
 

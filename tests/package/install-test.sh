@@ -8,12 +8,13 @@
 # Every program the test starts carries a mark in its environment; one still running
 # at the end fails the test (and is ended).
 #
-#   install-test.sh BUILD_DIR APP_ID UDEV_RULE
+#   install-test.sh BUILD_DIR APP_ID UDEV_RULE MODULE_DIR
 set -euo pipefail
 
 BUILD_DIR=$(cd "$1" && pwd)
 APP_ID=$2
 UDEV_RULE=$3
+MODULE_DIR=$4 # the picture module's folder below the prefix
 
 WORK=$(mktemp -d)
 MARK="PPU_PACKAGE_TEST=$WORK"
@@ -75,6 +76,7 @@ for path in \
   share/portable-printer-utility/icons/icon.ico \
   "share/applications/$APP_ID.desktop" "share/metainfo/$APP_ID.metainfo.xml" \
   "lib/udev/rules.d/$UDEV_RULE" share/bash-completion/completions/printer-cli \
+  "$MODULE_DIR/ppu-pictures.so" \
   share/doc/portable-printer-utility/copyright share/doc/portable-printer-utility/changelog.Debian.gz; do
   [ -f "$USR/$path" ] || fail "$path is not installed"
 done
@@ -331,6 +333,11 @@ if [ -n "${DEMO_LIST[first]}" ] && [ -n "${DEMO_LIST[other]}" ]; then
   done
   [ "$(pictures "$USER_HOME")" -gt "$before_first" ] || fail "the first demo's Plover printed no picture"
   [ "$(pictures "$OTHER_HOME")" -eq "$before_other" ] || fail "the other user's Plover printed the first's job"
+  # The installed printer-cli reads pictures through the installed picture module.
+  { printf 'P1\n8 8\n'; for _ in $(seq 8); do printf '1 0 1 0 1 0 1 0\n'; done; } >"$WORK/logo.pbm"
+  as_user env PPU_PRINTER_LIST="${DEMO_LIST[first]}" "$USR/bin/printer-cli" --printer "Plover P58" images \
+    "$WORK/logo.pbm" >"$WORK/images.log" 2>&1 ||
+    fail "the installed printer-cli stores no image: $(cat "$WORK/images.log")"
 
   # 8. printer-cli's completion offers commands, options, values and the settings of
   #    the selected printer.
