@@ -62,4 +62,13 @@ inline QString Describe(const CliRun& run)
     return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(run.exit).arg(run.out, run.err);
 }
 
+// A PBM picture of 16 by 8 dots, half black.
+inline QByteArray Picture()
+{
+    QByteArray pbm = "P1\n16 8\n";
+    for (int row = 0; row < 8; ++row)
+        pbm += "1 1 1 1 1 1 1 1 0 0 0 0 0 0 0 0\n";
+    return pbm;
+}
+
 } // namespace ppu::test

@@ -65,14 +65,6 @@ TracedRun RunTraced(const QString& program, const QStringList& arguments)
     return traced;
 }
 
-QByteArray Picture()
-{
-    QByteArray pbm = "P1\n16 8\n";
-    for (int row = 0; row < 8; ++row)
-        pbm += "1 1 1 1 1 1 1 1 0 0 0 0 0 0 0 0\n";
-    return pbm;
-}
-
 QString WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);

@@ -194,15 +194,6 @@ TEST(PrinterCliTestTools, CpclPrinterGetsTheCountryJob)
         "CP850");
 }
 
-// A PBM picture of 16 by 8 dots, half black.
-QByteArray Picture()
-{
-    QByteArray pbm = "P1\n16 8\n";
-    for (int row = 0; row < 8; ++row)
-        pbm += "1 1 1 1 1 1 1 1 0 0 0 0 0 0 0 0\n";
-    return pbm;
-}
-
 TEST(PrinterCliDownloads, FontGoesInAcknowledgedPacketsAndPrintsItsTestLine)
 {
     CliPrinter plover("Plover", "Plover P58");
