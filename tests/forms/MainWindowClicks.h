@@ -18,7 +18,8 @@ inline QAbstractButton* Button(const QWidget* window, const char* name)
 inline void ClickRow(const QWidget* window, int row)
 {
     auto* list = window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
 }
 
 } // namespace ppu::test

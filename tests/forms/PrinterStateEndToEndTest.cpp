@@ -31,44 +31,6 @@ namespace {
 
 using Kind = RecordingMessageBoxService::Kind;
 
-address.sin_family = AF_INET;
-address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-socklen_t length = sizeof address;
-listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-      ::listen(listener_, 0) == 0 &&
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-port_ = ntohs(address.sin_port);
-if (ok_ && connectHangs) {
-    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    ok_ = filler_ >= 0 && ::connect(filler_, reinterpret_cast<sockaddr*>(&address), length) == 0;
-}
-}
-~MuteHost()
-{
-    for (int fd : {filler_, listener_})
-        if (fd >= 0)
-            ::close(fd);
-}
-MuteHost(const MuteHost&) = delete;
-MuteHost& operator=(const MuteHost&) = delete;
-
-bool Ok() const
-{
-    return ok_;
-}
-QByteArray PortString() const
-{
-    return "NET,127.0.0.1:" + QByteArray::number(port_);
-}
-
-private:
-int listener_ = -1;
-int filler_ = -1;
-quint16 port_ = 0;
-bool ok_ = false;
-};
-
 class PrinterStateTest : public ::testing::Test, public WindowContext<PortLibraries, EventLoopPause> {
 protected:
     void SetUp() override
@@ -234,7 +196,8 @@ TEST_F(PrinterStateTest, AHostThatNeverAnswersNeitherStallsTheWindowNorKeepsItWa
         });
         ticker.start();
         Open("-EN"); // asks the selected printer
-        ASSERT_TRUE(window->StateQueryRunning()) << c.host;
+        // The query starts once the selection shows.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->StateQueryRunning(); }, 1000)) << c.host;
         EXPECT_TRUE(QTest::qWaitFor([this] { return Words() == QStringLiteral("No answer"); }, 5000))
             << c.host << ": " << Words().toStdString();
         const qint64 answeredMs = clock.elapsed();
@@ -255,7 +218,7 @@ TEST_F(PrinterStateTest, EscapeStopsTheQueryAtOnceAndRefreshAsksAgainOnceThePort
     ASSERT_TRUE(host.Ok());
     WriteList("Crane C3|NET|" + host.PortString() + "\r\n");
     Open("-EN");
-    ASSERT_TRUE(window->StateQueryRunning());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->StateQueryRunning(); }, 1000));
     QTest::qWait(50);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(Words(), QStringLiteral("Query stopped"));
