@@ -96,32 +96,38 @@ QList<Row> MuteHostFigures(const char* host, bool connectHangs)
             return {
                 Failed(stallFigure, QStringLiteral("<= 100 ms"), QStringLiteral("no listener on loopback"))};
         WindowRig rig("Crane C3|NET|" + mute.PortString() + "\r\n");
+        T_frmMain_Mobile window(rig.ctx, {QStringLiteral("-EN")});
+        window.AskStateOnSelection = true;
         QElapsedTimer clock;
         clock.start();
-        qint64 lastTick = 0;
+        qint64 lastTick = -1, askedAt = -1;
         QTimer ticker;
         ticker.setInterval(5);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max<double>(longestGap, double(clock.elapsed() - lastTick));
+            if (!window.StateQueryRunning()) {
+                lastTick = -1;
+                return;
+            }
+            if (askedAt < 0)
+                askedAt = clock.elapsed();
+            if (lastTick >= 0)
+                longestGap = std::max<double>(longestGap, double(clock.elapsed() - lastTick));
             lastTick = clock.elapsed();
         });
         ticker.start();
-        T_frmMain_Mobile window(rig.ctx, {QStringLiteral("-EN")});
-        window.AskStateOnSelection = true;
         window.show();
         const QString noAnswer = rig.texts.TextOf(StateTextKey(PrinterState::NoAnswer));
         auto* words = window.findChild<QLabel*>(QStringLiteral("lblStatusWords"));
         while (words->text() != noAnswer && clock.elapsed() < 10 * StatusQueryLimitMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (words->text() != noAnswer)
+        if (words->text() != noAnswer || askedAt < 0)
             return {Failed(answerFigure, QStringLiteral("<= %1 ms").arg(StatusQueryLimitMs * 1.1),
                            QStringLiteral("the window showed \"%1\"").arg(words->text()))};
-        longestAnswer = std::max<double>(longestAnswer, double(clock.elapsed()));
-        // A stall of the window's construction and first show is no part of the query.
-        longestGap = std::max<double>(longestGap, double(clock.elapsed() - lastTick));
+        longestAnswer = std::max<double>(longestAnswer, double(clock.elapsed() - askedAt));
     }
     const QString note =
-        QStringLiteral("worst of %1 windows, from the window's construction").arg(WindowRuns);
+        QStringLiteral("worst of %1 windows, from the first tick that finds the query running")
+            .arg(WindowRuns);
     return {AtMost(stallFigure, longestGap, 100, QStringLiteral("ms"), note),
             AtMost(answerFigure, longestAnswer, StatusQueryLimitMs * 1.1, QStringLiteral("ms"), note)};
 }

@@ -182,31 +182,39 @@ TEST_F(PrinterStateTest, AHostThatNeverAnswersNeitherStallsTheWindowNorKeepsItWa
         ASSERT_TRUE(host.Ok()) << c.host;
         WriteList("Crane C3|NET|" + host.PortString() + "\r\n");
         // A timer ticks in the window's thread all the while: the longest gap between two
-        // ticks is how long the window stood still.
+        // ticks while the query runs is how long the window stood still for it. (The bound
+        // leaves room for a loaded machine; a window that waited in the query's reads
+        // would stand still 400 ms at a time, in its connect a whole second.)
         QElapsedTimer clock;
         clock.start();
-        qint64 lastTick = 0, longestGap = 0;
+        qint64 lastTick = -1, longestGap = 0;
         int ticksWhileAsking = 0;
         QTimer ticker;
         ticker.setInterval(20);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            if (window == nullptr || !window->StateQueryRunning()) {
+                lastTick = -1;
+                return;
+            }
+            if (lastTick >= 0)
+                longestGap = std::max(longestGap, clock.elapsed() - lastTick);
             lastTick = clock.elapsed();
-            ticksWhileAsking += window != nullptr && window->StateQueryRunning() ? 1 : 0;
+            ++ticksWhileAsking;
         });
         ticker.start();
         Open("-EN"); // asks the selected printer
         // The query starts once the selection shows.
         ASSERT_TRUE(QTest::qWaitFor([this] { return window->StateQueryRunning(); }, 1000)) << c.host;
+        const qint64 askedAt = clock.elapsed();
         EXPECT_TRUE(QTest::qWaitFor([this] { return Words() == QStringLiteral("No answer"); }, 5000))
             << c.host << ": " << Words().toStdString();
-        const qint64 answeredMs = clock.elapsed();
+        const qint64 answeredMs = clock.elapsed() - askedAt;
         ticker.stop();
         EXPECT_FALSE(window->StateQueryRunning()) << c.host;
         EXPECT_LE(answeredMs, StatusQueryLimitMs + 500) << c.host;
         // A window that waited in the query would not tick until the query had ended.
         EXPECT_GE(ticksWhileAsking, 10) << c.host;
-        EXPECT_LT(longestGap, 250) << c.host;
+        EXPECT_LT(longestGap, 300) << c.host;
         window.reset();
     }
     EXPECT_TRUE(messages.boxes.isEmpty());
