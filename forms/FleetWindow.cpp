@@ -4,7 +4,6 @@
 #include "TextStore.h"
 
 #include <QAction>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -44,7 +43,8 @@ QList<FleetPrinter> selectedPrinters(const PrinterListView* list)
     return printers;
 }
 
-void startJob(FormContext& ctx, PrinterListView* list, FleetAction action, bool parallel)
+void startJob(FormContext& ctx, PrinterListView* list, FleetAction action, bool parallel,
+              const std::function<void()>& beforeJob)
 {
     const QList<FleetPrinter> printers = selectedPrinters(list);
     if (printers.isEmpty()) {
@@ -59,6 +59,8 @@ void startJob(FormContext& ctx, PrinterListView* list, FleetAction action, bool 
                                  text(ctx, "ParaFile_Filter"));
     if (path.isEmpty())
         return;
+    if (beforeJob)
+        beforeJob();
     FleetWindow window(ctx,
                        std::make_unique<FleetRun>(ctx.catalogue, ctx.texts, action, path, printers,
                                                   parallel ? MaxParallelPrinters : 1),
@@ -69,7 +71,7 @@ void startJob(FormContext& ctx, PrinterListView* list, FleetAction action, bool 
 
 } // namespace
 
-void AddFleetActions(FormContext& ctx, PrinterListView* list)
+void AddFleetActions(FormContext& ctx, PrinterListView* list, std::function<void()> beforeJob)
 {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* parallel = new QAction(list);
@@ -89,9 +91,10 @@ void AddFleetActions(FormContext& ctx, PrinterListView* list)
         auto* action = new QAction(list);
         action->setObjectName(QLatin1String(job.name));
         action->setProperty("ppuTextKey", QLatin1String(job.key));
-        QObject::connect(action, &QAction::triggered, list, [&ctx, list, parallel, a = job.action] {
-            startJob(ctx, list, a, parallel->isChecked());
-        });
+        QObject::connect(action, &QAction::triggered, list,
+                         [&ctx, list, parallel, beforeJob, a = job.action] {
+                             startJob(ctx, list, a, parallel->isChecked(), beforeJob);
+                         });
         actions << action;
     }
     parallel->setProperty("ppuTextKey", QStringLiteral("Fleet_Parallel"));
@@ -247,15 +250,14 @@ void FleetWindow::btnSaveCsvClick()
     const QString path = ctx_.files.SaveFile(text(ctx_, "Fleet_SaveCsv"), text(ctx_, "Fleet_CsvFilter"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    const QByteArray csv = FleetSummaryCsv(ctx_.texts, *run_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) != csv.size() ||
-        !file.flush()) {
+    // Only a regular file takes the summary, and it is there whole before the user hears so.
+    const SettingsFileProblem problem =
+        SaveRegularFile(path, FleetSummaryCsv(ctx_.texts, *run_), "Fleet_CsvNotARegularFile");
+    if (!problem.Ok()) {
         ctx_.messages.Error(ctx_.texts.Global(QStringLiteral("_MSG_Title_Error")),
-                            ProblemText(ctx_.texts, {"Cli_Err_WriteFile", {path, file.errorString()}}));
+                            ProblemText(ctx_.texts, problem));
         return;
     }
-    file.close();
     ctx_.messages.Information(ctx_.texts.Global(QStringLiteral("_MSG_Title_Message")),
                               ProblemText(ctx_.texts, {"Fleet_CsvSaved", {path}}));
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -17,8 +18,9 @@ namespace ppu {
 class PrinterListView;
 
 // The settings jobs over the printers selected in the main window's list: back up, apply
-// a settings file, compare with one. They sit in the list's context menu.
-void AddFleetActions(FormContext& ctx, PrinterListView* list);
+// a settings file, compare with one. They sit in the list's context menu. beforeJob runs
+// before the job's first connection (the main window ends its state query there).
+void AddFleetActions(FormContext& ctx, PrinterListView* list, std::function<void()> beforeJob = {});
 
 // Runs one job and shows each printer's state as it changes (waiting, working, done,
 // refused, failed with the reason); Cancel stops before the next printer and leaves a

@@ -22,9 +22,11 @@
 #include "QtTranslations.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -46,14 +48,19 @@ T_frmMain_Mobile::T_frmMain_Mobile(FormContext& ctx, const QStringList& argument
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
-    AddFleetActions(ctx_, lvPrinterList);
+    AddFleetActions(ctx_, lvPrinterList, [this] { settleStateQuery(); });
     setFixedSize(ClientWidth, ClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
     FormCreate(arguments);
 }
 
-T_frmMain_Mobile::~T_frmMain_Mobile() = default;
+T_frmMain_Mobile::~T_frmMain_Mobile()
+{
+    // The queries' threads end before the window they report to.
+    query_.reset();
+    retired_.clear();
+}
 
 T_frmPrinterManage* T_frmMain_Mobile::PrinterEditor()
 {
@@ -269,7 +276,9 @@ void T_frmMain_Mobile::lvPrinterListClick()
         if (created != 0)
             ctx_.ShowLibraryError("_Err_CreatePrinter", created);
         InitCtlRight();
-        // What was shown belongs to the printer selected before.
+        // What was shown belongs to the printer selected before, and so does a query
+        // still on its way.
+        retireStateQuery();
         lastState_ = {};
         showState({}, false);
         // Asked once the selection shows, so that choosing a printer never waits for it.
@@ -329,6 +338,7 @@ void T_frmMain_Mobile::updateDeleteEnabled()
 
 void T_frmMain_Mobile::btnAddPrinterClick()
 {
+    settleStateQuery();
     reselect();
     T_frmPrinterManage* editor = PrinterEditor();
     editor->EditMode = QStringLiteral("Add");
@@ -345,6 +355,7 @@ void T_frmMain_Mobile::btnAddPrinterClick()
 
 void T_frmMain_Mobile::btnModifyPrinterClick()
 {
+    settleStateQuery();
     reselect();
     if (SelectedIndex < 0 || SelectedIndex >= lvPrinterList->RowCount())
         return;
@@ -393,6 +404,7 @@ void T_frmMain_Mobile::btnDeletePrinterClick()
 
 void T_frmMain_Mobile::btnConnectTestClick()
 {
+    settleStateQuery();
     reselect();
     TestConnection(ctx_, ctx_.printer.ActivePrinter.PortString);
 }
@@ -403,25 +415,73 @@ void T_frmMain_Mobile::btnRefreshStatusClick()
     QueryState();
 }
 
+void T_frmMain_Mobile::keyPressEvent(QKeyEvent* event)
+{
+    // Escape stops a state query that takes too long for the user.
+    if (event->key() == Qt::Key_Escape && StateQueryRunning()) {
+        CancelStateQuery();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 bool T_frmMain_Mobile::QueryState()
 {
     // One exchange at a time on a port: not while another one or a dialog holds it (the
     // query comes back with the next selection or Refresh).
-    if (asking_ || ctx_.printer.PortsInUse() || QApplication::activeModalWidget() != nullptr)
+    if (StateQueryRunning() || ctx_.printer.PortsInUse() || QApplication::activeModalWidget() != nullptr)
         return false;
-    asking_ = true;
-    const QString asked = ctx_.printer.ActivePrinter.PrinterName;
     showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateAsking")), false);
-    const StatusQueryResult result = QueryPrinterStatus(ctx_.printer);
-    asking_ = false;
-    // The user chose another printer meanwhile: its own query tells its state.
-    if (ctx_.printer.ActivePrinter.PrinterName != asked)
+    reapStateQueries();
+    if (retiredQueryOn(ctx_.printer.ActivePrinter.PortString)) {
+        queryDeferred_ = true;
         return true;
+    }
+    const unsigned generation = ++queryGeneration_;
+    query_ = std::make_unique<BackgroundStatusQuery>(
+        ctx_.catalogue, ctx_.printer.ActivePrinter, StateLibraries, [this, generation] {
+            QMetaObject::invokeMethod(
+                this, [this, generation] { stateQueryEnded(generation); }, Qt::QueuedConnection);
+        });
+    QTimer::singleShot(StatusQueryLimitMs, this, [this, generation] { stateQueryTimedOut(generation); });
+    return true;
+}
+
+void T_frmMain_Mobile::stateQueryEnded(unsigned generation)
+{
+    if (query_ != nullptr && generation == queryGeneration_ && query_->Finished()) {
+        const std::unique_ptr<BackgroundStatusQuery> ended = std::move(query_);
+        showQueryResult(ended->Result());
+    }
+    reapStateQueries();
+    if (queryDeferred_ && !retiredQueryOn(ctx_.printer.ActivePrinter.PortString)) {
+        queryDeferred_ = false;
+        QueryState();
+    }
+}
+
+void T_frmMain_Mobile::stateQueryTimedOut(unsigned generation)
+{
+    if (query_ == nullptr || generation != queryGeneration_)
+        return;
+    // The answer has come (its report is on its way to the window) or it never will.
+    if (query_->Finished()) {
+        const std::unique_ptr<BackgroundStatusQuery> ended = std::move(query_);
+        showQueryResult(ended->Result());
+        return;
+    }
+    retireStateQuery();
+    lastState_ = StatusReport{{PrinterState::NoAnswer}, {}};
+    showState(StateWords(ctx_.texts, lastState_.states), lastState_.StopsPrinting());
+}
+
+void T_frmMain_Mobile::showQueryResult(const StatusQueryResult& result)
+{
     lastState_ = result.report;
     if (result.cancelled) {
         lastState_ = {};
         showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")), false);
-        return true;
+        return;
     }
     if (result.result.stage != ActionStage::Done && result.result.stage != ActionStage::NoAnswer) {
         // The port cannot be reached: the printer answers nothing; why, the connection
@@ -429,7 +489,48 @@ bool T_frmMain_Mobile::QueryState()
         lastState_ = StatusReport{{PrinterState::NoAnswer}, {}};
     }
     showState(StateWords(ctx_.texts, lastState_.states), lastState_.StopsPrinting());
-    return true;
+}
+
+void T_frmMain_Mobile::CancelStateQuery()
+{
+    if (!StateQueryRunning())
+        return;
+    retireStateQuery();
+    lastState_ = {};
+    showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")), false);
+}
+
+void T_frmMain_Mobile::retireStateQuery()
+{
+    queryDeferred_ = false;
+    if (query_ == nullptr)
+        return;
+    ++queryGeneration_;
+    query_->Cancel();
+    retired_.push_back(std::move(query_));
+}
+
+void T_frmMain_Mobile::reapStateQueries()
+{
+    std::erase_if(retired_, [](const std::unique_ptr<BackgroundStatusQuery>& q) { return q->Finished(); });
+}
+
+bool T_frmMain_Mobile::retiredQueryOn(const QString& port) const
+{
+    return std::any_of(retired_.begin(), retired_.end(),
+                       [&port](const std::unique_ptr<BackgroundStatusQuery>& q) {
+                           return !q->Finished() && q->Printer().PortString == port;
+                       });
+}
+
+void T_frmMain_Mobile::settleStateQuery()
+{
+    if (StateQueryRunning())
+        CancelStateQuery();
+    // A stopped query ends at its next read, or when its connect's limit runs out.
+    for (const std::unique_ptr<BackgroundStatusQuery>& q : retired_)
+        q->Wait();
+    retired_.clear();
 }
 
 void T_frmMain_Mobile::showState(const QString& words, bool stopsPrinting)
@@ -445,8 +546,36 @@ void T_frmMain_Mobile::showState(const QString& words, bool stopsPrinting)
 
 bool T_frmMain_Mobile::stateAllowsPrinting()
 {
-    if (!AskStateOnSelection || !QueryState())
+    // A query on its way is waited for; otherwise the printer is asked now.
+    if (!AskStateOnSelection || (!StateQueryRunning() && !QueryState())) {
+        settleStateQuery();
         return true;
+    }
+    // The window waits as it waits for any exchange: Escape or closing it stops the wait,
+    // and then nothing is sent.
+    ctx_.pause.Rearm();
+    QElapsedTimer clock;
+    clock.start();
+    while (StateQueryRunning()) {
+        if (query_ != nullptr && query_->Finished()) {
+            stateQueryEnded(queryGeneration_);
+            continue;
+        }
+        if (query_ != nullptr && clock.elapsed() >= StatusQueryLimitMs) {
+            stateQueryTimedOut(queryGeneration_);
+            continue;
+        }
+        if (!ctx_.pause.Sleep(10)) {
+            CancelStateQuery();
+            return false;
+        }
+        // A query put off until a stopped one has left the port starts when that one
+        // reports its end, whether or not the wait ran the event loop.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    settleStateQuery();
+    if (ctx_.pause.Interrupted())
+        return false;
     const bool stops = lastState_.StopsPrinting() && !lastState_.Has(PrinterState::NoAnswer);
     if (!stops)
         return true;
@@ -457,6 +586,7 @@ bool T_frmMain_Mobile::stateAllowsPrinting()
 
 void T_frmMain_Mobile::btnPrintConfigInfoClick()
 {
+    settleStateQuery();
     const ActionResult result = PrintConfigurationPage(ctx_.printer);
     if (result.stage == ActionStage::Open)
         ctx_.ShowLibraryError("_Err_OpenPort", result.code);
@@ -464,6 +594,7 @@ void T_frmMain_Mobile::btnPrintConfigInfoClick()
 
 void T_frmMain_Mobile::Button1Click()
 {
+    settleStateQuery();
     const PrintedLength length = QueryPrintedLength(ctx_.printer);
     switch (length.result.stage) {
     case ActionStage::Open:
@@ -488,6 +619,7 @@ void T_frmMain_Mobile::Button1Click()
 
 void T_frmMain_Mobile::btnDFUClick()
 {
+    settleStateQuery();
     // After the request the printer takes the next bytes as firmware, and only the update
     // tool sends them: without the tool nothing is sent, and the user confirms first.
     const QString tool = ctx_.env.FirmwareToolPath();
@@ -514,6 +646,7 @@ void T_frmMain_Mobile::btnDFUClick()
 
 void T_frmMain_Mobile::btnParameterSettingClick()
 {
+    settleStateQuery();
     OpenParameterForm(ctx_);
 }
 
@@ -554,12 +687,14 @@ void T_frmMain_Mobile::btnPrintTextClick()
 
 void T_frmMain_Mobile::btnCommandTestClick()
 {
+    settleStateQuery();
     T_frmCommandTest dialog(ctx_, this);
     dialog.exec();
 }
 
 void T_frmMain_Mobile::btnSetCodepageClick()
 {
+    settleStateQuery();
     T_frmSetCodepage dialog(ctx_, this);
     dialog.exec();
 }

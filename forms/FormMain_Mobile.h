@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -70,11 +71,20 @@ public:
     // with a printer leave it off and ask only through Refresh.
     bool AskStateOnSelection = false;
     void btnRefreshStatusClick();
-    // Asks the selected printer for its state now and shows it in words. Not while
-    // another exchange or a dialog holds the port: false then, and nothing is asked.
+    // Starts asking the selected printer for its state; the answer is shown in words when
+    // it comes, "no answer" when none has come within StatusQueryLimitMs. The window goes
+    // on meanwhile: the query runs on a thread of its own. Not while another exchange or a
+    // dialog holds the port, nor while a query runs: false then, and nothing is asked.
     bool QueryState();
+    // Stops the query in progress (Escape does too); the state line says so.
+    void CancelStateQuery();
+    // True from QueryState until the state line shows how the query ended.
+    bool StateQueryRunning() const { return query_ != nullptr || queryDeferred_; }
     // The state last shown, and whether the query was stopped or failed before an answer.
     const StatusReport& LastState() const { return lastState_; }
+    // Makes the libraries the state query talks through: its own, so that nothing the
+    // window does while the query runs touches it.
+    LibraryMaker StateLibraries = MakePortLibrary;
 
     int SelectedIndex = 0;
     bool SkipReselect = false;
@@ -87,6 +97,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -109,6 +120,17 @@ private:
     // Before a test text or a download: a state that stops printing is shown, and the
     // user chooses whether to go on. True to go on.
     bool stateAllowsPrinting();
+    // The query's thread has ended; generation tells which query it was.
+    void stateQueryEnded(unsigned generation);
+    void showQueryResult(const StatusQueryResult& result);
+    // The limit has passed for the query of that generation.
+    void stateQueryTimedOut(unsigned generation);
+    // Lets the running query wind down by itself; its answer is no longer shown.
+    void retireStateQuery();
+    void reapStateQueries();
+    bool retiredQueryOn(const QString& port) const;
+    // Before a dialog or an exchange takes the port: every query has ended.
+    void settleStateQuery();
 
     FormContext& ctx_;
     std::unique_ptr<PrinterListStore> listStore_;
@@ -126,7 +148,12 @@ private:
     QLabel* lblStatusWords = nullptr;
     QPushButton* btnRefreshStatus = nullptr;
     StatusReport lastState_;
-    bool asking_ = false;
+    std::unique_ptr<BackgroundStatusQuery> query_;
+    // Stopped queries still winding down (a connect or a read that ends by itself).
+    std::vector<std::unique_ptr<BackgroundStatusQuery>> retired_;
+    // Asked while a stopped query still used the same port: it starts when that one ends.
+    bool queryDeferred_ = false;
+    unsigned queryGeneration_ = 0;
     QGroupBox* gpbFunction = nullptr;
     QPushButton* btnPrintText = nullptr;
     QPushButton* btnSetCodepage = nullptr;

@@ -42,14 +42,6 @@ QJsonObject settingJson(const SettingValue& v)
     return o;
 }
 
-// A settings file goes only where nothing is or a regular file is: putting a file in
-// place of a device node or a pipe would take it away from the system.
-bool regularTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    return !((info.exists() || info.isSymLink()) && !info.isFile());
-}
-
 // Writes the content to a new file beside the target; the caller puts it in place.
 struct Staged {
     QString name;
@@ -117,12 +109,33 @@ QByteArray SettingsFileDescription(QJsonObject description, const QByteArray& bl
     return QJsonDocument(description).toJson(QJsonDocument::Indented);
 }
 
+bool IsRegularFileTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    return !((info.exists() || info.isSymLink()) && !info.isFile());
+}
+
+SettingsFileProblem SaveRegularFile(const QString& path, const QByteArray& content, const char* notRegularKey)
+{
+    if (!IsRegularFileTarget(path))
+        return {notRegularKey, {path}};
+    const Staged staged = stageFile(path, content);
+    if (!staged.problem.Ok())
+        return staged.problem;
+    if (::rename(QFile::encodeName(staged.name).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(staged.name);
+        return {"Cli_Err_WriteFile", {path, why}};
+    }
+    return {};
+}
+
 SettingsFileProblem SaveSettingsFile(const QString& path, const QByteArray& block,
                                      const QByteArray& description)
 {
     const QString jsonPath = SettingsDescriptionPath(path);
     for (const QString& target : {path, jsonPath}) {
-        if (!regularTarget(target))
+        if (!IsRegularFileTarget(target))
             return {"Cli_Err_NotARegularFile", {target}};
     }
     const Staged json = stageFile(jsonPath, description);

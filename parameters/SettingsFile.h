@@ -40,6 +40,17 @@ QByteArray SettingsFileDescription(QJsonObject description, const QByteArray& bl
 SettingsFileProblem SaveSettingsFile(const QString& path, const QByteArray& block,
                                      const QByteArray& description);
 
+// A file goes only where nothing is or a regular file is: never in place of a folder, a
+// device node or a pipe (which would take it away from the system, or wait for a reader).
+bool IsRegularFileTarget(const QString& path);
+
+// Writes one regular file whole: the content goes to a new file beside it, reaches the
+// disk, and then takes the old one's place, so the file holds either the old content or
+// the new, never a part. Refused (Cli_Err_NotARegularFile, or notRegularKey when given)
+// where anything but a regular file is.
+SettingsFileProblem SaveRegularFile(const QString& path, const QByteArray& content,
+                                    const char* notRegularKey = "Cli_Err_NotARegularFile");
+
 // A settings file that fits a form: 256 bytes with the marker and a right checksum, the
 // block its description holds, made from a printer of the form's family.
 struct LoadedSettings {

@@ -1,6 +1,6 @@
 #include "PrinterStatusQuery.h"
 
-#include "Services.h"
+#include "PortPrinterLibrary.h"
 #include "TextStore.h"
 
 #include <QElapsedTimer>
@@ -282,14 +282,15 @@ StatusQueryResult QueryPrinterStatus(PrinterLink& link, int limitMs)
 {
     StatusQueryResult out;
     const ProtocolKind kind = link.ActivePrinter.ProtocolKind;
+    // The limit holds for the whole query, the port's opening included.
+    QElapsedTimer clock;
+    clock.start();
     PortSession session(link, link.DispatchedLibrary());
     link.ActivePrinter.LastResult = session.OpenResult();
     if (!session.IsOpen()) {
         out.result = {ActionStage::Open, session.OpenResult()};
         return out;
     }
-    QElapsedTimer clock;
-    clock.start();
     int code = session.Write(StatusQuery::Query(kind));
     link.ActivePrinter.LastResult = code;
     if (code != 0) {
@@ -334,6 +335,62 @@ StatusQueryResult QueryPrinterStatus(PrinterLink& link, int limitMs)
     if (answer.isEmpty() && !out.cancelled)
         out.result = {ActionStage::NoAnswer, 0};
     return out;
+}
+
+namespace {
+constexpr int QueryReadMs = 100;
+} // namespace
+
+std::unique_ptr<PrinterLibrary> MakePortLibrary(LibraryKind kind, const TransportTimings& timings)
+{
+    return std::make_unique<PortPrinterLibrary>(kind, timings);
+}
+
+BackgroundStatusQuery::BackgroundStatusQuery(const ModelCatalogue& catalogue,
+                                             const ActivePrinterRecord& printer,
+                                             const LibraryMaker& makeLibrary, std::function<void()> ended,
+                                             int limitMs)
+    : catalogue_(catalogue), printer_(printer), ended_(std::move(ended))
+{
+    // Handles belong to the libraries that made them: the query makes its own.
+    printer_.TsplHandle = printer_.CpclHandle = printer_.EscHandle = nullptr;
+    // A host that takes no connection uses up the query's time, never more.
+    TransportTimings timings;
+    timings.connectTimeoutMs = limitMs;
+    // Short reads, one after another until the limit: a cancel waits for one of them only.
+    timings.firstByteTimeoutMs = std::min(QueryReadMs, limitMs);
+    tspl_ = makeLibrary(LibraryKind::Tspl, timings);
+    cpcl_ = makeLibrary(LibraryKind::Cpcl, timings);
+    esc_ = makeLibrary(LibraryKind::Esc, timings);
+    thread_ = std::thread([this, limitMs] { run(limitMs); });
+}
+
+BackgroundStatusQuery::~BackgroundStatusQuery()
+{
+    Cancel();
+    Wait();
+}
+
+void BackgroundStatusQuery::Wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void BackgroundStatusQuery::run(int limitMs)
+{
+    PrinterLink link(*tspl_, *cpcl_, *esc_, catalogue_, pause_);
+    link.ActivePrinter = printer_;
+    const int created = link.CreatePrinter(printer_.LibraryModel);
+    if (created != 0) {
+        result_.result = {ActionStage::Open, created};
+        result_.report = StatusQuery::Decode(printer_.ProtocolKind, {});
+    } else {
+        result_ = QueryPrinterStatus(link, limitMs);
+    }
+    finished_ = true;
+    if (ended_)
+        ended_();
 }
 
 } // namespace ppu

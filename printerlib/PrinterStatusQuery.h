@@ -1,11 +1,18 @@
 #pragma once
 
 #include "PrinterActions.h"
+#include "Services.h"
+#include "Transport.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace ppu {
 
@@ -73,5 +80,59 @@ struct StatusQueryResult {
     StatusReport report;
 };
 StatusQueryResult QueryPrinterStatus(PrinterLink& link, int limitMs = StatusQueryLimitMs);
+
+// Makes a library of the given kind with the given port time limits.
+using LibraryMaker = std::function<std::unique_ptr<PrinterLibrary>(LibraryKind, const TransportTimings&)>;
+// Our own libraries.
+std::unique_ptr<PrinterLibrary> MakePortLibrary(LibraryKind kind, const TransportTimings& timings);
+
+// A printer's state asked on a thread of its own, through libraries and a printer record
+// of its own, so that whoever starts it (the main window) never waits for the port and
+// nothing it does meanwhile touches the query. The port's connect waits no longer than
+// the limit; Cancel ends the wait for the answer after the read in progress. Whoever starts a query
+// must keep other exchanges off its port until it has ended (Wait).
+class BackgroundStatusQuery {
+public:
+    // `ended` is called on the query's thread once the result is there.
+    BackgroundStatusQuery(const ModelCatalogue& catalogue, const ActivePrinterRecord& printer,
+                          const LibraryMaker& makeLibrary, std::function<void()> ended,
+                          int limitMs = StatusQueryLimitMs);
+    // Cancels and waits for the end.
+    ~BackgroundStatusQuery();
+    BackgroundStatusQuery(const BackgroundStatusQuery&) = delete;
+    BackgroundStatusQuery& operator=(const BackgroundStatusQuery&) = delete;
+
+    // Any thread.
+    void Cancel() { pause_.cancelled = true; }
+    bool Finished() const { return finished_; }
+    // Waits until the query has ended (at most its limit and one read once cancelled).
+    void Wait();
+    // The outcome, once Finished.
+    const StatusQueryResult& Result() const { return result_; }
+    const ActivePrinterRecord& Printer() const { return printer_; }
+
+private:
+    void run(int limitMs);
+
+    const ModelCatalogue& catalogue_;
+    ActivePrinterRecord printer_;
+    std::unique_ptr<PrinterLibrary> tspl_, cpcl_, esc_;
+    // Its waits end, and the query with them, once it is cancelled (from the window's
+    // thread, so the flag is the only thing the two share).
+    class QueryPause final : public PauseService {
+    public:
+        bool Sleep(int milliseconds) override
+        {
+            return !cancelled && inner.Sleep(milliseconds) && !cancelled;
+        }
+        std::atomic<bool> cancelled{false};
+        ThreadPause inner;
+    };
+    QueryPause pause_;
+    std::function<void()> ended_;
+    StatusQueryResult result_;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
 
 } // namespace ppu

@@ -2,6 +2,7 @@
 // program's own printer libraries.
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
+#include "MainWindowClicks.h"
 #include "QtPrinters.h"
 #include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
@@ -58,16 +59,8 @@ protected:
         return static_cast<int>(printer.State().value(QStringLiteral("jobs")).toArray().size());
     }
 
-    QAbstractButton* Button(const char* name) const
-    {
-        return window->findChild<QAbstractButton*>(QLatin1String(name));
-    }
-    void ClickRow(int row)
-    {
-        auto* list = window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-    }
+    QAbstractButton* Button(const char* name) const { return test::Button(window.get(), name); }
+    void ClickRow(int row) { test::ClickRow(window.get(), row); }
     int VisibleFunctionButtons() const
     {
         int n = 0;

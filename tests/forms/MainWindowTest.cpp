@@ -10,8 +10,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+
+#include <memory>
+#include <mutex>
 
 namespace ppu::test {
 namespace {
@@ -278,6 +283,67 @@ TEST_F(MainWindowTest, ConnectionTestReportsAndAlwaysClosesThePort)
     EXPECT_EQ(messages.Last().text, QStringLiteral("Open port failed:-3\n") + FakeReason);
     EXPECT_EQ(printer.ActivePrinter.LastResult, -3);
     EXPECT_EQ(esc.Functions(), (QStringList{QStringLiteral("PrtPortOpenW"), QStringLiteral("PrtPortClose")}));
+}
+
+TEST_F(MainWindowTest, AnExchangeOrADialogBegunDuringAStateQueryWaitsUntilTheQueryHasLeftThePort)
+{
+    WriteList("Plain|NET|NET,127.0.0.1:9100\r\n");
+    Start();
+    // Who takes and leaves the port, in order: the query on its thread, the window on its own.
+    std::mutex guard;
+    QStringList order;
+    const auto note = [&guard, &order](const char* what) {
+        const std::lock_guard<std::mutex> lock(guard);
+        order << QLatin1String(what);
+    };
+    const auto noted = [&guard, &order] {
+        const std::lock_guard<std::mutex> lock(guard);
+        return order;
+    };
+    // The query's printer takes the connection and answers nothing, each read a while.
+    FakePrinterLibrary mute;
+    mute.OnCall = [&note](const QString& function) {
+        if (function == QLatin1String("PrtPortOpenW"))
+            note("query opens");
+        else if (function == QLatin1String("PrtPortClose"))
+            note("query closes");
+        else if (function == QLatin1String("PrtReadData"))
+            QThread::msleep(30);
+    };
+    window->StateLibraries = [&mute](LibraryKind, const TransportTimings&) {
+        return std::make_unique<FakePrinterLibrary>(mute);
+    };
+    esc.OnCall = [&note](const QString& function) {
+        if (function == QLatin1String("PrtPortOpenW"))
+            note("window opens");
+    };
+    for (const char* button : {"btnConnectTest", "btnPrintConfigInfo", "btnCommandTest"}) {
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            order.clear();
+        }
+        Button("btnRefreshStatus")->click();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&noted] { return noted().contains(QStringLiteral("query opens")); }, 5000));
+        // The dialog is closed as soon as it is up.
+        QTimer::singleShot(0, window.get(), [&note] {
+            note("dialog up");
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+        Button(button)->click();
+        EXPECT_FALSE(window->StateQueryRunning()) << button;
+        const QStringList seen = noted();
+        ASSERT_GE(seen.size(), 3) << button << ": " << seen.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(seen.mid(0, 2),
+                  (QStringList{QStringLiteral("query opens"), QStringLiteral("query closes")}))
+            << button << ": " << seen.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(Child<QLabel>("lblStatusWords")->text(),
+                  texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")))
+            << button;
+        QTest::qWait(0); // the dialog timer of an exchange without a dialog
+    }
+    window.reset(); // before what the query's library notes into goes away
 }
 
 TEST_F(MainWindowTest, ConfigurationPageBytesFollowTheCommandLanguage)

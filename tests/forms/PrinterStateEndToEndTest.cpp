@@ -2,6 +2,8 @@
 // program's own libraries and its real waits (the window's event loop runs meanwhile).
 #include "FormContext.h"
 #include "FormMain_Mobile.h"
+#include "MainWindowClicks.h"
+#include "MuteHost.h"
 #include "QtPrinters.h"
 #include "QtServices.h"
 #include "TempProgramDir.h"
@@ -17,11 +19,11 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeView>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace ppu::test {
@@ -73,16 +75,8 @@ protected:
             QTest::qWait(10);
         return Words();
     }
-    QAbstractButton* Button(const char* name) const
-    {
-        return window->findChild<QAbstractButton*>(QLatin1String(name));
-    }
-    void ClickRow(int row)
-    {
-        auto* list = window->findChild<QTreeView*>(QStringLiteral("lvPrinterList"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(row, 0)).center());
-    }
+    QAbstractButton* Button(const char* name) const { return test::Button(window.get(), name); }
+    void ClickRow(int row) { test::ClickRow(window.get(), row); }
     static int Counter(VirtualPrinterProcess& vp, const char* name)
     {
         return VirtualPrinterProcess::Counter(vp.State(), name);
@@ -153,7 +147,7 @@ TEST_F(PrinterStateTest, AStateThatStopsPrintingIsShownBeforeATestTextAndCancelS
     EXPECT_TRUE(state.value(QStringLiteral("jobs")).toArray().isEmpty());
 }
 
-TEST_F(PrinterStateTest, NoQueryWhileThePortIsHeldAndAStopEndsTheWaitForASilentPrinter)
+TEST_F(PrinterStateTest, NoQueryWhileAnExchangeOrADialogHoldsThePort)
 {
     VirtualPrinterProcess& silent = Printer("Crane", "silent");
     WriteList("Crane C3|NET|" + silent.PortString().toUtf8() + "\r\n");
@@ -174,13 +168,78 @@ TEST_F(PrinterStateTest, NoQueryWhileThePortIsHeldAndAStopEndsTheWaitForASilentP
     dialog.exec();
     EXPECT_FALSE(asked);
 
-    // The user stops the wait (Escape, Quit): the window says so at once.
-    QTimer::singleShot(100, window.get(), [this] { pause.Interrupt(); });
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(window->QueryState());
-    EXPECT_LT(clock.elapsed(), StatusQueryLimitMs);
+    EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
+TEST_F(PrinterStateTest, AHostThatNeverAnswersNeitherStallsTheWindowNorKeepsItWaiting)
+{
+    const struct {
+        const char* host;
+        bool connectHangs;
+    } cases[] = {{"takes the connection and stays silent", false}, {"never completes the connect", true}};
+    for (const auto& c : cases) {
+        MuteHost host(c.connectHangs);
+        ASSERT_TRUE(host.Ok()) << c.host;
+        WriteList("Crane C3|NET|" + host.PortString() + "\r\n");
+        // A timer ticks in the window's thread all the while: the longest gap between two
+        // ticks while the query runs is how long the window stood still for it. (The bound
+        // leaves room for a loaded machine; a window that waited in the query's reads
+        // would stand still 400 ms at a time, in its connect a whole second.)
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = -1, longestGap = 0;
+        int ticksWhileAsking = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (window == nullptr || !window->StateQueryRunning()) {
+                lastTick = -1;
+                return;
+            }
+            if (lastTick >= 0)
+                longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+            ++ticksWhileAsking;
+        });
+        ticker.start();
+        Open("-EN"); // asks the selected printer
+        // The query starts once the selection shows.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->StateQueryRunning(); }, 1000)) << c.host;
+        const qint64 askedAt = clock.elapsed();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Words() == QStringLiteral("No answer"); }, 5000))
+            << c.host << ": " << Words().toStdString();
+        const qint64 answeredMs = clock.elapsed() - askedAt;
+        ticker.stop();
+        EXPECT_FALSE(window->StateQueryRunning()) << c.host;
+        EXPECT_LE(answeredMs, StatusQueryLimitMs + 500) << c.host;
+        // A window that waited in the query would not tick until the query had ended.
+        EXPECT_GE(ticksWhileAsking, 10) << c.host;
+        EXPECT_LT(longestGap, 300) << c.host;
+        window.reset();
+    }
+    EXPECT_TRUE(messages.boxes.isEmpty());
+}
+
+TEST_F(PrinterStateTest, EscapeStopsTheQueryAtOnceAndRefreshAsksAgainOnceThePortIsFree)
+{
+    MuteHost host(true);
+    ASSERT_TRUE(host.Ok());
+    WriteList("Crane C3|NET|" + host.PortString() + "\r\n");
+    Open("-EN");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->StateQueryRunning(); }, 1000));
+    QTest::qWait(50);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(Words(), QStringLiteral("Query stopped"));
+    EXPECT_FALSE(window->StateQueryRunning());
+
+    // The stopped query still waits for its connect: the next one waits for the port,
+    // and the window goes on meanwhile.
+    Button("btnRefreshStatus")->click();
+    EXPECT_TRUE(window->StateQueryRunning());
+    EXPECT_EQ(Words(), texts.TextOf(QStringLiteral("FormMain_Mobile_StateAsking")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Words() == QStringLiteral("No answer"); },
+                                2 * StatusQueryLimitMs + 1000))
+        << Words().toStdString();
     EXPECT_TRUE(messages.boxes.isEmpty());
 }
 

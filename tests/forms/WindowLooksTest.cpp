@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,9 @@ TEST_P(WindowLooks, MainWindowWithNineFunctionButtons)
     tspl.Answer(QByteArray("\x45\x02"
                            "F@@a\x03\r\n",
                            9));
+    window->StateLibraries = ScriptCopies(*this);
     window->findChild<QAbstractButton*>(QStringLiteral("btnRefreshStatus"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->StateQueryRunning(); }, 5000));
     ASSERT_EQ(window->LastState().states,
               (QList<PrinterState>{PrinterState::PaperOut, PrinterState::CoverOpen}));
     ExpectTidy(window.get());

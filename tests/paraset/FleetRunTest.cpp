@@ -11,9 +11,12 @@
 #include "PrinterFamily.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QTableWidget>
 
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace ppu::test {
 namespace {
@@ -191,6 +194,9 @@ TEST_F(FleetRunEndToEnd, MainWindowAppliesAFileToTheSelectedPrinters)
     ASSERT_NE(apply, nullptr);
     files.Queue({file});
     const QString csv = program.FilesDir() + QStringLiteral("summary.csv");
+    const QString fifo = program.FilesDir() + QStringLiteral("summary.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList errors;
     QStringList states;
     bool shown = false;
     QObject scope;
@@ -203,6 +209,15 @@ TEST_F(FleetRunEndToEnd, MainWindowAppliesAFileToTheSelectedPrinters)
         auto* table = window->findChild<QTableWidget*>(QStringLiteral("tblFleet"));
         for (int row = 0; row < table->rowCount(); ++row)
             states << table->item(row, 2)->text();
+        // Only a regular file takes the summary: a pipe (which would wait for a reader), a
+        // folder and a device are refused, and a folder that is not there fails; each
+        // says why, and none says it was saved.
+        for (const QString& refused : {fifo, program.FilesDir(), QStringLiteral("/dev/null"),
+                                       program.FilesDir() + QStringLiteral("none/summary.csv")}) {
+            files.Queue({refused});
+            window->findChild<QPushButton*>(QStringLiteral("btnFleetSaveCsv"))->click();
+            errors << (messages.boxes.isEmpty() ? QString() : messages.Last().text);
+        }
         files.Queue({csv});
         window->findChild<QPushButton*>(QStringLiteral("btnFleetSaveCsv"))->click();
         window->findChild<QPushButton*>(QStringLiteral("btnFleetClose"))->click();
@@ -218,8 +233,81 @@ TEST_F(FleetRunEndToEnd, MainWindowAppliesAFileToTheSelectedPrinters)
     const QByteArray content = summary.readAll();
     EXPECT_TRUE(content.startsWith("Printer,Port,State,Reason,Result\r\n")) << content.toStdString();
     EXPECT_EQ(content.count("\r\n"), 4);
-    EXPECT_TRUE(messages.boxes.size() == 1 &&
-                messages.Last().kind == RecordingMessageBoxService::Kind::Information);
+    ASSERT_EQ(errors.size(), 4);
+    EXPECT_EQ(errors[0],
+              fifo + QStringLiteral(" is not a regular file; the summary is written only to regular files."));
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("not a regular file"))) << errors[1].toStdString();
+    EXPECT_TRUE(errors[2].contains(QStringLiteral("/dev/null is not a regular file")))
+        << errors[2].toStdString();
+    EXPECT_TRUE(errors[3].contains(QStringLiteral("none/summary.csv"))) << errors[3].toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).isFile() == false &&
+                QFileInfo(QStringLiteral("/dev/null")).isFile() == false);
+    ASSERT_EQ(messages.boxes.size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(messages.boxes[i].kind, RecordingMessageBoxService::Kind::Error) << i;
+    EXPECT_EQ(messages.Last().kind, RecordingMessageBoxService::Kind::Information);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("The summary was saved to ") + csv + QLatin1Char('.'));
+}
+
+// Cancel in the progress window, pressed while the second of four printers is handled: that
+// printer is finished or left as it was, the rest are left as they were, and no printer
+// holds half a block.
+TEST_F(FleetRunEndToEnd, TheWindowsCancelLeavesEveryPrinterWholeOrAsItWas)
+{
+    VirtualPrinterProcess vps[4];
+    QList<QPair<QByteArray, QString>> entries;
+    for (int i = 0; i < 4; ++i) {
+        // The second printer answers slowly, so that Cancel finds it in progress.
+        const QStringList faults = i == 1 ? QStringList{QStringLiteral("delay=200")} : QStringList();
+        ASSERT_TRUE(StartPrinter(vps[i], QStringLiteral("Wren"), {}, faults)) << vps[i].Log().toStdString();
+        entries.append({"Wren W58", vps[i].PortString()});
+    }
+    const QByteArray factory = BlockOf(vps[0].State());
+    const QString file = program.FilesDir() + QStringLiteral("wren.bin");
+    const QByteArray wanted = WithPin("Wren", Wren, QStringLiteral("2468"));
+    {
+        const FormSchema* schema = FormSchemaForPrinter(catalogue, Wren);
+        const std::vector<ControlSchema> controls = ControlsFor(*schema, {Wren, catalogue, texts});
+        ASSERT_TRUE(
+            SaveSettingsFile(
+                file, wanted,
+                SettingsFileDescription(DescribeSettings(*schema, controls, wanted, Wren, QString()), wanted))
+                .Ok());
+    }
+    const MainWindow main = ShowMainWindow(entries);
+    main.printerList->selectAll();
+    files.Queue({file});
+    QStringList states;
+    bool cancelledMidway = false;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        auto* window = qobject_cast<FleetWindow*>(QApplication::activeModalWidget());
+        if (window == nullptr)
+            return;
+        auto* table = window->findChild<QTableWidget*>(QStringLiteral("tblFleet"));
+        cancelledMidway = QTest::qWaitFor([&] { return table->item(1, 2)->text() == u"Working"; }, 20000);
+        window->findChild<QPushButton*>(QStringLiteral("btnFleetCancel"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->Finished(); }, 30000));
+        for (int row = 0; row < table->rowCount(); ++row)
+            states << table->item(row, 2)->text();
+        window->findChild<QPushButton*>(QStringLiteral("btnFleetClose"))->click();
+    });
+    main.printerList->findChild<QAction*>(QStringLiteral("actFleetApply"))->trigger();
+    ASSERT_TRUE(cancelledMidway) << "the second printer was never seen in progress";
+    ASSERT_EQ(states.size(), 4);
+    EXPECT_EQ(states[0], QStringLiteral("Done"));
+    EXPECT_TRUE(states[1] == u"Done" || states[1] == u"Cancelled (left as it was)")
+        << states[1].toStdString();
+    EXPECT_EQ(states.mid(2), (QStringList{QStringLiteral("Cancelled (left as it was)"),
+                                          QStringLiteral("Cancelled (left as it was)")}));
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject state = vps[i].State();
+        EXPECT_TRUE(state.value(QLatin1String("blockValid")).toBool()) << i;
+        const bool done = states[i] == u"Done";
+        EXPECT_EQ(BlockOf(state), done ? wanted : factory) << i;
+        EXPECT_EQ(Counter(state, "blockWrites"), done ? 1 : 0) << i;
+    }
+    EXPECT_TRUE(messages.boxes.isEmpty()) << messages.Last().text.toStdString();
 }
 
 } // namespace

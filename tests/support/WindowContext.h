@@ -4,9 +4,12 @@
 #include "FormContext.h"
 #include "NonSleepingPause.h"
 #include "PortPrinterLibrary.h"
+#include "PrinterStatusQuery.h"
 #include "RecordingFileChooser.h"
 #include "RecordingMessageBoxService.h"
 #include "RecordingProcessLauncher.h"
+
+#include <memory>
 
 namespace ppu::test {
 
@@ -14,6 +17,18 @@ namespace ppu::test {
 struct FakeLibraries {
     FakePrinterLibrary tspl, cpcl, esc;
 };
+
+// Makes the libraries of the main window's state query as copies of the scripted ones,
+// their answers included: the query reads from its copies on its own thread, and what it
+// did is in the copies, not in the originals.
+inline LibraryMaker ScriptCopies(const FakeLibraries& fakes)
+{
+    return [&fakes](LibraryKind kind, const TransportTimings&) -> std::unique_ptr<PrinterLibrary> {
+        return std::make_unique<FakePrinterLibrary>(kind == LibraryKind::Tspl   ? fakes.tspl
+                                                    : kind == LibraryKind::Cpcl ? fakes.cpcl
+                                                                                : fakes.esc);
+    };
+}
 
 // The program's own libraries, for end-to-end tests against virtual printers.
 struct PortLibraries {
