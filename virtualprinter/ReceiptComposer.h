@@ -27,6 +27,8 @@ struct SymbolSettings {
     int pdfRowHeight = 3; // rows are this many module widths high
     int pdfLevel = -1;    // -1: automatic
     QByteArray pdfData;
+    int maxiMode = 2; // MaxiCode mode 2-6
+    QByteArray maxiData;
     int twoDType = 0; // GS Z: the code ESC Z prints, 0 PDF417, 1 Data Matrix, 2 QR
     QImage graphics;  // GS ( L function 112, printed by function 50
     int graphicsScaleX = 1;
