@@ -383,6 +383,10 @@ int esc(QByteArrayView in, SessionContext& context)
         return 2;
     case 'Z':
         return twoDCode(in, context);
+    case '4': // italic on
+    case '5': // italic off
+        receipt.SetItalic(command == '4');
+        return 2;
     default:
         break;
     }

@@ -48,10 +48,11 @@ public:
     ReceiptComposer(const ReceiptComposer&) = delete;
     ReceiptComposer& operator=(const ReceiptComposer&) = delete;
 
-    // Print modes (ESC !, ESC E, ESC -, ESC M, GS !, GS B, ESC {, ESC V, ESC SP, ESC 2, ESC 3).
+    // Print modes (ESC !, ESC E, ESC -, ESC 4, ESC M, GS !, GS B, ESC {, ESC V, ESC SP, ESC 2, ESC 3).
     void SetPrintMode(int bits);
     void SetBold(bool on);
     void SetUnderline(bool on);
+    void SetItalic(bool on);
     void SetFontB(bool on);
     void SetCharacterSize(int bits);
     void SetReverse(bool on);
@@ -129,6 +130,7 @@ private:
     bool fontB_ = false;
     bool bold_ = false;
     bool underline_ = false;
+    bool italic_ = false;
     bool reverse_ = false;
     bool upsideDown_ = false;
     bool rotated_ = false;
