@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
@@ -206,6 +207,11 @@ TEST(PseudoTerminal, WithNoClientThePrinterDoesNotWakeWhileIdle)
                           dir.filePath("state.json")});
     process.start();
     ASSERT_TRUE(process.waitForStarted(10000));
+    // The printer ends with the test, whichever way the test ends.
+    const auto stop = qScopeGuard([&] {
+        process.kill();
+        process.waitForFinished(5000);
+    });
     QByteArray said;
     QElapsedTimer clock;
     clock.start();
@@ -253,8 +259,6 @@ TEST(PseudoTerminal, WithNoClientThePrinterDoesNotWakeWhileIdle)
     while (out.entryList({"*.png"}, QDir::Files).size() < 2 && clock.elapsed() < 10000)
         QThread::msleep(20);
     EXPECT_EQ(out.entryList({"*.png"}, QDir::Files).size(), 2);
-    process.terminate();
-    process.waitForFinished(10000);
 }
 
 TEST_F(ProgramTest, EachBlockFaultIsSeenByTheBlockReader)
