@@ -6,6 +6,8 @@
 //   text intake      100 MiB of receipt lines (32 characters and a line feed)   >= 20 MB/s
 //   random intake    100 MiB of seeded random bytes                             >= 20 MB/s
 //   peak memory      the process's peak resident size over each stream          <= 64 MiB
+//   stop time        SIGTERM right after a 20 MB text stream was taken -> the
+//                    process has ended with its state file written              <= 1 s
 #include "BenchRegistry.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,8 @@ using ppu::bench::Row;
 constexpr qint64 StreamBytes = 100LL * 1024 * 1024;
 constexpr double IntakeGoal = 20.0; // MB/s
 constexpr double MemoryGoal = 64.0; // MiB
+constexpr qint64 StopStreamBytes = 20LL * 1000 * 1000;
+constexpr double StopGoal = 1000.0; // ms
 
 // The kB value of one line of /proc/PID/status, -1 when it cannot be read.
 qint64 statusKb(qint64 pid, const char* key)
@@ -45,18 +49,22 @@ qint64 statusKb(qint64 pid, const char* key)
 struct Result {
     double megabytesPerSecond = 0;
     double peakMiB = 0;
+    double stopMs = 0; // SIGTERM to the end of the process
     QString error;
 };
 
-// Sends StreamBytes of chunk after chunk to a fresh printer; its intake and peak size.
-Result stream(const QByteArray& chunk)
+// Sends total bytes of chunk after chunk to a fresh printer; its intake, its peak
+// size and how long it takes to end on SIGTERM once the stream was taken.
+Result stream(const QByteArray& chunk, qint64 total = StreamBytes)
 {
     Result result;
     QTemporaryDir dir;
     QProcess printer;
     printer.setProgram(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("virtual-printer")));
-    printer.setArguments({"--family", "Plover", "--listen", "127.0.0.1:0", "--output-dir", dir.path()});
+    const QString statePath = dir.filePath(QStringLiteral("state.json"));
+    printer.setArguments({"--family", "Plover", "--listen", "127.0.0.1:0", "--output-dir", dir.path(),
+                          "--state-file", statePath});
     printer.start();
     QByteArray output;
     quint16 port = 0;
@@ -90,7 +98,7 @@ Result stream(const QByteArray& chunk)
         QElapsedTimer clock;
         clock.start();
         qint64 sent = 0;
-        while (sent < StreamBytes && result.error.isEmpty()) {
+        while (sent < total && result.error.isEmpty()) {
             qsizetype done = 0;
             while (done < chunk.size()) {
                 const ssize_t n =
@@ -112,9 +120,20 @@ Result stream(const QByteArray& chunk)
     }
     ::close(fd);
     result.peakMiB = statusKb(printer.processId(), "VmHWM:") / 1024.0;
+    QFile::remove(statePath);
+    QElapsedTimer stop;
+    stop.start();
     printer.terminate();
-    if (!printer.waitForFinished(10000))
+    if (!printer.waitForFinished(30000)) {
         printer.kill();
+        printer.waitForFinished();
+        if (result.error.isEmpty())
+            result.error = QStringLiteral("still running 30 s after SIGTERM");
+    }
+    result.stopMs = stop.nsecsElapsed() / 1e6;
+    // A stop that lost the printer's state is no stop.
+    if (result.error.isEmpty() && !QFile::exists(statePath))
+        result.error = QStringLiteral("ended without writing its state file");
     return result;
 }
 
@@ -148,9 +167,23 @@ QList<Row> intake(const QString& kind, const QByteArray& chunk)
                            QStringLiteral("peak resident size (VmHWM) of the process, start-up included"))};
 }
 
+QList<Row> stopAfterStream()
+{
+    const QString name = QStringLiteral("virtual printer stop after a 20 MB text stream (SIGTERM -> exit)");
+    const Result r = stream(textChunk(), StopStreamBytes);
+    if (!r.error.isEmpty())
+        return {ppu::bench::Failed(name, QStringLiteral("<= %1 ms").arg(StopGoal), r.error)};
+    return {ppu::bench::AtMost(name, r.stopMs, StopGoal, QStringLiteral("ms"),
+                               QStringLiteral("SIGTERM once the printer closed the connection after the last "
+                                              "byte, until the process ended with its state file written"))};
+}
+
 const ppu::bench::Registration text{QStringLiteral("virtual printer: text stream"),
                                     [] { return intake(QStringLiteral("text"), textChunk()); }};
 const ppu::bench::Registration random{QStringLiteral("virtual printer: random stream"),
                                       [] { return intake(QStringLiteral("random bytes"), randomChunk()); }};
+
+const ppu::bench::Registration stopping{QStringLiteral("virtual printer: stop after a stream"),
+                                        stopAfterStream};
 
 } // namespace

@@ -42,6 +42,8 @@ int zintSymbology(Symbology symbology)
         return BARCODE_PDF417;
     case Symbology::DataMatrix:
         return BARCODE_DATAMATRIX;
+    case Symbology::MaxiCode:
+        return BARCODE_MAXICODE;
     }
     return BARCODE_CODE128;
 }
@@ -91,8 +93,9 @@ ZintSymbol encode(Symbology symbology, const QByteArray& data, int option1, int 
 
 QString Name(Symbology symbology)
 {
-    static const char* const names[] = {"UPC-A",   "UPC-E",  "EAN13",   "EAN8",   "CODE39", "ITF",
-                                        "CODABAR", "CODE93", "CODE128", "QRCODE", "PDF417", "DATAMATRIX"};
+    static const char* const names[] = {"UPC-A",  "UPC-E",      "EAN13",   "EAN8",    "CODE39",
+                                        "ITF",    "CODABAR",    "CODE93",  "CODE128", "QRCODE",
+                                        "PDF417", "DATAMATRIX", "MAXICODE"};
     return QString::fromLatin1(names[static_cast<int>(symbology)]);
 }
 
@@ -190,6 +193,61 @@ Symbol Matrix(Symbology symbology, const QByteArray& data, int level, int column
         for (int column = 0; column < symbol->width; ++column) {
             if (module(*symbol, row, column))
                 line[column >> 3] |= static_cast<uchar>(0x80 >> (column & 7));
+        }
+    }
+    result.rows = symbol->rows;
+    result.modules = symbol->width;
+    return result;
+}
+
+Symbol MaxiCode(int mode, const QByteArray& primary, const QByteArray& data, int dotsPerMm)
+{
+    Symbol result;
+    if (mode < 2 || mode > 6) {
+        result.error = QStringLiteral("MaxiCode has modes 2 to 6");
+        return result;
+    }
+    // A symbol holds at most 138 characters (mode 4); zint rejects what does not fit.
+    if (data.isEmpty() && primary.isEmpty()) {
+        result.error = QStringLiteral("no data");
+        return result;
+    }
+    if (primary.size() >= static_cast<qsizetype>(sizeof(zint_symbol::primary))) {
+        result.error = QStringLiteral("primary message too long");
+        return result;
+    }
+    ZintSymbol symbol(ZBarcode_Create());
+    if (!symbol) {
+        result.error = QStringLiteral("out of memory");
+        return result;
+    }
+    symbol->symbology = BARCODE_MAXICODE;
+    symbol->input_mode = DATA_MODE;
+    symbol->option_1 = mode;
+    std::memcpy(symbol->primary, primary.constData(), static_cast<size_t>(primary.size()));
+    symbol->primary[primary.size()] = '\0';
+    // The drawing grows in steps of the scale; 0.7 gives 209 x 199 dots, the symbol's
+    // nominal 28 x 27 mm within a few percent at 8 dots per mm.
+    symbol->scale = 0.7f * static_cast<float>(std::clamp(dotsPerMm, 6, 24)) / 8.0f;
+    const int status =
+        ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
+                                   static_cast<int>(data.size()), 0);
+    if (status >= ZINT_ERROR || !symbol->bitmap) {
+        result.error = QString::fromLatin1(symbol->errtxt);
+        return result;
+    }
+    result.bitmap = Bitmaps::Blank(symbol->bitmap_width, symbol->bitmap_height);
+    if (result.bitmap.isNull()) {
+        result.error = QStringLiteral("too large");
+        return result;
+    }
+    // zint draws in RGB, black on white.
+    const unsigned char* pixel = symbol->bitmap;
+    for (int y = 0; y < symbol->bitmap_height; ++y) {
+        uchar* line = result.bitmap.scanLine(y);
+        for (int x = 0; x < symbol->bitmap_width; ++x, pixel += 3) {
+            if (pixel[0] < 128)
+                line[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
         }
     }
     result.rows = symbol->rows;

@@ -23,6 +23,7 @@ enum class Symbology {
     Qr,
     Pdf417,
     DataMatrix,
+    MaxiCode,
 };
 
 QString Name(Symbology symbology);
@@ -48,6 +49,13 @@ Symbol Linear(Symbology symbology, const QByteArray& data, int narrow, double wi
 //   QR: level 1 L, 2 M, 3 Q, 4 H.  PDF417: level 0-8 (-1 automatic), columns 0 automatic, 1-30.
 //   Data Matrix: square, the smallest size the data fits.
 Symbol Matrix(Symbology symbology, const QByteArray& data, int level = 0, int columns = 0);
+
+// A MaxiCode in mode 2-6 at the one size the symbology has (about 26 mm across at
+// 8 dots per mm), its hexagons and finder rings drawn at dots per mm. Modes 2 and 3
+// (structured carrier message) take the primary message: the postal code (mode 2:
+// up to 9 digits, mode 3: up to 6 letters and digits), the 3-digit country code and
+// the 3-digit service class, one after the other; data is the secondary message.
+Symbol MaxiCode(int mode, const QByteArray& primary, const QByteArray& data, int dotsPerMm = 8);
 
 // ESC/POS CODE128 data with its code-set prefixes ("{A", "{B", "{C", "{1" FNC1...) as
 // the characters the barcode carries: in code set C every byte is two digits.

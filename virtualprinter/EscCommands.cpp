@@ -383,6 +383,10 @@ int esc(QByteArrayView in, SessionContext& context)
         return 2;
     case 'Z':
         return twoDCode(in, context);
+    case '4': // italic on
+    case '5': // italic off
+        receipt.SetItalic(command == '4');
+        return 2;
     default:
         break;
     }
@@ -568,7 +572,46 @@ int barcode(QByteArrayView in, SessionContext& context)
     return used;
 }
 
-// GS ( k pL pH cn fn ...: QR code (cn 49) and PDF417 (cn 48) settings, data and printing.
+// A MaxiCode as the printer prints it. In modes 2 and 3 the data is a structured
+// carrier message: an optional header "[)>" RS "01" GS and a 2-digit year, then the
+// postal code, the country code and the service class, each ended by GS, then the
+// rest. The three fields go into the symbol's primary message; the header and the
+// rest are its secondary message.
+void printMaxiCode(ReceiptComposer& receipt, int mode, const QByteArray& data)
+{
+    QByteArray primary;
+    QByteArray secondary = data;
+    if (mode == 2 || mode == 3) {
+        static const QByteArray header = QByteArray("[)>\x1e"
+                                                    "01\x1d");
+        const qsizetype start = data.startsWith(header) ? header.size() + 2 : 0;
+        QList<QByteArray> fields;
+        qsizetype at = start;
+        while (fields.size() < 3) {
+            const qsizetype end = data.indexOf('\x1d', at);
+            if (end < 0)
+                return; // no carrier message: the printer prints nothing
+            fields.append(data.mid(at, end - at));
+            at = end + 1;
+        }
+        if (fields[1].size() != 3 || fields[2].size() != 3)
+            return;
+        primary = fields[0] + fields[1] + fields[2];
+        secondary = data.left(start) + data.mid(at);
+    }
+    const Barcodes::Symbol symbol = Barcodes::MaxiCode(mode, primary, secondary);
+    // Data the code cannot carry prints nothing, as on the printer.
+    if (!symbol.IsValid())
+        return;
+    JobImage image;
+    image.bitmap = symbol.bitmap;
+    image.symbology = Barcodes::Name(Barcodes::Symbology::MaxiCode);
+    image.data = QString::fromLatin1(data);
+    receipt.PrintBlock(image);
+}
+
+// GS ( k pL pH cn fn ...: QR code (cn 49), PDF417 (cn 48) and MaxiCode (cn 50) settings,
+// data and printing.
 void symbolFunction(QByteArrayView body, SessionContext& context)
 {
     if (body.size() < 2)
@@ -621,6 +664,21 @@ void symbolFunction(QByteArrayView body, SessionContext& context)
         case 81:
             printMatrix(receipt, Barcodes::Symbology::Pdf417, s.pdfData, s.pdfLevel, s.pdfColumns,
                         s.pdfModule, s.pdfModule * s.pdfRowHeight);
+            break;
+        default:
+            break;
+        }
+    } else if (cn == 50) { // MaxiCode: one size, no module or error-correction settings
+        switch (fn) {
+        case 65: // mode: n 50-54 for modes 2-6
+            if (n >= 50 && n <= 54)
+                s.maxiMode = n - 48;
+            break;
+        case 80: // store: m (48), then the data
+            s.maxiData = body.size() > 3 ? body.sliced(3).toByteArray() : QByteArray();
+            break;
+        case 81:
+            printMaxiCode(receipt, s.maxiMode, s.maxiData);
             break;
         default:
             break;

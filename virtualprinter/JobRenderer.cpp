@@ -19,6 +19,8 @@ namespace {
 
 // Rows drawn at a time: the picture of a two-metre receipt never exists in colour.
 constexpr int BandRows = 256;
+// Dots across per dot up of italic text.
+constexpr double ItalicSlant = 0.25;
 
 struct FontKey {
     int width;
@@ -96,7 +98,12 @@ void drawText(QPainter& painter, const JobText& text)
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.setPen(Qt::white);
     }
-    painter.drawText(QPointF(0, cell.ascent), text.text);
+    painter.translate(0, cell.ascent);
+    // Italic: the printer slants the upright glyphs, a quarter of a dot across for
+    // every dot up from the baseline, rather than switching to another typeface.
+    if (text.italic)
+        painter.shear(-ItalicSlant, 0);
+    painter.drawText(QPointF(0, 0), text.text);
     painter.restore();
 }
 

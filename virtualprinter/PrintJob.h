@@ -25,6 +25,7 @@ struct JobText {
     int rotation = 0; // degrees clockwise: 0, 90, 180, 270
     bool bold = false;
     bool underline = false;
+    bool italic = false;  // slanted to the right (ESC 4)
     bool reverse = false; // white characters in black cells
     bool invert = false;  // each dot flips what lies below it
     int spacing = 0;      // extra dots after each character

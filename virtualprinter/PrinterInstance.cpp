@@ -238,6 +238,9 @@ void PrinterInstance::PictureDone(int jobIndex, const QByteArray& png, const QSt
         }
     }
     emit JobsChanged();
+    // The dump names the picture: a picture finished after the last dump would
+    // otherwise stay unnamed until something else changes.
+    changed();
 }
 
 } // namespace vprinter

@@ -108,6 +108,12 @@ void ReceiptComposer::SetUnderline(bool on)
     underline_ = on;
 }
 
+void ReceiptComposer::SetItalic(bool on)
+{
+    closeRun();
+    italic_ = on;
+}
+
 void ReceiptComposer::SetFontB(bool on)
 {
     closeRun();
@@ -186,7 +192,7 @@ void ReceiptComposer::Reset()
     lineTexts_.clear();
     lineImages_.clear();
     x_ = 0;
-    fontB_ = bold_ = underline_ = reverse_ = upsideDown_ = rotated_ = false;
+    fontB_ = bold_ = underline_ = italic_ = reverse_ = upsideDown_ = rotated_ = false;
     widthMul_ = heightMul_ = 1;
     spacing_ = 0;
     lineSpacing_ = DefaultLineSpacing;
@@ -269,6 +275,7 @@ void ReceiptComposer::closeRun()
     cell.charHeight = charHeight();
     cell.bold = bold_;
     cell.underline = underline_;
+    cell.italic = italic_;
     cell.reverse = reverse_;
     cell.spacing = spacing_;
     if (!rotated_) {

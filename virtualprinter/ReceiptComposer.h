@@ -27,6 +27,8 @@ struct SymbolSettings {
     int pdfRowHeight = 3; // rows are this many module widths high
     int pdfLevel = -1;    // -1: automatic
     QByteArray pdfData;
+    int maxiMode = 2; // MaxiCode mode 2-6
+    QByteArray maxiData;
     int twoDType = 0; // GS Z: the code ESC Z prints, 0 PDF417, 1 Data Matrix, 2 QR
     QImage graphics;  // GS ( L function 112, printed by function 50
     int graphicsScaleX = 1;
@@ -46,10 +48,11 @@ public:
     ReceiptComposer(const ReceiptComposer&) = delete;
     ReceiptComposer& operator=(const ReceiptComposer&) = delete;
 
-    // Print modes (ESC !, ESC E, ESC -, ESC M, GS !, GS B, ESC {, ESC V, ESC SP, ESC 2, ESC 3).
+    // Print modes (ESC !, ESC E, ESC -, ESC 4, ESC M, GS !, GS B, ESC {, ESC V, ESC SP, ESC 2, ESC 3).
     void SetPrintMode(int bits);
     void SetBold(bool on);
     void SetUnderline(bool on);
+    void SetItalic(bool on);
     void SetFontB(bool on);
     void SetCharacterSize(int bits);
     void SetReverse(bool on);
@@ -127,6 +130,7 @@ private:
     bool fontB_ = false;
     bool bold_ = false;
     bool underline_ = false;
+    bool italic_ = false;
     bool reverse_ = false;
     bool upsideDown_ = false;
     bool rotated_ = false;

@@ -88,4 +88,59 @@ TEST(JobRenderer, AnImageComesOutDotForDotAcrossBandsAndRowsEndClear)
     EXPECT_EQ(wrong, 0);
 }
 
+// How far the top of a band of text lies right of its bottom: the mean x of the dark
+// dots in its top four rows less that of its bottom four.
+double Slant(const QImage& picture, int top, int bottom)
+{
+    const auto meanX = [&](int from, int to) {
+        double sum = 0;
+        int count = 0;
+        for (int y = from; y <= to; ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qGray(picture.pixel(x, y)) < 128) {
+                    sum += x;
+                    ++count;
+                }
+            }
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+    return meanX(top, top + 3) - meanX(bottom - 3, bottom);
+}
+
+TEST(JobRenderer, ItalicTextSlantsToTheRightUntilItIsTurnedOff)
+{
+    Engine engine("Plover");
+    // Double size, so the slant spans several dots: upright, ESC 4 italic, ESC 5 upright,
+    // ESC 4 then ESC @ (every mode back to upright).
+    const QByteArray line = QByteArray::fromHex("1d2111") + "IIII\n";
+    engine.Send(line + QByteArray::fromHex("1b34") + line + QByteArray::fromHex("1b35") + line +
+                QByteArray::fromHex("1b34") + QByteArray::fromHex("1b40") + line);
+    engine.Reconnect();
+    ASSERT_EQ(engine.State().jobs.size(), 1);
+    const QImage picture = RenderJob(engine.State().jobs.first());
+    // The printed lines: runs of rows with dark dots.
+    QList<std::pair<int, int>> bands;
+    for (int y = 0; y < picture.height(); ++y) {
+        if (DarkPixels(picture, QRect(0, y, picture.width(), 1)) == 0)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    ASSERT_EQ(bands.size(), 4);
+    const bool italic[] = {false, true, false, false};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto [top, bottom] = bands[i];
+        ASSERT_GT(bottom - top, 20);
+        const double slant = Slant(picture, top, bottom);
+        if (italic[i])
+            EXPECT_GT(slant, 0.2 * (bottom - top - 4));
+        else
+            EXPECT_LT(std::abs(slant), 1.0);
+    }
+}
+
 } // namespace

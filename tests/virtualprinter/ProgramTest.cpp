@@ -13,11 +13,17 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 using ppu::LibraryKind;
 using ppu::test::VirtualPrinterProcess;
@@ -172,6 +178,87 @@ TEST_F(ProgramTest, ThePseudoTerminalServesThePrinterLikeASerialPort)
         state.value("jobs").toArray().first().toObject().value("texts").toArray().first().toObject().value(
             "text"),
         "over the serial line");
+}
+
+// Voluntary context switches of every thread of a process so far: each is a thread
+// that slept, woke and went back to sleep.
+qint64 WakeUps(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
+
+TEST(PseudoTerminal, WithNoClientThePrinterDoesNotWakeWhileIdle)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.setProgram(VirtualPrinterProcess::Program());
+    process.setArguments({"--family", "Plover", "--pty", "--output-dir", dir.filePath("out"), "--state-file",
+                          dir.filePath("state.json")});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The printer ends with the test, whichever way the test ends.
+    const auto stop = qScopeGuard([&] {
+        process.kill();
+        process.waitForFinished(5000);
+    });
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("ready\n") && clock.elapsed() < 10000) {
+        process.waitForReadyRead(100);
+        said += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("ready\n")) << said.constData();
+    const qsizetype ptyAt = said.indexOf("pty ");
+    ASSERT_GE(ptyAt, 0);
+    const QByteArray path = said.mid(ptyAt + 4, said.indexOf('\n', ptyAt) - ptyAt - 4);
+
+    // A client comes, prints and goes: from then on the terminal reads as hung up.
+    const int client = ::open(path.constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(client, 0) << path.constData();
+    ASSERT_EQ(::write(client, "one line\n", 9), 9);
+    ::tcdrain(client);
+    ::close(client);
+    // The job is printed, its picture written and the state dump names the picture:
+    // the printer has nothing left to do.
+    const QDir out(dir.filePath("out"));
+    const auto settled = [&] {
+        QFile state(dir.filePath("state.json"));
+        return state.open(QIODevice::ReadOnly) && state.readAll().contains(".png\"");
+    };
+    clock.restart();
+    while (!settled() && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(settled());
+
+    // Wake-ups over two measured seconds: a retry of the terminal every 50 ms makes 40
+    // and more; a few are allowed for whatever the system asks of a process.
+    const qint64 before = WakeUps(process.processId());
+    QThread::msleep(2000);
+    const qint64 woken = WakeUps(process.processId()) - before;
+    EXPECT_LE(woken, 6) << woken << " wake-ups in two seconds";
+
+    // It still serves the next client.
+    const int next = ::open(path.constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(next, 0);
+    ASSERT_EQ(::write(next, "another\n", 8), 8);
+    ::tcdrain(next);
+    ::close(next);
+    clock.restart();
+    while (out.entryList({"*.png"}, QDir::Files).size() < 2 && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(out.entryList({"*.png"}, QDir::Files).size(), 2);
 }
 
 TEST_F(ProgramTest, EachBlockFaultIsSeenByTheBlockReader)

@@ -545,6 +545,42 @@ QByteArray NvDefinition(const QList<QSize>& units)
     return bytes;
 }
 
+TEST(NvImages, AHugePictureDoesNotStopLaterDownloadsTakingEffect)
+{
+    // A 2000 x 3000 picture (250 x 375 units), then a 200 x 120 one: on the same
+    // connection, on the next one, in pieces, and after the printer's state was
+    // dumped and taken back (a restart).
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "one session");
+        Engine engine("Plover");
+        const QByteArray huge = NvDefinition({{250, 375}});
+        for (qsizetype at = 0; at < huge.size(); at += 4096)
+            engine.Send(huge.mid(at, 4096));
+        ASSERT_EQ(engine.State().images.size(), 1);
+        EXPECT_EQ(engine.State().images.first().size(), QSize(2000, 3000));
+        if (restart) {
+            const QJsonObject dump = StateToJson(*engine.printer);
+            engine.printer =
+                std::make_unique<VirtualPrinter>(EngineOptions::ForFamily(*FindFamily("Plover")));
+            QString error;
+            ASSERT_TRUE(RestoreState(*engine.printer, dump, &error)) << error.toStdString();
+            engine.session = engine.printer->OpenSession();
+            ASSERT_EQ(engine.State().images.size(), 1);
+        }
+        engine.Send(NvDefinition({{25, 15}}));
+        ASSERT_EQ(engine.State().images.size(), 1);
+        EXPECT_EQ(engine.State().images.first().size(), QSize(200, 120));
+        engine.Reconnect();
+        engine.Send(NvDefinition({{25, 15}, {250, 375}}));
+        ASSERT_EQ(engine.State().images.size(), 2);
+        EXPECT_EQ(engine.State().images.last().size(), QSize(2000, 3000));
+        engine.Send(NvDefinition({{10, 10}}));
+        ASSERT_EQ(engine.State().images.size(), 1);
+        EXPECT_EQ(engine.State().images.first().size(), QSize(80, 80));
+        EXPECT_EQ(engine.State().raw.Total(), 0);
+    }
+}
+
 TEST(NvImages, EveryPictureSizeTheLibrarySendsIsStoredWhole)
 {
     const struct {

@@ -76,6 +76,31 @@ const SymbolCase symbolCases[] = {
      "QRCode:https://example.com/r/42"},
     {"ESC PDF417", "Dove", Language::Esc, Hex("1d286b0300304303") + escSymbol('0', "PDF417 on a receipt"),
      "PDF417:PDF417 on a receipt"},
+    {"ESC MaxiCode in mode 4", "Plover", Language::Esc,
+     Hex("1d286b0300324134") + escSymbol('2', "MaxiCode mode 4 on a receipt"),
+     "MaxiCode:MaxiCode mode 4 on a receipt"},
+    {"ESC MaxiCode in mode 2 (the power-on mode) with the carrier message's header", "Plover", Language::Esc,
+     escSymbol('2', "[)>\x1e"
+                    "01\x1d"
+                    "96152382802\x1d"
+                    "840\x1d"
+                    "001\x1d"
+                    "1Z00004951\x1dUPSN"),
+     "MaxiCode:[)>\x1e"
+     "01\x1d"
+     "96152382802\x1d"
+     "840\x1d"
+     "001\x1d"
+     "1Z00004951\x1dUPSN"},
+    {"ESC MaxiCode in mode 3 with a letter-and-digit postal code", "Plover", Language::Esc,
+     Hex("1d286b0300324133") + escSymbol('2', "K1A0B1\x1d"
+                                              "124\x1d"
+                                              "999\x1d"
+                                              "parcel 7"),
+     "MaxiCode:K1A0B1\x1d"
+     "124\x1d"
+     "999\x1d"
+     "parcel 7"},
     {"ESC Z QR code after GS Z 2", "Plover", Language::Esc, escZ(2, 0, 'M', 5, "https://example.com/z"),
      "QRCode:https://example.com/z"},
     {"ESC Z PDF417 after GS Z 0", "Dove", Language::Esc, escZ(0, 0, 2, 3, "ESC Z PDF417"),
@@ -168,8 +193,9 @@ TEST(Symbols, BarsHaveTheModuleWidthAndHeightAskedForWithTheDigitsWhereAsked)
 TEST(Symbols, DataASymbologyCannotCarryPrintsNothing)
 {
     Engine engine("Plover");
+    // Letters in EAN-13, a wrong check digit, a MaxiCode in mode 2 without a carrier message.
     engine.Send(Hex("1d6b43") + withLength("12AB") + Hex("1d6b43") + withLength("4006381333932") +
-                "after the codes\n");
+                escSymbol('2', "no postal code") + "after the codes\n");
     engine.Reconnect();
     ASSERT_EQ(engine.State().jobs.size(), 1); // the line of text
     EXPECT_TRUE(engine.State().jobs.first().images.isEmpty());
