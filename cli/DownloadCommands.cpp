@@ -44,7 +44,6 @@ int font(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {}, {QStringLiteral("print-test")});
     const QString path = SingleArgument(session, parsed, "FILE");
-    session.RequireFeature(QStringLiteral("font"));
     PrinterLink& link = session.link;
     FontDownload download(link);
     const FontDownload::StartResult start = download.Start(path);
@@ -107,7 +106,6 @@ int images(CliSession& session, const QStringList& arguments)
     // The image window prints after the download only when it holds a single image.
     if (print && paths.size() > 1)
         session.Fail(UsageError, session.Text("Cli_Err_PrintOneImage"));
-    session.RequireFeature(QStringLiteral("images"));
     for (const QString& path : paths) {
         session.RequireExistingFile(path);
         QFile file(path);
@@ -171,7 +169,7 @@ int images(CliSession& session, const QStringList& arguments)
 std::vector<Command> DownloadCommands()
 {
     return {
-        {{QStringLiteral("font")},
+        {{FeatureWord(PrinterFeature::DownloadFont)},
          "FILE [--print-test]",
          "download a font",
          "Sends the font file to the printer in packets of 1024 or 2048 bytes by its model, each "
@@ -182,8 +180,9 @@ std::vector<Command> DownloadCommands()
          "A progress bar shows on standard error when it is a terminal.\n\n"
          "JSON: {file, bytes, packets, packetSize, printedTest}",
          true,
-         font},
-        {{QStringLiteral("images")},
+         font,
+         PrinterFeature::DownloadFont},
+        {{FeatureWord(PrinterFeature::DownloadImages)},
          "FILE... [--print [--align left|center|right]]",
          "store NV images",
          "Stores the pictures in the printer's NV image memory, numbered from 1 in the order given (what the "
@@ -191,7 +190,8 @@ std::vector<Command> DownloadCommands()
          "them. With --print (one image only), prints the stored image under its caption line, aligned as "
          "--align says (left unless given).\n\nJSON: {images, stored, printed, align}",
          true,
-         images},
+         images,
+         PrinterFeature::DownloadImages},
     };
 }
 
