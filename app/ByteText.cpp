@@ -62,6 +62,16 @@ QString TrimText(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+QString FoldCase(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
 QString BytesToText(const QByteArray& bytes)
 {
     QString text;

@@ -14,6 +14,16 @@ QStringList SplitText(const QString& text, QChar delimiter);
 // control characters) at either end; nothing inside is touched.
 QString TrimText(const QString& text);
 
+// The one case-blind form of names, models, ports, list items and data file keys: the
+// ASCII letters A to Z become a to z and every other character stays as it is, so the
+// match does not depend on the user's locale and never joins two names the printers
+// tell apart (they speak ASCII). Every case-blind match compares these forms.
+QString FoldCase(const QString& text);
+inline bool SameIgnoringCase(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && FoldCase(a) == FoldCase(b);
+}
+
 // The text of the bytes up to the first byte of value 0x20 or below, one character
 // per byte with the same code (ISO 8859-1). Stored names end at a zero byte or blank.
 QString BytesToText(const QByteArray& bytes);

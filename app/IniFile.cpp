@@ -51,7 +51,7 @@ ParsedIni parse(const QByteArray& raw)
             const qsizetype close = line.indexOf(u']');
             if (close < 0)
                 continue;
-            const QString name = line.mid(1, close - 1).trimmed().toString().toLower();
+            const QString name = FoldCase(line.mid(1, close - 1).trimmed().toString());
             // A section repeated later in the file does not override the first one.
             skipping = seenSections.contains(name);
             seenSections.insert(name);
@@ -63,7 +63,7 @@ ParsedIni parse(const QByteArray& raw)
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
-        const QString key = line.left(eq).trimmed().toString().toLower();
+        const QString key = FoldCase(line.left(eq).trimmed().toString());
         if (key.isEmpty() || current->contains(key))
             continue;
         current->insert(key, unquote(line.mid(eq + 1).toString()));
@@ -73,10 +73,10 @@ ParsedIni parse(const QByteArray& raw)
 
 QString lookUp(const ParsedIni& ini, const QString& section, const QString& key)
 {
-    const auto sec = ini.sections.constFind(section.toLower());
+    const auto sec = ini.sections.constFind(FoldCase(section));
     if (sec == ini.sections.constEnd())
         return {};
-    return sec->value(key.trimmed().toLower());
+    return sec->value(FoldCase(key.trimmed()));
 }
 
 QHash<QString, ParsedIni>& cache()

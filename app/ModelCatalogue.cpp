@@ -1,8 +1,46 @@
 #include "ModelCatalogue.h"
 
+#include "ByteText.h"
 #include "TextStore.h"
 
+#include <utility>
+
 namespace ppu {
+
+const QList<PrinterFeature>& PrinterFeatureSet::All()
+{
+    static const QList<PrinterFeature> all = {
+        PrinterFeature::PrintText,    PrinterFeature::CodePage,       PrinterFeature::ConfigPage,
+        PrinterFeature::DownloadFont, PrinterFeature::FileManagement, PrinterFeature::ParameterSetting,
+        PrinterFeature::PrintLength,  PrinterFeature::CommandTest,    PrinterFeature::DownloadImages,
+    };
+    return all;
+}
+
+QString FeatureWord(PrinterFeature feature)
+{
+    switch (feature) {
+    case PrinterFeature::PrintText:
+        return QStringLiteral("print-text");
+    case PrinterFeature::CodePage:
+        return QStringLiteral("codepage");
+    case PrinterFeature::ConfigPage:
+        return QStringLiteral("config-page");
+    case PrinterFeature::DownloadFont:
+        return QStringLiteral("font");
+    case PrinterFeature::FileManagement:
+        return QStringLiteral("files");
+    case PrinterFeature::ParameterSetting:
+        return QStringLiteral("param");
+    case PrinterFeature::PrintLength:
+        return QStringLiteral("print-length");
+    case PrinterFeature::CommandTest:
+        return QStringLiteral("console");
+    case PrinterFeature::DownloadImages:
+        return QStringLiteral("images");
+    }
+    return {};
+}
 
 const QStringList& ModelCatalogue::ParameterFormListKeys()
 {
@@ -84,7 +122,7 @@ QString ModelCatalogue::PaperWidthOf(const QString& printerName) const
 
 bool ModelCatalogue::UsesFontPacket1024B(const QString& libraryModel) const
 {
-    return FontPacket1024B.contains(libraryModel + u',', Qt::CaseInsensitive);
+    return FoldCase(FontPacket1024B).contains(FoldCase(libraryModel) + u',');
 }
 
 QString ModelCatalogue::ParameterFormListOf(const QString& printerName) const
@@ -95,6 +133,28 @@ QString ModelCatalogue::ParameterFormListOf(const QString& printerName) const
             return keys[i];
     }
     return {};
+}
+
+PrinterFeatureSet ModelCatalogue::FeaturesOf(const QString& printerName) const
+{
+    const auto listed = [&printerName](const QString& list) { return IsListed(list, printerName); };
+    PrinterFeatureSet features;
+    const std::pair<PrinterFeature, bool> offered[] = {
+        {PrinterFeature::PrintText, true},
+        {PrinterFeature::CodePage, !listed(NIsbtnSetCodepage)},
+        {PrinterFeature::ConfigPage, !listed(NIsbtnPrintConfigInfo)},
+        {PrinterFeature::DownloadFont, !listed(NIsbtnDownloadFont)},
+        {PrinterFeature::FileManagement, listed(IsbtnTempletManage)},
+        {PrinterFeature::ParameterSetting, true},
+        {PrinterFeature::PrintLength, listed(IsbtnHeadFeed)},
+        {PrinterFeature::CommandTest, true},
+        {PrinterFeature::DownloadImages, listed(IsbtnDownloadImages)},
+    };
+    for (const auto& [feature, shown] : offered) {
+        if (shown)
+            features.Add(feature);
+    }
+    return features;
 }
 
 bool ModelCatalogue::IsSnipe(const QString& printerName) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,38 @@ class TextStore;
 // are those the printer list and the libraries have always used; any other value is
 // driven like ESC.
 enum class ProtocolKind : int { Esc = 0, Tspl = 1, Cpcl = 3, Zpl = 4 };
+
+// The functions of the main window's buttons, in the order the buttons are laid out.
+enum class PrinterFeature : int {
+    PrintText,
+    CodePage,
+    ConfigPage,
+    DownloadFont,
+    FileManagement,
+    ParameterSetting,
+    PrintLength,
+    CommandTest,
+    DownloadImages,
+};
+
+// A set of functions a printer offers.
+class PrinterFeatureSet {
+public:
+    // Every feature, in the order of the enumeration.
+    static const QList<PrinterFeature>& All();
+
+    bool Has(PrinterFeature feature) const { return (bits_ & bit(feature)) != 0; }
+    void Add(PrinterFeature feature) { bits_ |= bit(feature); }
+    bool operator==(const PrinterFeatureSet&) const = default;
+
+private:
+    static unsigned bit(PrinterFeature feature) { return 1u << static_cast<int>(feature); }
+    unsigned bits_ = 0;
+};
+
+// The word that names a feature in printer-cli's reports and messages ("print-text",
+// "codepage", "config-page", "font", "files", "param", "print-length", "console", "images").
+QString FeatureWord(PrinterFeature feature);
 
 // Which functions a printer offers, which parameter form edits it, which command
 // language it speaks and which library model it maps to: read from the catalogue
@@ -59,6 +92,11 @@ public:
 
     // True when the name is in the "Snipe" list, read at each call.
     bool IsSnipe(const QString& printerName) const;
+
+    // The functions the main window offers for a printer, by the feature lists held in
+    // memory: printing text, the parameters and the command console always; the others
+    // as the lists that show or hide them say.
+    PrinterFeatureSet FeaturesOf(const QString& printerName) const;
 
     // Lists held in memory after LoadCatalogueLists.
     QString IsbtnTempletManage;

@@ -30,8 +30,22 @@ bool holdsVisibleCharacter(const QString& line)
 // the whole line when it has fewer.
 QString entryKey(const QString& line)
 {
-    const QStringList pieces = SplitText(line, QLatin1Char('|'));
-    return pieces.size() < 3 ? line : QStringList(pieces.mid(0, 3)).join(QLatin1Char('|'));
+    const std::optional<EntryFields> fields = EntryFields::Find(QStringView(line));
+    return fields ? fields->EntryOf(line).Line() : line;
+}
+
+template <typename View, typename Separator>
+std::optional<EntryFields> findFields(View line, Separator separator)
+{
+    EntryFields fields;
+    fields.nameEnd = line.indexOf(separator);
+    fields.typeEnd = fields.nameEnd < 0 ? -1 : line.indexOf(separator, fields.nameEnd + 1);
+    if (fields.typeEnd < 0)
+        return std::nullopt;
+    fields.portEnd = line.indexOf(separator, fields.typeEnd + 1);
+    if (fields.portEnd < 0)
+        fields.portEnd = line.size();
+    return fields;
 }
 
 } // namespace
@@ -99,17 +113,22 @@ PrinterListEncodingError::PrinterListEncodingError(const QString& path, QString 
 {
 }
 
+std::optional<EntryFields> EntryFields::Find(QStringView line)
+{
+    return findFields(line, u'|');
+}
+
+std::optional<EntryFields> EntryFields::Find(QByteArrayView line)
+{
+    return findFields(line, '|');
+}
+
 EntryFields EntryFields::Of(const QString& line)
 {
-    EntryFields fields;
-    fields.nameEnd = line.indexOf(QLatin1Char('|'));
-    fields.typeEnd = fields.nameEnd < 0 ? -1 : line.indexOf(QLatin1Char('|'), fields.nameEnd + 1);
-    if (fields.typeEnd < 0)
+    const std::optional<EntryFields> fields = Find(QStringView(line));
+    if (!fields)
         throw PrinterListError(QStringLiteral("_ErrList_Entry"), {Excerpt(line)});
-    fields.portEnd = line.indexOf(QLatin1Char('|'), fields.typeEnd + 1);
-    if (fields.portEnd < 0)
-        fields.portEnd = line.size();
-    return fields;
+    return *fields;
 }
 
 QString EntryFields::Field(const QString& line, int field) const

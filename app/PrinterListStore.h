@@ -3,10 +3,13 @@
 #include "AnsiCodePage.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -55,6 +58,10 @@ struct EntryFields {
 
     // Throws PrinterListError when the line has fewer than three fields.
     static EntryFields Of(const QString& line);
+    // The same for a line as text or as its UTF-8 bytes (a '|' byte is never part of a
+    // multi-byte character); nothing when the line has fewer than three fields.
+    static std::optional<EntryFields> Find(QStringView line);
+    static std::optional<EntryFields> Find(QByteArrayView line);
     PrinterEntry EntryOf(const QString& line) const;
     QString Field(const QString& line, int field) const;
 };

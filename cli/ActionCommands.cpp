@@ -41,20 +41,30 @@ int writeOnly(CliSession& session, ActionResult (*action)(PrinterLink&))
 int configPage(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
-    session.RequireFeature(QStringLiteral("config-page"));
     return writeOnly(session, PrintConfigurationPage);
 }
 
 int firmwareRequest(CliSession& session, const QStringList& arguments)
 {
-    ParseArguments(session, arguments, {});
+    const ParsedArguments parsed = ParseArguments(session, arguments, {}, {QStringLiteral("yes")});
+    // After the request the printer takes the next bytes as firmware, and only the update
+    // tool sends them: as in the main window, nothing is sent without the tool, and the
+    // technician confirms first (a script with --yes).
+    const QString tool = session.env.FirmwareToolPath();
+    if (!session.env.FirmwareToolPresent())
+        session.Fail(Failed, session.Text("FormMain_Mobile_ErrNoUpdateTool", {tool}));
+    if (!parsed.options.contains(QStringLiteral("yes"))) {
+        if (!session.CanAsk())
+            session.Fail(Failed, session.Text("Cli_Err_FirmwareNeedsYes"));
+        if (!session.Ask(session.Text("FormMain_Mobile_AskFirmwareUpdate")))
+            session.Fail(Failed, session.Text("Cli_Err_NotConfirmed"));
+    }
     return writeOnly(session, RequestFirmwareUpdate);
 }
 
 int printLength(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
-    session.RequireFeature(QStringLiteral("print-length"));
     PrinterLink& link = session.link;
     const PrintedLength length = QueryPrintedLength(link);
     switch (length.result.stage) {
@@ -89,22 +99,28 @@ std::vector<Command> ActionCommands()
          "Opens the printer's port and closes it again; fails when the port cannot be opened.",
          true,
          test},
-        {{QStringLiteral("config-page")},
+        {{FeatureWord(PrinterFeature::ConfigPage)},
          "",
          "print the configuration page",
          "Asks the printer to print its configuration page.",
          true,
-         configPage},
-        {{QStringLiteral("print-length")},
+         configPage,
+         PrinterFeature::ConfigPage},
+        {{FeatureWord(PrinterFeature::PrintLength)},
          "",
          "the printed length",
          "Asks the printer how much it has printed and shows it as the utility does.",
          true,
-         printLength},
+         printLength,
+         PrinterFeature::PrintLength},
         {{QStringLiteral("firmware-request")},
-         "",
+         "[--yes]",
          "put the printer into firmware-update mode",
-         "Sends the firmware-update request. The update itself is done by the update tool.",
+         "Sends the firmware-update request, as the main window does: only when the update tool "
+         "(FWUpdate/Dfu Update Tool beside the program) is there, since the printer then takes whatever "
+         "it receives next as firmware, and only after a confirmation: the question is asked on the "
+         "terminal, and a script without a terminal gives --yes (without it the request is refused and "
+         "nothing is sent). The update itself is done by the update tool.",
          true,
          firmwareRequest},
     };

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 
+#include "ByteText.h"
 #include "PortAddress.h"
 #include "PrinterListStore.h"
 
@@ -77,11 +78,11 @@ void CliSession::SelectPrinter()
         FailLibrary("_Err_CreatePrinter", created, link.DispatchedLibrary());
 }
 
-void CliSession::RequireFeature(const QString& feature) const
+void CliSession::RequireFeature(PrinterFeature feature) const
 {
     const QString& name = link.ActivePrinter.PrinterName;
-    if (!PrinterFeatures(catalogue, name).contains(feature))
-        Fail(Failed, Text("Cli_Err_NotOffered", {name, feature}));
+    if (!catalogue.FeaturesOf(name).Has(feature))
+        Fail(Failed, Text("Cli_Err_NotOffered", {name, FeatureWord(feature)}));
 }
 
 void CliSession::FailLibrary(const char* key, int code, LibraryKind library) const
@@ -112,6 +113,19 @@ void CliSession::Print(const QJsonValue& json, const QStringList& lines) const
         for (const QString& line : lines)
             out << line << '\n';
     }
+}
+
+bool CliSession::CanAsk() const
+{
+    return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+}
+
+bool CliSession::Ask(const QString& question) const
+{
+    std::fprintf(stderr, "%s %s ", qPrintable(question), qPrintable(Text("Cli_AskYesNo")));
+    std::fflush(stderr);
+    const QString answer = QTextStream(stdin).readLine().trimmed();
+    return SameIgnoringCase(answer, QStringLiteral("y")) || SameIgnoringCase(answer, QStringLiteral("yes"));
 }
 
 void CliSession::Progress(qint64 done, qint64 total, const QString& what) const

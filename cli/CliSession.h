@@ -87,9 +87,9 @@ public:
     // a malformed port string or a library that cannot make the printer.
     void SelectPrinter();
 
-    // Throws CliFailure(Failed) when the main window does not offer the function (a
-    // word of PrinterFeatures) for the selected printer.
-    void RequireFeature(const QString& feature) const;
+    // Throws CliFailure(Failed) when the main window does not offer the function for
+    // the selected printer.
+    void RequireFeature(PrinterFeature feature) const;
 
     // Throws CliFailure(ConnectionFailed) with "text:code" and the library's own words.
     [[noreturn]] void FailLibrary(const char* key, int code, LibraryKind library) const;
@@ -103,6 +103,12 @@ public:
     {
         throw CliFailure(code, message, key);
     }
+
+    // True when a question can be asked: standard input and standard error are a terminal.
+    bool CanAsk() const;
+    // Asks the question on standard error and reads the answer from standard input; true
+    // for "y" or "yes" in either letter case.
+    bool Ask(const QString& question) const;
 
     // Prints a result: the JSON value with --json, else the lines.
     void Print(const QJsonValue& json, const QStringList& lines) const;

@@ -3,11 +3,13 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace ppu {
 class ModelCatalogue;
 enum class ProtocolKind : int;
+enum class PrinterFeature : int;
 } // namespace ppu
 
 namespace ppu::cli {
@@ -23,6 +25,9 @@ struct Command {
     const char* help;    // the whole description for --help
     bool needsPrinter;
     int (*run)(CliSession& session, const QStringList& arguments);
+    // The main window's function the command stands for, when its button is not always
+    // shown: the command is refused for a printer that is not offered it.
+    std::optional<PrinterFeature> feature = std::nullopt;
 };
 
 // Every command, grouped by the files that hold them.
@@ -43,12 +48,8 @@ struct ParsedArguments {
     QStringList plain;
     QHash<QString, QString> options; // name without dashes -> value ("" for a flag)
 };
-// The functions the main window offers for a printer, by command name ("print-text",
-// "codepage", "config-page", "font", "files", "print-length", "images", ...).
 // "ESC", "TSPL", "CPCL" or "ZPL".
 QString LanguageName(ProtocolKind kind);
-
-QStringList PrinterFeatures(const ModelCatalogue& catalogue, const QString& printerName);
 
 ParsedArguments ParseArguments(const CliSession& session, const QStringList& arguments,
                                const QStringList& valued, const QStringList& flags = {});

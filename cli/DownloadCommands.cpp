@@ -45,7 +45,6 @@ int font(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {}, {QStringLiteral("print-test")});
     const QString path = SingleArgument(session, parsed, "FILE");
-    session.RequireFeature(QStringLiteral("font"));
     PrinterLink& link = session.link;
     FontDownload download(link);
     const FontDownload::StartResult start = download.Start(path);
@@ -108,7 +107,6 @@ int images(CliSession& session, const QStringList& arguments)
     // The image window prints after the download only when it holds a single image.
     if (print && paths.size() > 1)
         session.Fail(UsageError, session.Text("Cli_Err_PrintOneImage"));
-    session.RequireFeature(QStringLiteral("images"));
     // The picture readers are a module of their own, loaded here and by no other command.
     QString noPictures;
     if (Pictures(&noPictures) == nullptr)
@@ -176,7 +174,7 @@ int images(CliSession& session, const QStringList& arguments)
 std::vector<Command> DownloadCommands()
 {
     return {
-        {{QStringLiteral("font")},
+        {{FeatureWord(PrinterFeature::DownloadFont)},
          "FILE [--print-test]",
          "download a font",
          "Sends the font file to the printer in packets of 1024 or 2048 bytes by its model, each "
@@ -187,8 +185,9 @@ std::vector<Command> DownloadCommands()
          "A progress bar shows on standard error when it is a terminal.\n\n"
          "JSON: {file, bytes, packets, packetSize, printedTest}",
          true,
-         font},
-        {{QStringLiteral("images")},
+         font,
+         PrinterFeature::DownloadFont},
+        {{FeatureWord(PrinterFeature::DownloadImages)},
          "FILE... [--print [--align left|center|right]]",
          "store NV images",
          "Stores the pictures in the printer's NV image memory, numbered from 1 in the order given (what the "
@@ -196,7 +195,8 @@ std::vector<Command> DownloadCommands()
          "them. With --print (one image only), prints the stored image under its caption line, aligned as "
          "--align says (left unless given).\n\nJSON: {images, stored, printed, align}",
          true,
-         images},
+         images,
+         PrinterFeature::DownloadImages},
     };
 }
 

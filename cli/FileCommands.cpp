@@ -65,7 +65,6 @@ void sendCommand(CliSession& session, const QByteArray& command)
 int list(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {}, {DramOption});
-    session.RequireFeature(QStringLiteral("files"));
     const auto closing = closingTsplPort(session.link);
     const TsplMemory memory = memoryOf(parsed);
     const TemplateListing listing = readListing(session, memory);
@@ -82,7 +81,6 @@ int list(CliSession& session, const QStringList& arguments)
 int space(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
-    session.RequireFeature(QStringLiteral("files"));
     const auto closing = closingTsplPort(session.link);
     // One answer holds the figures of both memories.
     const TemplateListing listing = readListing(session, TsplMemory::Flash);
@@ -102,7 +100,6 @@ int run(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
     const QString name = SingleArgument(session, parsed, "NAME");
-    session.RequireFeature(QStringLiteral("files"));
     const auto closing = closingTsplPort(session.link);
     // The manager runs a file picked from a memory's list; so does this, from either memory.
     QString holder;
@@ -129,7 +126,6 @@ int remove(CliSession& session, const QStringList& arguments)
     const bool all = parsed.options.contains(QStringLiteral("all"));
     if (all == !parsed.plain.isEmpty() || parsed.plain.size() > 1)
         session.Fail(UsageError, session.Text("Cli_Err_MissingArgument", {QStringLiteral("NAME | --all")}));
-    session.RequireFeature(QStringLiteral("files"));
     const TsplMemory memory = memoryOf(parsed);
     const auto closing = closingTsplPort(session.link);
     const QStringList before = readListing(session, memory).names;
@@ -160,7 +156,6 @@ int download(CliSession& session, const QStringList& arguments)
 {
     const ParsedArguments parsed = ParseArguments(session, arguments, {}, {DramOption, OwnNameOption});
     RequireArguments(session, parsed, "FILE");
-    session.RequireFeature(QStringLiteral("files"));
     for (const QString& path : parsed.plain)
         session.RequireExistingFile(path);
     // A file that does not name itself would be run as commands and stored nowhere: it
@@ -211,7 +206,7 @@ int download(CliSession& session, const QStringList& arguments)
 
 std::vector<Command> FileCommands()
 {
-    const QString files = QStringLiteral("files");
+    const QString files = FeatureWord(PrinterFeature::FileManagement);
     return {
         {{files, QStringLiteral("list")},
          "[--dram]",
@@ -220,14 +215,16 @@ std::vector<Command> FileCommands()
          "its DRAM, with the memory's space figures.\n\n"
          "JSON: {memory: \"flash\"|\"dram\", files: [names], space: {free, total}} (bytes)",
          true,
-         list},
+         list,
+         PrinterFeature::FileManagement},
         {{files, QStringLiteral("space")},
          "",
          "free and total space of both memories",
          "Shows the free and total space of the printer's flash and DRAM.\n\n"
          "JSON: {flash: {free, total}, dram: {free, total}} (bytes)",
          true,
-         space},
+         space,
+         PrinterFeature::FileManagement},
         {{files, QStringLiteral("run")},
          "NAME",
          "print a stored file",
@@ -235,7 +232,8 @@ std::vector<Command> FileCommands()
          "refused.\n\n"
          "JSON: {file, memory}",
          true,
-         run},
+         run,
+         PrinterFeature::FileManagement},
         {{files, QStringLiteral("delete")},
          "NAME|--all [--dram]",
          "delete files",
@@ -243,7 +241,8 @@ std::vector<Command> FileCommands()
          "reads the list back to make sure they are gone. A name the memory does not list is refused and "
          "nothing is sent.\n\nJSON: {memory, deleted: [names], files: [names left]}",
          true,
-         remove},
+         remove,
+         PrinterFeature::FileManagement},
         {{files, QStringLiteral("download")},
          "FILE... [--dram] [--own-name]",
          "send files into a memory",
@@ -256,7 +255,8 @@ std::vector<Command> FileCommands()
          "sent. A progress bar shows on standard error when it is a terminal.\n\n"
          "JSON: {memory, sent: [paths], bytes, files: [names in the memory afterwards]}",
          true,
-         download},
+         download,
+         PrinterFeature::FileManagement},
     };
 }
 

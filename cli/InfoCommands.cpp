@@ -75,7 +75,12 @@ int models(CliSession& session, const QStringList& arguments)
     QStringList lines;
     for (const QString& name : session.env.CompanyPrinterList) {
         const QString trimmed = name.trimmed();
-        const QStringList features = PrinterFeatures(c, trimmed);
+        QStringList features;
+        const PrinterFeatureSet offered = c.FeaturesOf(trimmed);
+        for (PrinterFeature feature : PrinterFeatureSet::All()) {
+            if (offered.Has(feature))
+                features << FeatureWord(feature);
+        }
         const QString language = languageOf(c, trimmed);
         const QString form = FormClassForPrinter(c, trimmed);
         const QString width = c.PaperWidthOf(trimmed);
@@ -109,25 +114,6 @@ QString LanguageName(ProtocolKind kind)
         return QStringLiteral("ESC");
     }
     return {};
-}
-
-QStringList PrinterFeatures(const ModelCatalogue& c, const QString& name)
-{
-    // The main window's buttons for the printer, by the catalogue's feature lists.
-    QStringList features{QStringLiteral("print-text"), QStringLiteral("param"), QStringLiteral("console")};
-    if (!ModelCatalogue::IsListed(c.NIsbtnSetCodepage, name))
-        features << QStringLiteral("codepage");
-    if (!ModelCatalogue::IsListed(c.NIsbtnPrintConfigInfo, name))
-        features << QStringLiteral("config-page");
-    if (!ModelCatalogue::IsListed(c.NIsbtnDownloadFont, name))
-        features << QStringLiteral("font");
-    if (ModelCatalogue::IsListed(c.IsbtnTempletManage, name))
-        features << QStringLiteral("files");
-    if (ModelCatalogue::IsListed(c.IsbtnHeadFeed, name))
-        features << QStringLiteral("print-length");
-    if (ModelCatalogue::IsListed(c.IsbtnDownloadImages, name))
-        features << QStringLiteral("images");
-    return features;
 }
 
 std::vector<Command> InfoCommands()

@@ -228,7 +228,7 @@ int diff(CliSession& session, const QStringList& arguments)
 
 std::vector<Command> ParamCommands()
 {
-    const QString param = QStringLiteral("param");
+    const QString param = FeatureWord(PrinterFeature::ParameterSetting);
     return {
         {{param, QStringLiteral("get")},
          "",
@@ -236,7 +236,8 @@ std::vector<Command> ParamCommands()
          "Reads the parameter block and shows every setting of the printer's parameter form, named by its "
          "control and valued as the form shows it, with the values it allows.",
          true,
-         get},
+         get,
+         PrinterFeature::ParameterSetting},
         {{param, QStringLiteral("set")},
          "CONTROL=VALUE...",
          "change settings",
@@ -246,7 +247,8 @@ std::vector<Command> ParamCommands()
          "each from '!' to U+00FF. A setting the form shows but never writes is refused by name, and so is "
          "a block the form cannot store (an address part that is no number from 0 to 255).",
          true,
-         set},
+         set,
+         PrinterFeature::ParameterSetting},
         {{param, QStringLiteral("backup")},
          "FILE",
          "save the block and a readable description",
@@ -255,7 +257,8 @@ std::vector<Command> ParamCommands()
          "node or a pipe; the old FILE goes first, then the new FILE.json and FILE come in place, so no "
          "block ever stands beside another block's description.",
          true,
-         backup},
+         backup,
+         PrinterFeature::ParameterSetting},
         {{param, QStringLiteral("restore")},
          "FILE",
          "write a backup's settings back",
@@ -264,14 +267,16 @@ std::vector<Command> ParamCommands()
          "holds, and a value no list of the form offers. Bytes the form does not edit stay as the "
          "printer holds them. The result is read back and verified.",
          true,
-         restore},
+         restore,
+         PrinterFeature::ParameterSetting},
         {{param, QStringLiteral("diff")},
          "FILE",
          "compare the printer with a backup",
          "Lists the settings in which the printer differs from a backup, by control name. A setting the form "
          "hides in either block is compared by its bytes.",
          true,
-         diff},
+         diff,
+         PrinterFeature::ParameterSetting},
     };
 }
 

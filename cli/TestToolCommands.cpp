@@ -1,4 +1,5 @@
 // The test tools: test texts, the code page, the command console's send and read.
+#include "ByteText.h"
 #include "CliSession.h"
 #include "CodePageCommands.h"
 #include "CodePageTables.h"
@@ -76,16 +77,11 @@ int printText(CliSession& session, const QStringList& arguments)
     TestTextResult result;
     LibraryKind library = link.DispatchedLibrary();
     if (label) {
-        // The label dialog's limits: from 10 mm up to the paper width across, up to 210 mm along.
-        NumericRule width;
-        width.lower = TestTexts::MinimumLabelSize;
-        width.upper = std::max(TestTexts::MinimumLabelSize,
-                               session.catalogue.PaperWidthOf(link.ActivePrinter.PrinterName).toInt());
-        NumericRule height;
-        height.lower = TestTexts::MinimumLabelSize;
-        height.upper = TestTexts::MaximumLabelHeight;
-        const QString w = labelSize(session, parsed, QStringLiteral("width"), width);
-        const QString h = labelSize(session, parsed, QStringLiteral("height"), height);
+        // The label dialog's limits.
+        const LabelSizeRules rules =
+            LabelSizeRulesFor(session.catalogue.PaperWidthOf(link.ActivePrinter.PrinterName).toInt());
+        const QString w = labelSize(session, parsed, QStringLiteral("width"), rules.width);
+        const QString h = labelSize(session, parsed, QStringLiteral("height"), rules.height);
         library = LibraryKind::Tspl;
         result = PrintLabelTestText(link, text, w, h);
         json.insert("job", "label");
@@ -120,12 +116,10 @@ int codepage(CliSession& session, const QStringList& arguments)
     const ParsedArguments parsed = ParseArguments(session, arguments, {});
     if (parsed.plain.size() > 1)
         session.Fail(UsageError, session.Text("Cli_Err_ExtraArgument", {parsed.plain[1]}));
-    session.RequireFeature(QStringLiteral("codepage"));
     PrinterLink& link = session.link;
     const QString& printer = link.ActivePrinter.PrinterName;
     // The names the dialog offers this printer.
-    const QStringList offered = CodePageNames(
-        CodePageCommands::OffersCpclNames(session.catalogue, printer) ? QStringLiteral("Pipit") : QString());
+    const QStringList offered = CodePageNamesOffered(session.catalogue, printer);
     if (parsed.plain.isEmpty()) {
         session.Print(QJsonObject{{"printer", printer}, {"offered", QJsonArray::fromStringList(offered)}},
                       offered);
@@ -136,11 +130,11 @@ int codepage(CliSession& session, const QStringList& arguments)
     const QString typed = parsed.plain.front();
     QString selected = offered.contains(typed) ? typed : QString();
     for (qsizetype i = 0; selected.isEmpty() && i < offered.size(); ++i) {
-        if (offered[i].compare(typed, Qt::CaseInsensitive) == 0)
+        if (SameIgnoringCase(offered[i], typed))
             selected = offered[i];
     }
     if (selected.isEmpty())
-        session.Fail(Failed, session.Text("Cli_Err_NotAnItem", {QStringLiteral("codepage"), typed,
+        session.Fail(Failed, session.Text("Cli_Err_NotAnItem", {FeatureWord(PrinterFeature::CodePage), typed,
                                                                 offered.join(QStringLiteral(" | "))}));
 
     const int number = CodePageLookup(selected, QString()).toInt();
@@ -255,7 +249,7 @@ int read(CliSession& session, const QStringList& arguments)
 std::vector<Command> TestToolCommands()
 {
     return {
-        {{QStringLiteral("print-text")},
+        {{FeatureWord(PrinterFeature::PrintText)},
          "TEXT [--width MM --height MM]",
          "print a test text",
          "Prints TEXT as the test text dialogs do: on a TSPL printer a label of --width by --height "
@@ -267,8 +261,9 @@ std::vector<Command> TestToolCommands()
          "The text goes in the code page of command texts; a character it cannot hold is refused and nothing "
          "is sent.\n\nJSON: {printer, language, job: \"plain\"|\"label\", width, height, lines}",
          true,
-         printText},
-        {{QStringLiteral("codepage")},
+         printText,
+         PrinterFeature::PrintText},
+        {{FeatureWord(PrinterFeature::CodePage)},
          "[NAME]",
          "set the printer's code page",
          "Sets the printer's character code page to NAME, one of the names the code page dialog offers this "
@@ -278,8 +273,9 @@ std::vector<Command> TestToolCommands()
          "JSON: {printer, codePage, number, sent (the bytes in hexadecimal)}; without NAME {printer, "
          "offered}",
          true,
-         codepage},
-        {{QStringLiteral("console")},
+         codepage,
+         PrinterFeature::CodePage},
+        {{FeatureWord(PrinterFeature::CommandTest)},
          "HEX... [--read N]",
          "send bytes, optionally read the answer",
          "Sends the bytes written in hexadecimal as the command console does: \"1B 40\", \"0x1B,0x40\" and "
@@ -292,7 +288,8 @@ std::vector<Command> TestToolCommands()
          "waits 100 ms and reads up to N bytes of answer; no answer is a failure.\n\n"
          "JSON: {sent, bytes, received, answer} (received and answer with --read)",
          true,
-         console},
+         console,
+         PrinterFeature::CommandTest},
         {{QStringLiteral("read")},
          "N",
          "read what the printer sends",

@@ -175,6 +175,8 @@ int main(int argc, char* argv[])
         session.emplace(options);
         if (command->needsPrinter)
             session->SelectPrinter();
+        if (command->feature)
+            session->RequireFeature(*command->feature);
         return command->run(*session, rest);
     } catch (const CliFailure& failure) {
         return reportFailure(failure, options.json);

@@ -294,23 +294,22 @@ void T_frmMain_Mobile::lvPrinterListClick()
 
 void T_frmMain_Mobile::InitCtlRight()
 {
-    const ModelCatalogue& c = ctx_.catalogue;
-    const QString& name = ctx_.printer.ActivePrinter.PrinterName;
-    const auto listed = [&name](const QString& list) { return ModelCatalogue::IsListed(list, name); };
+    const PrinterFeatureSet offered = ctx_.catalogue.FeaturesOf(ctx_.printer.ActivePrinter.PrinterName);
 
     ButtonSlot = 0;
-    const std::pair<QPushButton*, bool> buttons[] = {
-        {btnPrintText, true},
-        {btnSetCodepage, !listed(c.NIsbtnSetCodepage)},
-        {btnPrintConfigInfo, !listed(c.NIsbtnPrintConfigInfo)},
-        {btnDownloadFont, !listed(c.NIsbtnDownloadFont)},
-        {btnTempletManage, listed(c.IsbtnTempletManage)},
-        {btnParameterSetting, true},
-        {Button1, listed(c.IsbtnHeadFeed)},
-        {btnCommandTest, true},
-        {btnDownloadImages, listed(c.IsbtnDownloadImages)},
+    const std::pair<QPushButton*, PrinterFeature> buttons[] = {
+        {btnPrintText, PrinterFeature::PrintText},
+        {btnSetCodepage, PrinterFeature::CodePage},
+        {btnPrintConfigInfo, PrinterFeature::ConfigPage},
+        {btnDownloadFont, PrinterFeature::DownloadFont},
+        {btnTempletManage, PrinterFeature::FileManagement},
+        {btnParameterSetting, PrinterFeature::ParameterSetting},
+        {Button1, PrinterFeature::PrintLength},
+        {btnCommandTest, PrinterFeature::CommandTest},
+        {btnDownloadImages, PrinterFeature::DownloadImages},
     };
-    for (const auto& [button, shown] : buttons) {
+    for (const auto& [button, feature] : buttons) {
+        const bool shown = offered.Has(feature);
         button->setVisible(shown);
         if (shown)
             SetBtnPosi(button);

@@ -48,12 +48,12 @@ T_frmPrintTextLabel::T_frmPrintTextLabel(FormContext& ctx, QWidget* parent) : QD
     txtPrintableWidth =
         Named(new QLineEdit(QString::number(TestTexts::DefaultLabelSize), this), "txtPrintableWidth");
     txtPrintableWidth->setGeometry(0, 142, FieldWidth, RowHeight);
-    lblMultiple1 = Named(new QLabel(QStringLiteral("(10-*)mm"), this), "lblMultiple1");
+    lblMultiple1 = Named(new QLabel(QString(), this), "lblMultiple1");
     lblPrintableHeight = Named(new QLabel(QStringLiteral("可打印高度："), this), "lblPrintableHeight");
     txtPrintableHeigh =
         Named(new QLineEdit(QString::number(TestTexts::DefaultLabelSize), this), "txtPrintableHeigh");
     txtPrintableHeigh->setGeometry(0, 170, FieldWidth, RowHeight);
-    Label2 = Named(new QLabel(QStringLiteral("(10-210)mm"), this), "Label2");
+    Label2 = Named(new QLabel(QString(), this), "Label2");
     // The captions name their fields, in refusals too.
     lblPrintableWidth->setBuddy(txtPrintableWidth);
     lblPrintableHeight->setBuddy(txtPrintableHeigh);
@@ -81,14 +81,15 @@ void T_frmPrintTextLabel::FormShow()
 {
     // The size fields take digits only and keep to the label sizes the printer takes.
     if (widthBox_ == nullptr) {
-        NumericRule width;
-        width.lower = MinimumSize;
-        width.upper = std::max(MinimumSize, PaperWidth.toInt());
-        widthBox_ = NumericBox::Attach(txtPrintableWidth, width, ctx_.messages, ctx_.texts);
-        NumericRule height;
-        height.lower = MinimumSize;
-        height.upper = MaximumHeight;
-        heightBox_ = NumericBox::Attach(txtPrintableHeigh, height, ctx_.messages, ctx_.texts);
+        const LabelSizeRules rules = LabelSizeRulesFor(PaperWidth.toInt());
+        widthBox_ = NumericBox::Attach(txtPrintableWidth, rules.width, ctx_.messages, ctx_.texts);
+        heightBox_ = NumericBox::Attach(txtPrintableHeigh, rules.height, ctx_.messages, ctx_.texts);
+        // The ranges beside the fields are those the boxes keep to.
+        const auto range = [](const NumericRule& rule) {
+            return QStringLiteral("(%1-%2)mm").arg(rule.lower).arg(rule.upper);
+        };
+        lblMultiple1->setText(range(rules.width));
+        Label2->setText(range(rules.height));
     }
     ShowDialog(this, ctx_, [this] { InitLanguage(); });
     arrangeSizeFields();
@@ -102,10 +103,6 @@ void T_frmPrintTextLabel::InitLanguage()
     lblContent->setText(t.TextOf(QStringLiteral("FormPrintTextLabel_lblContent")));
     lblPrintableWidth->setText(t.TextOf(QStringLiteral("FormPrintTextLabel_lblPrintableWidth")));
     lblPrintableHeight->setText(t.TextOf(QStringLiteral("FormPrintTextLabel_lblPrintableHeight")));
-    QString range = lblMultiple1->text();
-    if (const qsizetype star = range.indexOf(QLatin1Char('*')); star >= 0)
-        range.replace(star, 1, PaperWidth);
-    lblMultiple1->setText(range);
     btnPrint->setText(t.Global(QStringLiteral("_Print")));
     btnClose->setText(t.Global(QStringLiteral("_Close")));
 }

@@ -20,8 +20,6 @@ class T_frmPrintTextLabel : public QDialog {
 public:
     static constexpr int ClientWidth = 442;
     static constexpr int ClientHeight = 238;
-    static constexpr int MinimumSize = TestTexts::MinimumLabelSize;     // millimetres, either way
-    static constexpr int MaximumHeight = TestTexts::MaximumLabelHeight; // millimetres
 
     explicit T_frmPrintTextLabel(FormContext& ctx, QWidget* parent = nullptr);
 

@@ -61,9 +61,7 @@ void T_frmSetCodepage::FormShow()
     arrangeCaptions();
 
     const QString& name = ctx_.printer.ActivePrinter.PrinterName;
-    FillCodePageList(cmbCodepage, CodePageCommands::OffersCpclNames(ctx_.catalogue, name)
-                                      ? QStringLiteral("Pipit")
-                                      : QString());
+    FillCodePageList(cmbCodepage, CodePageNamesOffered(ctx_.catalogue, name));
 
     // The port stays open for every setting made while the dialog is up.
     const int opened = ctx_.printer.OpenPort(ctx_.printer.ActivePrinter.PortString);

@@ -95,24 +95,19 @@ void PrinterListModel::SetLines(ListLines lines)
     beginResetModel();
     try {
         if (lines.IsUtf8()) {
-            // The separators are found in the bytes: a '|' byte is never part of a
-            // multi-byte character.
+            // The separators are found in the bytes, so a line costs no text until shown.
             const QByteArray& bytes = lines.Bytes();
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const auto [start, length] = lines.Span(i);
-                const QByteArrayView line = QByteArrayView(bytes).sliced(start, length);
-                const qsizetype nameEnd = line.indexOf('|');
-                const qsizetype typeEnd = nameEnd < 0 ? -1 : line.indexOf('|', nameEnd + 1);
-                if (typeEnd < 0)
+                const std::optional<EntryFields> fields =
+                    EntryFields::Find(QByteArrayView(bytes).sliced(start, length));
+                if (!fields)
                     rows.append(RowOf(lines.Text(i))); // throws as a line of its own does
-                qsizetype portEnd = line.indexOf('|', typeEnd + 1);
-                if (portEnd < 0)
-                    portEnd = length;
                 Row row;
                 row.start = start;
-                row.nameEnd = static_cast<qint32>(nameEnd);
-                row.typeEnd = static_cast<qint32>(typeEnd);
-                row.portEnd = static_cast<qint32>(portEnd);
+                row.nameEnd = static_cast<qint32>(fields->nameEnd);
+                row.typeEnd = static_cast<qint32>(fields->typeEnd);
+                row.portEnd = static_cast<qint32>(fields->portEnd);
                 rows.append(row);
             }
             utf8_ = lines.Bytes();

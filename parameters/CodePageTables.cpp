@@ -1,5 +1,7 @@
 #include "CodePageTables.h"
 
+#include "CodePageCommands.h"
+
 namespace ppu {
 
 const std::vector<CodePageRow>& CodePageTable()
@@ -99,6 +101,12 @@ QStringList CodePageNames(const QString& variant)
     if (variant == u"Pipit")
         return PipitCodePageList();
     return {};
+}
+
+QStringList CodePageNamesOffered(const ModelCatalogue& catalogue, const QString& printerName)
+{
+    return CodePageNames(CodePageCommands::OffersCpclNames(catalogue, printerName) ? QStringLiteral("Pipit")
+                                                                                   : QString());
 }
 
 QString CodePageLookup(const QString& name, const QString& number)

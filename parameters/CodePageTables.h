@@ -7,6 +7,8 @@
 
 namespace ppu {
 
+class ModelCatalogue;
+
 // The printers select their code page and international character set by small
 // numbers; the user picks them by name. These fixed tables translate between the
 // two. All comparisons are exact and case-sensitive, and every lookup stops at the
@@ -30,6 +32,10 @@ const QStringList& InternationalCharsetTable();
 // The names a code-page list holds: the whole CodePageTable for an empty variant,
 // the Pipit list for "Pipit", nothing for any other variant.
 QStringList CodePageNames(const QString& variant);
+
+// The names the code page dialog and printer-cli's codepage offer a printer: the Pipit
+// names to a printer listed for CPCL, the whole table to any other.
+QStringList CodePageNamesOffered(const ModelCatalogue& catalogue, const QString& printerName);
 
 // With a non-empty name: the number text of the first row of that name.
 // With an empty name: the name of the first row whose number text equals number.

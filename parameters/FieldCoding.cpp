@@ -117,17 +117,9 @@ FieldCoding IpAddressCoding()
 
 int ItemIndexIgnoreCase(const QStringList& items, const QString& text)
 {
-    const auto fold = [](const QString& s) {
-        QString folded = s;
-        for (QChar& c : folded) {
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(c.unicode() + (u'a' - u'A'));
-        }
-        return folded;
-    };
-    const QString wanted = fold(text);
+    const QString wanted = FoldCase(text);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (fold(items[i]) == wanted)
+        if (FoldCase(items[i]) == wanted)
             return static_cast<int>(i);
     }
     return items.isEmpty() ? -1 : 0;

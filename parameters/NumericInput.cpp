@@ -1,6 +1,9 @@
 #include "NumericInput.h"
 
 #include "ConversionError.h"
+#include "TestTexts.h"
+
+#include <algorithm>
 
 namespace ppu {
 
@@ -31,6 +34,16 @@ QString CheckValueText(const QString& text, const NumericRule& rule)
     if (DecimalOrThrow(result.trimmed()) < rule.lower)
         result = QString::number(rule.lower);
     return result;
+}
+
+LabelSizeRules LabelSizeRulesFor(int paperWidth)
+{
+    LabelSizeRules rules;
+    rules.width.lower = TestTexts::MinimumLabelSize;
+    rules.width.upper = std::max(TestTexts::MinimumLabelSize, paperWidth);
+    rules.height.lower = TestTexts::MinimumLabelSize;
+    rules.height.upper = TestTexts::MaximumLabelHeight;
+    return rules;
 }
 
 void RequireWithinLimits(const QString& text, const NumericRule& rule)

@@ -32,4 +32,14 @@ QString CheckValueText(const QString& text, const NumericRule& rule);
 // "_Err_OutOfRange". Text that is no number is left to the store, which reports it.
 void RequireWithinLimits(const QString& text, const NumericRule& rule);
 
+// The limits of the label test text's two size fields, in millimetres: the width from the
+// smallest label size up to the printer's paper width (never below the smallest), the
+// height from the smallest size up to the longest label. The label dialog's boxes and
+// printer-cli's --width and --height keep to the same limits.
+struct LabelSizeRules {
+    NumericRule width;
+    NumericRule height;
+};
+LabelSizeRules LabelSizeRulesFor(int paperWidth);
+
 } // namespace ppu

@@ -1,5 +1,6 @@
 #include "SettingValues.h"
 
+#include "ByteText.h"
 #include "ConversionError.h"
 #include "ParameterExchange.h"
 #include "ParameterLayout.h"
@@ -143,7 +144,7 @@ SettingRefusal ChangeSetting(const FormSchema& schema, const std::vector<Control
         return refusal;
     }
     case ControlKind::CheckBox: {
-        const QString v = value.toLower();
+        const QString v = FoldCase(value);
         if (v == u"true" || v == u"on" || v == u"1")
             shown.SetChecked(name, true);
         else if (v == u"false" || v == u"off" || v == u"0")

@@ -1,5 +1,6 @@
 #include "DeviceId.h"
 
+#include "ByteText.h"
 #include "ModelCatalogue.h"
 
 #include <QRegularExpression>
@@ -7,9 +8,10 @@
 namespace ppu {
 namespace {
 
+// The case-blind form with runs of blanks made one.
 QString simplified(const QString& text)
 {
-    return text.simplified().toUpper();
+    return FoldCase(text.simplified());
 }
 
 // True when `name` stands in `text` with no letter or digit right before or after it.
@@ -38,16 +40,16 @@ DeviceId DeviceId::Parse(const QByteArray& text)
             continue;
         const QString key = simplified(field.left(colon));
         const QString value = field.mid(colon + 1).trimmed();
-        if (key == u"MFG" || key == u"MANUFACTURER")
+        if (key == u"mfg" || key == u"manufacturer")
             id.Manufacturer = value;
-        else if (key == u"MDL" || key == u"MODEL")
+        else if (key == u"mdl" || key == u"model")
             id.Model = value;
-        else if (key == u"CMD" || key == u"COMMAND SET" || key == u"COMMANDSET") {
+        else if (key == u"cmd" || key == u"command set" || key == u"commandset") {
             for (const QString& language : value.split(u',', Qt::SkipEmptyParts)) {
                 if (!language.trimmed().isEmpty())
                     id.CommandSet << language.trimmed();
             }
-        } else if (key == u"DES" || key == u"DESCRIPTION")
+        } else if (key == u"des" || key == u"description")
             id.Description = value;
     }
     return id;
@@ -70,10 +72,10 @@ QString DeviceId::Language() const
 {
     // ZPL first: ZPL printers often list EPL or ESC beside it for emulations.
     static const std::pair<const char*, const char*> languages[] = {
-        {"ZPL", "ZPL"}, {"TSPL", "TSPL"}, {"CPCL", "CPCL"}, {"ESC", "ESC"}, {"POS", "ESC"}};
+        {"zpl", "ZPL"}, {"tspl", "TSPL"}, {"cpcl", "CPCL"}, {"esc", "ESC"}, {"pos", "ESC"}};
     for (const auto& [word, language] : languages) {
         for (const QString& command : CommandSet) {
-            if (command.toUpper().contains(QLatin1String(word)))
+            if (FoldCase(command).contains(QLatin1String(word)))
                 return QLatin1String(language);
         }
     }

@@ -1,11 +1,13 @@
 #include "EscImageCommands.h"
 
+#include "ByteText.h"
 #include "PictureCodec.h"
 #include "PrinterResult.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace ppu::EscImageCommands {
 
@@ -24,17 +26,21 @@ void AppendWord(QByteArray& out, int value)
 
 int PrintWidthDots(const QString& libraryModel)
 {
-    static const QHash<QString, int> widths{
-        {QStringLiteral("LM-58"), NarrowHeadDots},  {QStringLiteral("LM-58W"), NarrowHeadDots},
-        {QStringLiteral("LM-58F"), NarrowHeadDots}, {QStringLiteral("LM-58R"), NarrowHeadDots},
-        {QStringLiteral("STORK"), NarrowHeadDots},  {QStringLiteral("LM-80"), WideHeadDots},
-        {QStringLiteral("LM-80Q"), WideHeadDots},   {QStringLiteral("LM-80N"), WideHeadDots},
-        {QStringLiteral("LM-C3"), WideHeadDots},    {QStringLiteral("LM-C3S"), WideHeadDots},
-        {QStringLiteral("LM-C2"), WideHeadDots},    {QStringLiteral("LM-T4"), WideHeadDots},
-        {QStringLiteral("LM-T2"), WideHeadDots},    {QStringLiteral("LM-Z4"), WideHeadDots},
-        {QStringLiteral("LARK"), WideHeadDots},
-    };
-    return widths.value(libraryModel.trimmed().toUpper(), NarrowHeadDots);
+    // Keyed by the case-blind form of the model.
+    static const QHash<QString, int> widths = [] {
+        const std::pair<const char*, int> models[] = {
+            {"LM-58", NarrowHeadDots},  {"LM-58W", NarrowHeadDots}, {"LM-58F", NarrowHeadDots},
+            {"LM-58R", NarrowHeadDots}, {"STORK", NarrowHeadDots},  {"LM-80", WideHeadDots},
+            {"LM-80Q", WideHeadDots},   {"LM-80N", WideHeadDots},   {"LM-C3", WideHeadDots},
+            {"LM-C3S", WideHeadDots},   {"LM-C2", WideHeadDots},    {"LM-T4", WideHeadDots},
+            {"LM-T2", WideHeadDots},    {"LM-Z4", WideHeadDots},    {"LARK", WideHeadDots},
+        };
+        QHash<QString, int> byFold;
+        for (const auto& [model, dots] : models)
+            byFold.insert(FoldCase(QString::fromLatin1(model)), dots);
+        return byFold;
+    }();
+    return widths.value(FoldCase(libraryModel.trimmed()), NarrowHeadDots);
 }
 
 bool SelectJustification(int alignment, QByteArray& command)

@@ -15,10 +15,10 @@ void SelectComboItemIgnoreCase(QComboBox* combo, const QString& text)
     combo->setCurrentIndex(ItemIndexIgnoreCase(items, text));
 }
 
-void FillCodePageList(QComboBox* combo, const QString& variant)
+void FillCodePageList(QComboBox* combo, const QStringList& names)
 {
     combo->clear();
-    combo->addItems(CodePageNames(variant));
+    combo->addItems(names);
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 
@@ -10,8 +11,8 @@ namespace ppu {
 // case, or the first item when none matches. Shows stored settings in lists.
 void SelectComboItemIgnoreCase(QComboBox* combo, const QString& text);
 
-// Refills a code-page list: every name of the code-page table for an empty variant,
-// the Pipit names for "Pipit"; then selects the first item.
-void FillCodePageList(QComboBox* combo, const QString& variant = {});
+// Refills a code-page list with the names (see CodePageNamesOffered), then selects the
+// first item.
+void FillCodePageList(QComboBox* combo, const QStringList& names);
 
 } // namespace ppu

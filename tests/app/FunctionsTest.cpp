@@ -26,6 +26,31 @@ TEST(SplitText, KeepsEveryPieceIncludingEmptyOnes)
         EXPECT_EQ(SplitText(QString::fromUtf8(c.text), c.delimiter), c.pieces) << c.text;
 }
 
+TEST(FoldCase, FoldsOnlyAsciiLettersSoNoLocaleJoinsTwoNames)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        bool same;
+    } cases[] = {
+        {u"LM-80Q", u"lm-80q", true},
+        {u"Plover P58", u"PLOVER p58", true},
+        {u"WPC1252", u"wpc1252", true},
+        {u"COM3", u"com3", true},
+        {u"", u"", true},
+        {u"I", u"ı", false}, // dotless i is another letter, whatever the locale
+        {u"É", u"é", false}, // beyond ASCII the letters are compared as they are
+        {u"STRASSE", u"straße", false},
+        {u"[", u"{", false}, // the codes 32 apart outside A-Z stay apart
+        {u"LM-58", u"LM-58W", false},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        EXPECT_EQ(SameIgnoringCase(a, b), c.same) << a.toStdString() << " / " << b.toStdString();
+    }
+    EXPECT_EQ(FoldCase(QStringLiteral("Robin R2 @ USB")), QStringLiteral("robin r2 @ usb"));
+}
+
 TEST(BytesToText, StopsAtTheFirstByteOfBlankOrBelow)
 {
     EXPECT_EQ(BytesToText(QByteArray("\x41\x42\x00\x43", 4)), "AB");

@@ -95,6 +95,49 @@ TEST_F(CatalogueFixture, ListsAreReadOnceWhileMapAndWidthsAreReadWhenUsed)
     EXPECT_EQ(catalogue.PaperWidthOf("Narrow"), "108");
 }
 
+TEST(CatalogueFeatures, ThreeListsShowAButtonThreeHideOneAndTheRestAreAlwaysOffered)
+{
+    using ppu::PrinterFeature;
+    ppu::test::TempProgramDir dir;
+    dir.WriteFile(ModelCatalogue::TypeListFile,
+                  "[ParameterSet]\nIsbtnTempletManage=Full,\nIsbtnHeadFeed=Full,\n"
+                  "IsbtnDownloadImages=Full,\nNIsbtnSetCodepage=Few,\n"
+                  "NIsbtnPrintConfigInfo=Few,\nNIsbtnDownloadFont=Few,\n");
+    ppu::TextStore store;
+    store.SetFilesDir(dir.FilesDir());
+    ModelCatalogue catalogue(store);
+    catalogue.LoadCatalogueLists();
+
+    using F = PrinterFeature;
+    const QList<F> always{F::PrintText, F::ParameterSetting, F::CommandTest};
+    const QList<F> hiddenByList{F::CodePage, F::ConfigPage, F::DownloadFont};
+    const QList<F> shownByList{F::FileManagement, F::PrintLength, F::DownloadImages};
+    const struct {
+        const char* name;
+        QList<F> offered;
+    } cases[] = {
+        {"Plain", always + hiddenByList},
+        {"Full", always + hiddenByList + shownByList},
+        {"Few", always},
+        {"Ful", always + hiddenByList}, // listed means the whole name and its comma
+    };
+    for (const auto& c : cases) {
+        const ppu::PrinterFeatureSet features = catalogue.FeaturesOf(QString::fromLatin1(c.name));
+        for (F feature : ppu::PrinterFeatureSet::All())
+            EXPECT_EQ(features.Has(feature), c.offered.contains(feature))
+                << c.name << " / " << ppu::FeatureWord(feature).toStdString();
+    }
+}
+
+TEST(CatalogueFeatures, EveryFeatureHasAWordOfItsOwn)
+{
+    QStringList words;
+    for (ppu::PrinterFeature feature : ppu::PrinterFeatureSet::All())
+        words << ppu::FeatureWord(feature);
+    EXPECT_EQ(words, (QStringList{"print-text", "codepage", "config-page", "font", "files", "param",
+                                  "print-length", "console", "images"}));
+}
+
 TEST(CatalogueMissingFiles, GiveEmptyListsAndDefaults)
 {
     ppu::test::TempProgramDir dir;

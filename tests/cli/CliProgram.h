@@ -33,12 +33,19 @@ inline QString BuiltProgram(const char* name)
         .filePath(QString::fromLatin1(name));
 }
 
-// Runs printer-cli; with `input`, standard input is a pipe that gives those bytes and ends.
-inline CliRun Cli(const QStringList& arguments, const QByteArray* input = nullptr)
+// Runs a printer-cli program; with `input`, standard input is a pipe that gives those
+// bytes and ends; with a `terminal` (a pseudo-terminal's device), standard input and
+// standard error are that terminal, and what the program writes there goes to it.
+inline CliRun RunCli(const QString& program, const QStringList& arguments, const QByteArray* input = nullptr,
+                     const QString& terminal = {})
 {
     QProcess process;
-    process.setProgram(BuiltProgram("printer-cli"));
+    process.setProgram(program);
     process.setArguments(arguments);
+    if (!terminal.isEmpty()) {
+        process.setStandardInputFile(terminal);
+        process.setStandardErrorFile(terminal, QIODevice::Append);
+    }
     process.start();
     if (input != nullptr) {
         process.write(*input);
@@ -55,6 +62,12 @@ inline CliRun Cli(const QStringList& arguments, const QByteArray* input = nullpt
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// Runs the printer-cli of the build.
+inline CliRun Cli(const QStringList& arguments, const QByteArray* input = nullptr)
+{
+    return RunCli(BuiltProgram("printer-cli"), arguments, input);
 }
 
 inline QString Describe(const CliRun& run)

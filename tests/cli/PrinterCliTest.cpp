@@ -1,5 +1,6 @@
 // printer-cli run as a program against virtual printers over TCP and a pseudo-terminal.
 #include "CliProgram.h"
+#include "TempProgramDir.h"
 #include "VirtualPrinterProcess.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <optional>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace ppu::test {
 namespace {
@@ -84,14 +90,132 @@ TEST_F(PrinterCli, PrinterActionsAndTheirJson)
                     .value("jobs")
                     .toArray()
                     .size() > 0);
+}
 
-    run = Cli(On({"firmware-request"}));
-    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
+// printer-cli copied into a program folder of its own with the delivered data and, when
+// asked, the firmware update tool beside it.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(bool withTool)
+    {
+        CopyDeliveredData(dir.path());
+        copied = QFile::copy(BuiltProgram("printer-cli"), Program());
+        if (withTool) {
+            QDir(dir.path()).mkpath("FWUpdate");
+            QFile tool(dir.filePath("FWUpdate/Dfu Update Tool"));
+            copied = copied && tool.open(QIODevice::WriteOnly) && tool.write("#!/bin/sh\nexit 0\n") > 0;
+            tool.close();
+            copied = copied && tool.setPermissions(tool.permissions() | QFile::ExeOwner);
+        }
+    }
+    QString Program() const { return dir.filePath("printer-cli"); }
+    QTemporaryDir dir;
+    bool copied = false;
+};
+
+// A pseudo-terminal whose line already holds the answer the program will read; what the
+// program writes to it is read back with Written().
+class AnsweringTerminal {
+public:
+    explicit AnsweringTerminal(const QByteArray& answer)
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        device_ = QString::fromLatin1(ptsname(master_));
+        // Held open so that the terminal keeps what the program wrote after it ended.
+        follower_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+        ok_ = follower_ >= 0 && ::write(master_, answer.constData(), answer.size()) == answer.size();
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~AnsweringTerminal()
+    {
+        if (follower_ >= 0)
+            ::close(follower_);
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    bool Ok() const { return ok_; }
+    const QString& Device() const { return device_; }
+    QString Written()
+    {
+        QByteArray all;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;)
+            all.append(buffer, n);
+        return QString::fromUtf8(all);
+    }
+
+private:
+    int master_ = -1, follower_ = -1;
+    QString device_;
+    bool ok_ = false;
+};
+
+TEST_F(PrinterCli, FirmwareRequestNeedsTheUpdateToolAndAConfirmationLikeTheMainWindow)
+{
+    const ProgramCopy bare(false), withTool(true);
+    ASSERT_TRUE(bare.copied && withTool.copied);
+    const auto connections = [this] { return VirtualPrinterProcess::Counter(plover.State(), "connections"); };
+    const int before = connections();
+
+    // Refused, nothing sent: the port is never opened.
+    const struct {
+        const ProgramCopy& program;
+        QStringList options;
+        const char* answer; // typed on a terminal; nullptr: no terminal
+        const char* says;
+    } refusals[] = {
+        {bare, {"--yes"}, nullptr, "update tool was not found"},
+        {bare, {}, "y\n", "update tool was not found"},
+        {withTool, {}, nullptr, "--yes"},
+        {withTool, {}, "n\n", "Not confirmed"},
+        {withTool, {}, "\n", "Not confirmed"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.says);
+        std::optional<AnsweringTerminal> terminal;
+        if (r.answer != nullptr) {
+            terminal.emplace(r.answer);
+            ASSERT_TRUE(terminal->Ok());
+        }
+        const CliRun run = RunCli(r.program.Program(), On(QStringList{"firmware-request"} + r.options),
+                                  nullptr, terminal ? terminal->Device() : QString());
+        EXPECT_EQ(run.exit, 1) << qPrintable(Describe(run));
+        const QString said = terminal ? terminal->Written() : run.err;
+        EXPECT_TRUE(said.contains(QLatin1String(r.says))) << qPrintable(said);
+        EXPECT_TRUE(run.out.isEmpty()) << qPrintable(run.out);
+    }
+    EXPECT_EQ(connections(), before);
+    EXPECT_EQ(plover.State().value("mode").toString(), "normal");
+
+    // Confirmed on the terminal: the question is the main window's.
+    AnsweringTerminal yes("Y\n");
+    ASSERT_TRUE(yes.Ok());
+    CliRun run = RunCli(withTool.Program(), On({"firmware-request"}), nullptr, yes.Device());
+    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run)) << qPrintable(yes.Written());
+    EXPECT_TRUE(yes.Written().contains("firmware update mode"));
     EXPECT_EQ(
         plover.WaitForState([](const QJsonObject& s) { return s.value("mode").toString() != u"normal"; })
             .value("mode")
             .toString(),
         "firmware-update");
+
+    // A script gives --yes and asks nothing.
+    const int sent = connections();
+    run = RunCli(withTool.Program(), On({"--json", "firmware-request", "--yes"}));
+    ASSERT_EQ(run.exit, 0) << qPrintable(Describe(run));
+    EXPECT_EQ(run.Json().toObject().value("result").toInt(-1), 0);
+    EXPECT_FALSE(run.err.contains("firmware update mode")) << qPrintable(run.err);
+    EXPECT_GT(plover
+                  .WaitForState([&](const QJsonObject& s) {
+                      return VirtualPrinterProcess::Counter(s, "connections") > sent;
+                  })
+                  .value("counters")
+                  .toObject()
+                  .value("connections")
+                  .toInt(),
+              sent);
 }
 
 TEST_F(PrinterCli, ParamGetShowsEverySettingByControlWithWhatItAllows)

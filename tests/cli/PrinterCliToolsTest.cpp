@@ -407,6 +407,44 @@ TEST(PrinterCliFailures, RefusedConnectionUnreadableFilesAndSilentPrinters)
     EXPECT_FALSE(japanese.err.startsWith("Could not read")) << qPrintable(japanese.err);
 }
 
+TEST(PrinterCliFailures, AFunctionTheMainWindowHidesIsRefusedBeforeThePortIsTried)
+{
+    // The port refuses connections: a command that tried it would end with 3.
+    const QString refused = QStringLiteral("NET,127.0.0.1:%1").arg(LoopbackPeer::UnusedPort());
+    QTemporaryDir dir;
+    const QString picture = WriteFile(dir, "logo.pbm", Picture());
+    const CliRun models = Cli({"--json", "models"});
+    ASSERT_EQ(models.exit, 0) << qPrintable(Describe(models));
+    QHash<QString, QStringList> offered;
+    for (const QJsonValue& m : models.Json().toArray()) {
+        QStringList words;
+        for (const QJsonValue& w : m.toObject().value("features").toArray())
+            words << w.toString();
+        offered.insert(m.toObject().value("name").toString(), words);
+    }
+
+    const struct {
+        const char* printer;
+        QStringList command;
+        const char* feature;
+    } cases[] = {
+        {"Plover P58", {"files", "list"}, "files"},   {"Plover P58", {"files", "delete", "--all"}, "files"},
+        {"Egret E2", {"codepage"}, "codepage"},       {"Egret E2", {"font", picture}, "font"},
+        {"Lark L58", {"config-page"}, "config-page"}, {"Crane C3", {"print-length"}, "print-length"},
+        {"Crane C3", {"images", picture}, "images"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.printer << ": " << c.command.join(' ').toStdString());
+        ASSERT_TRUE(offered.contains(c.printer));
+        EXPECT_FALSE(offered[c.printer].contains(c.feature)) << "models reports what is refused";
+        EXPECT_TRUE(offered[c.printer].contains("print-text"));
+        const CliRun run = Cli(QStringList{"--printer", c.printer, "--port", refused} + c.command);
+        EXPECT_EQ(run.exit, 1) << qPrintable(Describe(run));
+        EXPECT_EQ(run.err.trimmed(),
+                  QStringLiteral("The utility offers no %1 for \"%2\".").arg(c.feature, c.printer));
+    }
+}
+
 TEST(PrinterCliPtyTools, TestTextAndConsoleOverASerialLine)
 {
     VirtualPrinterProcess printer;

@@ -48,6 +48,49 @@ TEST_F(PrinterListStoreTest, ReadsNonBlankLinesAndCutsFieldsAtBars)
     EXPECT_THROW(PrinterEntry::Parse(QStringLiteral("NameA|USB")), PrinterListError);
 }
 
+TEST(EntryFields, TextAndUtf8BytesOfALineEndTheirFieldsAlike)
+{
+    // The main window cuts the fields out of a UTF-8 list's bytes, everything else out of
+    // text: both must end each field where Parse does.
+    const struct {
+        const char* line;
+        const char* name; // nullptr: no entry
+        const char* type;
+        const char* port;
+    } cases[] = {
+        {"Plover P58|USB|USB", "Plover P58", "USB", "USB"},
+        {"A|NET|NET,127.0.0.1:9100|later|fields", "A", "NET", "NET,127.0.0.1:9100"},
+        {"æå°|COM|/dev/ttyUSB0,BAUDRATE_9600", "æå°", "COM", "/dev/ttyUSB0,BAUDRATE_9600"},
+        {"||", "", "", ""},
+        {"Name|USB", nullptr, nullptr, nullptr},
+        {"NoBars", nullptr, nullptr, nullptr},
+        {"", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes(c.line);
+        const QString text = QString::fromUtf8(bytes);
+        const std::optional<EntryFields> ofText = EntryFields::Find(QStringView(text));
+        const std::optional<EntryFields> ofBytes = EntryFields::Find(QByteArrayView(bytes));
+        ASSERT_EQ(ofText.has_value(), c.name != nullptr) << c.line;
+        ASSERT_EQ(ofBytes.has_value(), c.name != nullptr) << c.line;
+        if (c.name == nullptr) {
+            EXPECT_THROW(PrinterEntry::Parse(text), PrinterListError) << c.line;
+            continue;
+        }
+        const PrinterEntry entry = PrinterEntry::Parse(text);
+        EXPECT_EQ(entry.PrinterName, QString::fromUtf8(c.name));
+        EXPECT_EQ(entry.PortType, QString::fromUtf8(c.type));
+        EXPECT_EQ(entry.PortString, QString::fromUtf8(c.port));
+        // The byte positions cut the same fields from the bytes.
+        const auto field = [&bytes](qsizetype from, qsizetype to) {
+            return QString::fromUtf8(bytes.mid(from, to - from));
+        };
+        EXPECT_EQ(field(0, ofBytes->nameEnd), entry.PrinterName) << c.line;
+        EXPECT_EQ(field(ofBytes->nameEnd + 1, ofBytes->typeEnd), entry.PortType) << c.line;
+        EXPECT_EQ(field(ofBytes->typeEnd + 1, ofBytes->portEnd), entry.PortString) << c.line;
+    }
+}
+
 TEST_F(PrinterListStoreTest, TheLoadedListHoldsTheLinesTheReaderReads)
 {
     // The main window keeps a UTF-8 list as its bytes and where its lines lie; what it

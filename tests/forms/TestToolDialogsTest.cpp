@@ -87,6 +87,7 @@ TEST_F(TestToolDialogs, TheMainWindowOpensEachTestTool)
     WithDialog<T_frmPrintTextLabel>("btnPrintText", [&](T_frmPrintTextLabel& d) {
         EXPECT_EQ(d.PaperWidth, QStringLiteral("80"));
         EXPECT_EQ(In<QLabel>(&d, "lblMultiple1")->text(), QStringLiteral("(10-80)mm"));
+        EXPECT_EQ(In<QLabel>(&d, "Label2")->text(), QStringLiteral("(10-210)mm"));
         EXPECT_EQ(In<QLabel>(&d, "lblPrintableWidth")->text(), QStringLiteral("Width:"));
     });
     WithDialog<T_frmCommandTest>("btnCommandTest",

@@ -1,4 +1,6 @@
 #include "CodePageTables.h"
+#include "ModelCatalogue.h"
+#include "TextStore.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,26 @@ TEST(CodePageTables, CodePageNamesByVariant)
     EXPECT_EQ(standard.front(), u"Default");
     EXPECT_EQ(CodePageNames(QStringLiteral("Pipit")), PipitCodePageList());
     EXPECT_TRUE(CodePageNames(QStringLiteral("pipit")).isEmpty());
+}
+
+TEST(CodePageTables, APrinterListedForCpclIsOfferedThePipitNamesAnyOtherTheWholeTable)
+{
+    TextStore store;
+    ModelCatalogue catalogue(store);
+    catalogue.ProtocolCPCL = QStringLiteral("Crane C3,XT3,Pipit P2");
+    const QStringList whole = CodePageNames({});
+    const struct {
+        const char* printer;
+        const QStringList& offered;
+    } cases[] = {
+        {"Crane C3", PipitCodePageList()},
+        {"XT3", PipitCodePageList()},
+        {"Pipit P2", whole}, // the last name of the list lacks its comma
+        {"Plover P58", whole},
+        {"", whole},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePageNamesOffered(catalogue, QString::fromUtf8(c.printer)), c.offered) << c.printer;
 }
 
 } // namespace

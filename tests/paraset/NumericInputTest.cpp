@@ -39,5 +39,21 @@ TEST(NumericInput, BoxWithoutANumberIsAConversionError)
         EXPECT_THROW(CheckValueText(QString::fromLatin1(text), NumericRule{}), ConversionError) << text;
 }
 
+TEST(NumericInput, LabelSizesRunFromTenMillimetresToThePaperWidthAndTo210Along)
+{
+    const struct {
+        int paperWidth;
+        int widestLabel;
+    } cases[] = {{48, 48}, {80, 80}, {108, 108}, {10, 10}, {4, 10}, {0, 10}};
+    for (const auto& c : cases) {
+        const LabelSizeRules rules = LabelSizeRulesFor(c.paperWidth);
+        EXPECT_EQ(rules.width.lower, 10) << c.paperWidth;
+        EXPECT_EQ(rules.width.upper, c.widestLabel) << c.paperWidth;
+        EXPECT_EQ(rules.height.lower, 10) << c.paperWidth;
+        EXPECT_EQ(rules.height.upper, 210) << c.paperWidth;
+        EXPECT_TRUE(rules.width.clamp && rules.height.clamp) << "the limits are applied, not only shown";
+    }
+}
+
 } // namespace
 } // namespace ppu
