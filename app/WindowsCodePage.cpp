@@ -27,7 +27,8 @@ constexpr Named names[] = {
 bool sameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -112,7 +113,8 @@ Converted Encode(std::u16string_view text, unsigned codePage, bool bestFit)
         defaultArgument = &defaultChar;
         usedArgument = &usedDefault;
     }
-    int size = WideCharToMultiByte(codePage, flags, wide, wideLength, nullptr, 0, defaultArgument, usedArgument);
+    int size =
+        WideCharToMultiByte(codePage, flags, wide, wideLength, nullptr, 0, defaultArgument, usedArgument);
     if (size == 0 && carriesEverything(codePage)) {
         // Convert anyway (lone surrogates become U+FFFD), and say it was not exact.
         result.exact = false;

@@ -15,10 +15,22 @@ TEST(WindowsCodePage, NamesTheCodePagesOfTheLocaleTable)
         const char* name;
         unsigned number;
     } cases[] = {
-        {"GBK", 936},          {"gbk", 936},           {"Big5", 950},         {"Shift_JIS", 932},
-        {"windows-949", 949},  {"windows-874", 874},   {"windows-1250", 1250}, {"windows-1258", 1258},
-        {"UTF-8", 65001},      {"cp437", 437},         {"1251", 1251},        {"windows-850", 850},
-        {"no-such-thing", 0},  {"", 0},                {"cp", 0},             {"windows-99999", 0},
+        {"GBK", 936},
+        {"gbk", 936},
+        {"Big5", 950},
+        {"Shift_JIS", 932},
+        {"windows-949", 949},
+        {"windows-874", 874},
+        {"windows-1250", 1250},
+        {"windows-1258", 1258},
+        {"UTF-8", 65001},
+        {"cp437", 437},
+        {"1251", 1251},
+        {"windows-850", 850},
+        {"no-such-thing", 0},
+        {"", 0},
+        {"cp", 0},
+        {"windows-99999", 0},
         {"936x", 0},
     };
     for (const auto& c : cases)
