@@ -46,7 +46,8 @@ void SelectForSystem()
     environment.insert(QLatin1String(OverrideVariable), qEnvironmentVariable(OverrideVariable));
     Choice choice = Choose(environment, systemLocale);
     if (!choice.overridden)
-        choice.name = QByteArray::fromStdString(WindowsCodePage::NameOf(WindowsCodePage::SystemAnsiCodePage()));
+        choice.name =
+            QByteArray::fromStdString(WindowsCodePage::NameOf(WindowsCodePage::SystemAnsiCodePage()));
     Select(choice);
 }
 
@@ -100,8 +101,8 @@ QString Decode(const QByteArray& bytes, const QByteArray& codePage)
     const unsigned number = numberOf(codePage);
     if (number == 0)
         return QString::fromLatin1(bytes);
-    return QString::fromStdU16String(
-        WindowsCodePage::Decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), number));
+    return QString::fromStdU16String(WindowsCodePage::Decode(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), number));
 }
 
 QByteArray Encode(const QString& text)
