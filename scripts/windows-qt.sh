@@ -33,12 +33,25 @@ if [ -f "$stamp" ]; then
   exit 0
 fi
 
+mkdir -p "$cache_dir"
+# One build at a time: a second run (another terminal, CI) waits for the first
+# and then finds its install.
+exec 9>"$cache_dir/.build.lock"
+if ! flock -n 9; then
+  echo "Another run is building the Windows Qt in $cache_dir; waiting for it to finish"
+  flock 9
+fi
+if [ -f "$stamp" ]; then
+  echo "Qt $qt_version for Windows is already in $prefix"
+  echo "$prefix"
+  exit 0
+fi
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 
-mkdir -p "$cache_dir"
 src_root=$cache_dir/src
 src_dir=$src_root/qt6-base-$qt_deb_version
 build_dir=$cache_dir/build-qt-$qt_version-mingw64
