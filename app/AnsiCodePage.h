@@ -53,7 +53,8 @@ void Select(const QByteArray& name);
 const Choice& CurrentChoice();
 QByteArray Current();
 
-// Text -> bytes in the current code page; characters it cannot hold become '?'.
+// Text -> bytes in the current code page; characters it cannot hold become '?' (on
+// Windows a similar character first, where the system's conversion has one).
 QByteArray Encode(const QString& text);
 QString Decode(const QByteArray& bytes);
 

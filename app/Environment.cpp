@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "ByteText.h"
+#include "FileAccess.h"
 #include "ModelCatalogue.h"
 #include "TextStore.h"
 
@@ -133,8 +134,8 @@ void SettleLocations(Environment& env, const QString& programDir, const UserFold
     // folder is closed to the user and holds no list the user may write.
     const QFileInfo besideFolder(beside);
     const QFileInfo besideList(beside + QLatin1String(Environment::PrinterListFile));
-    const bool closed = besideFolder.isDir() && !besideFolder.isWritable() &&
-                        !(besideList.isFile() && besideList.isWritable());
+    const bool closed = besideFolder.isDir() && !MayWrite(beside) &&
+                        !(besideList.isFile() && MayWrite(besideList.filePath()));
     env.ListFile = chosenList();
     if (isInstalled || closed) {
         env.ListDir = withSeparator(user.ConfigDir);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the Windows cross-build needs (./ppu windows):
+# the MinGW-w64 compilers, Wine to run the Windows tests, NSIS for the installer
+# and what fetching and building Qt's source takes. Kept apart from
+# setup-deps.sh so that the Linux build does not pull in the Windows tool chain.
+# Quiet and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev
+  wine64 nsis
+  dpkg-dev perl cmake ninja-build
+  qt6-base-dev-tools qt6-base-dev
+  googletest
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "Installing missing packages for the Windows build: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+  "${missing[@]}" >/dev/null
