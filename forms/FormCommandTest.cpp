@@ -188,9 +188,8 @@ void T_frmCommandTest::FormShow()
     Console.PortOpen = false;
     ShowDialog(this, ctx_, [this] { InitLanguage(); });
     arrangeCaptions();
-    const int created = Console.CreatePrinter();
-    if (created != 0)
-        ctx_.ShowLibraryError("_Err_CreatePrinter", created, CommandConsole::Library);
+    if (Console.CreatePrinter() != 0)
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
     currentPage()->setFocus();
 }
 
@@ -270,9 +269,8 @@ void T_frmCommandTest::btnSendClick()
         stopRepeating();
         return;
     }
-    const int opened = Console.OpenOnDemand();
-    if (opened != 0) {
-        ctx_.ShowLibraryError("_Err_OpenPort", opened, CommandConsole::Library);
+    if (Console.OpenOnDemand() != 0) {
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         return;
     }
     RunReported(ctx_, [this] {
@@ -326,7 +324,7 @@ void T_frmCommandTest::stopRepeating()
 {
     btnSend->setText(SendCaption);
     timSend->Cancel();
-    ctx_.printer.ActivePrinter.LastResult = Console.Close();
+    Console.Close();
 }
 
 void T_frmCommandTest::timHintTipTimer()
@@ -337,9 +335,8 @@ void T_frmCommandTest::timHintTipTimer()
 
 void T_frmCommandTest::btnReadDataClick()
 {
-    const int opened = Console.OpenOnDemand();
-    if (opened != 0) {
-        ctx_.ShowLibraryError("_Err_OpenPort", opened, CommandConsole::Library);
+    if (Console.OpenOnDemand() != 0) {
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         return;
     }
     RunReported(ctx_, [this] {

@@ -265,9 +265,8 @@ void T_frmMain_Mobile::lvPrinterListClick()
         SelectedIndex = row;
         const PrinterEntry entry = lvPrinterList->Entry(row);
         // A failed create is reported; the selection stays and the buttons are laid out.
-        const int created = ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString);
-        if (created != 0)
-            ctx_.ShowLibraryError("_Err_CreatePrinter", created);
+        if (ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString) != 0)
+            ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         InitCtlRight();
         // What was shown belongs to the printer selected before.
         lastState_ = {};
@@ -423,7 +422,7 @@ bool T_frmMain_Mobile::QueryState()
         showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")), false);
         return true;
     }
-    if (result.result.stage != ActionStage::Done && result.result.stage != ActionStage::NoAnswer) {
+    if (!result.result.Ok() && result.result.step != ExchangeStep::NoAnswer) {
         // The port cannot be reached: the printer answers nothing; why, the connection
         // test tells.
         lastState_ = StatusReport{{PrinterState::NoAnswer}, {}};
@@ -457,27 +456,17 @@ bool T_frmMain_Mobile::stateAllowsPrinting()
 
 void T_frmMain_Mobile::btnPrintConfigInfoClick()
 {
-    const ActionResult result = PrintConfigurationPage(ctx_.printer);
-    if (result.stage == ActionStage::Open)
-        ctx_.ShowLibraryError("_Err_OpenPort", result.code);
+    const ExchangeOutcome result = PrintConfigurationPage(ctx_.printer);
+    if (!result.Ok())
+        ctx_.ShowOutcome(result);
 }
 
 void T_frmMain_Mobile::Button1Click()
 {
     const PrintedLength length = QueryPrintedLength(ctx_.printer);
-    switch (length.result.stage) {
-    case ActionStage::Open:
-        ctx_.ShowLibraryError("_Err_OpenPort", length.result.code);
+    if (!length.result.Ok()) {
+        ctx_.ShowOutcome(length.result);
         return;
-    case ActionStage::Write:
-    case ActionStage::Read:
-        ctx_.ShowError(QStringLiteral("Error Code:") + QString::number(length.result.code));
-        return;
-    case ActionStage::NoAnswer:
-        ctx_.ShowError(ctx_.Global("_Err_ReadData"));
-        return;
-    case ActionStage::Done:
-        break;
     }
     QString message = ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
     const qsizetype at = message.indexOf(QStringLiteral("{1}"));
@@ -498,14 +487,9 @@ void T_frmMain_Mobile::btnDFUClick()
     if (!ctx_.messages.Confirm(ctx_.Global("_MSG_Title_Warn"),
                                ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_AskFirmwareUpdate"))))
         return;
-    const ActionResult result = RequestFirmwareUpdate(ctx_.printer);
-    if (result.stage == ActionStage::Open) {
-        ctx_.ShowLibraryError("_Err_OpenPort", result.code);
-        return;
-    }
     // The request that did not reach the printer leaves it as it was: no tool then.
-    if (const int written = ctx_.printer.ActivePrinter.LastResult; written != 0) {
-        ctx_.ShowLibraryError("_Err_WriteData", written);
+    if (const ExchangeOutcome result = RequestFirmwareUpdate(ctx_.printer); !result.Ok()) {
+        ctx_.ShowOutcome(result);
         return;
     }
     if (!ctx_.launcher.StartDetached(tool, {}))

@@ -372,18 +372,22 @@ TEST_F(MainWindowTest, PrintLengthShowsWholeUnitsOf8000)
     }
 }
 
-TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureShowsTheCodeAfterClosing)
+TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureNamesTheStepAndCodeAfterClosing)
 {
     WriteList("Tspl|USB|USB\r\n");
     Start();
-    for (const char* failing : {"PrtWriteData", "PrtReadData"}) {
-        SCOPED_TRACE(failing);
+    const struct {
+        const char* failing;
+        const char* key;
+    } cases[] = {{"PrtWriteData", "_Err_WriteData"}, {"PrtReadData", "_Err_ReadData"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
         tspl.Clear();
-        tspl.Script(QLatin1String(failing), {-5});
+        tspl.Script(QLatin1String(c.failing), {-5});
         Button("Button1")->click();
         EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose"));
         EXPECT_EQ(messages.Last().kind, Kind::Error);
-        EXPECT_EQ(messages.Last().text, QStringLiteral("Error Code:-5"));
+        EXPECT_EQ(messages.Last().text, texts.Global(QLatin1String(c.key)) + QStringLiteral(":-5"));
     }
 }
 

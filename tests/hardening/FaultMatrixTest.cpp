@@ -385,18 +385,21 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
                         return {{}};
                     }});
 
-    rows.push_back({"print length", Plover, [this](Fault) { Button("Button1")->click(); },
-                    [this](Fault f) -> QList<Boxes> {
-                        if (f == Fault::Refused)
-                            return {{OpenFailed()}};
-                        if (f == Fault::Closed)
-                            return {{QStringLiteral("E:Error Code:%1").arg(PrinterResult::ConnectionClosed)}};
-                        if (AnswersNothing(f))
-                            return {{E("_Err_ReadData")}};
-                        QString shown = texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
-                        shown.replace(QStringLiteral("{1}"), QStringLiteral("{n}"));
-                        return {{QStringLiteral("I:") + shown}};
-                    }});
+    rows.push_back(
+        {"print length", Plover, [this](Fault) { Button("Button1")->click(); },
+         [this](Fault f) -> QList<Boxes> {
+             if (f == Fault::Refused)
+                 return {{OpenFailed()}};
+             if (f == Fault::Closed) // the query or its answer, whichever meets the close
+                 return {{QStringLiteral("E:") + LibraryErrorText(texts, QStringLiteral("_Err_ReadData"),
+                                                                  PrinterResult::ConnectionClosed)},
+                         {WriteFailed(PrinterResult::ConnectionClosed)}};
+             if (AnswersNothing(f))
+                 return {{E("_Err_ReadData")}};
+             QString shown = texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
+             shown.replace(QStringLiteral("{1}"), QStringLiteral("{n}"));
+             return {{QStringLiteral("I:") + shown}};
+         }});
 
     rows.push_back({"block read", Plover,
                     [this](Fault) { WithModal(Button("btnParameterSetting"), [](QDialog&) {}); },
