@@ -296,10 +296,13 @@ void T_frmCommandTest::btnSendClick()
             return;
         }
 
-        if (Console.Send() == 0) {
-            lblSendTip->setVisible(true);
-            timHintTip->start();
+        if (Console.Send() != 0) {
+            // A page the printer did not take is told, and no answer is waited for.
+            ctx_.ShowOutcome(ctx_.printer.LastOutcome(), CodeInMessage::Left);
+            return;
         }
+        lblSendTip->setVisible(true);
+        timHintTip->start();
         if (chkSendAndRead->isChecked()) {
             const QByteArray answer = Console.ReadAnswer();
             if (ctx_.pause.Interrupted()) // closed while it waited for the answer

@@ -265,7 +265,8 @@ void T_frmMain_Mobile::lvPrinterListClick()
         SelectedIndex = row;
         const PrinterEntry entry = lvPrinterList->Entry(row);
         // A failed create is reported; the selection stays and the buttons are laid out.
-        if (ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString) != 0)
+        const int created = ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString);
+        if (created != 0)
             ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         InitCtlRight();
         // What was shown belongs to the printer selected before.
