@@ -387,7 +387,8 @@ TEST_F(MainWindowTest, PrintLengthWriteOrReadFailureNamesTheStepAndCodeAfterClos
         Button("Button1")->click();
         EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose"));
         EXPECT_EQ(messages.Last().kind, Kind::Error);
-        EXPECT_EQ(messages.Last().text, texts.Global(QLatin1String(c.key)) + QStringLiteral(":-5"));
+        EXPECT_EQ(messages.Last().text,
+                  texts.Global(QLatin1String(c.key)) + QStringLiteral(":-5\n") + FakeReason);
     }
 }
 
