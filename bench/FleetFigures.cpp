@@ -61,7 +61,7 @@ QList<Row> FleetFigures()
     link.ActivatePrinter(Printer, printers[0].port);
     const FormBlockRead first = ReadFormBlock(link, *schema);
     if (!first.Ok())
-        return failed(QStringLiteral("the first read failed: ") + first.reason);
+        return failed(QStringLiteral("the first read failed: ") + OutcomeKey(first.outcome.step));
     QTemporaryDir dir;
     QByteArray blocks[2];
     QString files[2];

@@ -51,9 +51,9 @@ Exchanges Exchange(const QString& port, double lineMs)
         const double readFloor = pause.AskedMs + lineMs;
         if (!read.Ok()) {
             out.error = QStringLiteral("the read failed: %1 %2 (%3)")
-                            .arg(read.reason)
-                            .arg(read.code)
-                            .arg(l.link.LastErrorDescription(LibraryKind::Esc));
+                            .arg(OutcomeKey(read.outcome.step))
+                            .arg(read.outcome.code)
+                            .arg(read.outcome.description);
             return out;
         }
         pause.AskedMs = 0;
@@ -62,7 +62,9 @@ Exchanges Exchange(const QString& port, double lineMs)
             TimeMs([&] { written = WriteParameterBlock(l.link, LibraryKind::Esc, read.block); });
         const double writeFloor = pause.AskedMs + lineMs;
         if (!written.Ok()) {
-            out.error = QStringLiteral("the write failed: %1 %2").arg(written.reason).arg(written.code);
+            out.error = QStringLiteral("the write failed: %1 %2")
+                            .arg(OutcomeKey(written.outcome.step))
+                            .arg(written.outcome.code);
             return out;
         }
         if (run == 0)

@@ -53,8 +53,8 @@ Row StatusFigure(const char* family, const char* model, ProtocolKind kind)
         const double asked = TimeMs([&] { result = QueryPrinterStatus(l.link); });
         if (!result.result.Ok() || result.report.states != QList<PrinterState>{PrinterState::Ready})
             return Failed(figure, goal,
-                          QStringLiteral("the query did not read a ready printer (stage %1, %2 answer bytes)")
-                              .arg(static_cast<int>(result.result.stage))
+                          QStringLiteral("the query did not read a ready printer (step %1, %2 answer bytes)")
+                              .arg(static_cast<int>(result.result.step))
                               .arg(result.report.raw.size()));
         answerBytes = static_cast<int>(result.report.raw.size());
         QByteArray answer;

@@ -13,9 +13,9 @@ int test(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
     PrinterLink& link = session.link;
-    const int opened = TestConnection(link, link.ActivePrinter.PortString, {});
-    if (opened != 0)
-        session.FailLibrary("_Err_OpenPort", opened, link.DispatchedLibrary());
+    const ExchangeOutcome opened = TestConnection(link, link.ActivePrinter.PortString, {});
+    if (!opened.Ok())
+        session.FailOutcome(opened);
     session.Print(QJsonObject{{"printer", link.ActivePrinter.PrinterName},
                               {"port", link.ActivePrinter.PortString},
                               {"connected", true}},
@@ -23,17 +23,11 @@ int test(CliSession& session, const QStringList& arguments)
     return Success;
 }
 
-// Only a failed open stops these two; the write result is kept and, unlike in the
-// window, reported, because a script cannot look at the printer.
-int writeOnly(CliSession& session, ActionResult (*action)(PrinterLink&))
+int writeOnly(CliSession& session, ExchangeOutcome (*action)(PrinterLink&))
 {
-    PrinterLink& link = session.link;
-    const ActionResult result = action(link);
-    if (result.stage == ActionStage::Open)
-        session.FailLibrary("_Err_OpenPort", result.code, link.DispatchedLibrary());
-    if (link.ActivePrinter.LastResult != 0)
-        session.Fail(PrinterFailed, LibraryErrorText(session.texts, QStringLiteral("_Err_WriteData"),
-                                                     link.ActivePrinter.LastResult));
+    const ExchangeOutcome result = action(session.link);
+    if (!result.Ok())
+        session.FailOutcome(result);
     session.Print(QJsonObject{{"result", 0}}, {session.Text("Cli_Sent")});
     return Success;
 }
@@ -65,18 +59,12 @@ int firmwareRequest(CliSession& session, const QStringList& arguments)
 int printLength(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
-    PrinterLink& link = session.link;
-    const PrintedLength length = QueryPrintedLength(link);
-    switch (length.result.stage) {
-    case ActionStage::Open:
-        session.FailLibrary("_Err_OpenPort", length.result.code, link.DispatchedLibrary());
-    case ActionStage::Write:
-    case ActionStage::Read:
-        session.Fail(PrinterFailed, QStringLiteral("Error Code:") + QString::number(length.result.code));
-    case ActionStage::NoAnswer:
-        session.Fail(PrinterFailed, session.Text("_Err_ReadData"));
-    case ActionStage::Done:
-        break;
+    const PrintedLength length = QueryPrintedLength(session.link);
+    if (!length.result.Ok()) {
+        const QString codeText = PrintedLengthCodeText(length.result);
+        if (!codeText.isEmpty())
+            session.Fail(PrinterFailed, codeText);
+        session.FailOutcome(length.result);
     }
     QString message = session.texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
     const qsizetype at = message.indexOf(QStringLiteral("{1}"));

@@ -73,9 +73,8 @@ void CliSession::SelectPrinter()
     QString why;
     if (ParsePortString(port, address, why) != 0)
         Fail(UsageError, Text("Cli_Err_BadPort", {port, why}));
-    const int created = link.ActivatePrinter(options_.printer, port);
-    if (created != 0)
-        FailLibrary("_Err_CreatePrinter", created, link.DispatchedLibrary());
+    if (link.ActivatePrinter(options_.printer, port) != 0)
+        FailOutcome(link.LastOutcome());
 }
 
 void CliSession::RequireFeature(PrinterFeature feature) const
@@ -85,11 +84,30 @@ void CliSession::RequireFeature(PrinterFeature feature) const
         Fail(Failed, Text("Cli_Err_NotOffered", {name, FeatureWord(feature)}));
 }
 
-void CliSession::FailLibrary(const char* key, int code, LibraryKind library) const
+ExitCode ExitCodeOf(ExchangeStep step)
 {
-    lastKey_ = QString::fromLatin1(key);
-    lastText_ = LibraryErrorText(texts, lastKey_, code);
-    FailWithDetails(ConnectionFailed, lastText_, library);
+    switch (step) {
+    case ExchangeStep::None:
+        return Success;
+    case ExchangeStep::CreatePrinter:
+    case ExchangeStep::OpenPort:
+        return ConnectionFailed;
+    case ExchangeStep::Write:
+    case ExchangeStep::Read:
+    case ExchangeStep::NoAnswer:
+    case ExchangeStep::BadAnswer:
+    case ExchangeStep::BadChecksum:
+        break;
+    }
+    return PrinterFailed;
+}
+
+void CliSession::FailOutcome(const ExchangeOutcome& outcome) const
+{
+    QString message = OutcomeText(texts, outcome);
+    if (!outcome.description.isEmpty())
+        message += QStringLiteral(" (") + outcome.description + QLatin1Char(')');
+    throw CliFailure(ExitCodeOf(outcome.step), message, OutcomeKey(outcome.step), outcome.description);
 }
 
 void CliSession::FailWithDetails(ExitCode code, const QString& text, LibraryKind library) const

@@ -27,6 +27,9 @@ enum ExitCode : int {
     PrinterFailed = 4,    // the printer did not take or send what it should
 };
 
+// The exit status of a printer exchange's outcome.
+ExitCode ExitCodeOf(ExchangeStep step);
+
 // Ends a command: the message (already in the user's language) goes to standard error
 // and the code becomes the exit status; with --json the failure is also printed on
 // standard output as {"error": {code, key, message, details}}.
@@ -91,8 +94,10 @@ public:
     // the selected printer.
     void RequireFeature(PrinterFeature feature) const;
 
-    // Throws CliFailure(ConnectionFailed) with "text:code" and the library's own words.
-    [[noreturn]] void FailLibrary(const char* key, int code, LibraryKind library) const;
+    // Throws CliFailure for a printer exchange that failed: the message of its step with
+    // the library's own words in brackets, exit 3 when the printer could not be made or
+    // its port not opened, 4 when the printer did not take or answer what it should.
+    [[noreturn]] void FailOutcome(const ExchangeOutcome& outcome) const;
     // Throws CliFailure(code) with the key's text and, when the library has them, its
     // own words about the failure in brackets.
     [[noreturn]] void FailWithDetails(ExitCode code, const QString& text, LibraryKind library) const;

@@ -16,7 +16,8 @@
 namespace ppu::cli {
 namespace {
 
-[[noreturn]] void failFont(CliSession& session, const FontDownload& download, FontFault fault, int code)
+[[noreturn]] void failFont(CliSession& session, const FontDownload& download, FontFault fault,
+                           const ExchangeOutcome& outcome)
 {
     switch (fault) {
     case FontFault::FileMissing:
@@ -25,20 +26,20 @@ namespace {
         session.Fail(Failed, session.Text("_Err_ReadFile", {download.Path(), download.FileError()}));
     case FontFault::FileEmpty:
         session.Fail(Failed, session.Text("_Err_FileEmpty", {download.Path()}));
-    case FontFault::OpenPort:
-        session.FailLibrary("_Err_OpenPort", code, LibraryKind::Esc);
-    case FontFault::CheckSum:
-        session.Fail(PrinterFailed, session.Text("_Err_CheckSum"));
-    case FontFault::Io:
+    case FontFault::Printer:
     case FontFault::Stopped: // the command line does not stop a wait
     case FontFault::None:
         break;
     }
-    // A port failure says what went wrong; an answer that was wrong needs no more.
+    if (outcome.step == ExchangeStep::OpenPort || outcome.step == ExchangeStep::BadChecksum)
+        session.FailOutcome(outcome);
+    // The font's own words for a request or packet the printer did not take; a port
+    // failure adds the library's words, an answer that was wrong needs no more.
     const QString text = session.Text("FormDownloadFont_ErrIO");
-    if (code != 0)
-        session.FailWithDetails(PrinterFailed, text, LibraryKind::Esc);
-    session.Fail(PrinterFailed, text);
+    if (outcome.description.isEmpty())
+        session.Fail(PrinterFailed, text);
+    throw CliFailure(PrinterFailed, text + QStringLiteral(" (") + outcome.description + QLatin1Char(')'),
+                     QStringLiteral("FormDownloadFont_ErrIO"), outcome.description);
 }
 
 int font(CliSession& session, const QStringList& arguments)
@@ -48,12 +49,12 @@ int font(CliSession& session, const QStringList& arguments)
     PrinterLink& link = session.link;
     FontDownload download(link);
     const FontDownload::StartResult start = download.Start(path);
-    if (start.createResult != 0) {
+    if (!start.created.Ok()) {
         download.Stop();
-        session.FailLibrary("_Err_CreatePrinter", start.createResult, LibraryKind::Esc);
+        session.FailOutcome(start.created);
     }
     if (!start.Ok())
-        failFont(session, download, start.fault, start.code);
+        failFont(session, download, start.fault, start.outcome);
 
     // The progress shows as soon as a packet is out: the printer takes its time to answer
     // the first one, while it writes the font into flash.
@@ -70,9 +71,9 @@ int font(CliSession& session, const QStringList& arguments)
         session.RunTransfer([&] { return download.SendPacket(); }, FontProtocol::TickMs, {});
     if (end != TransferRunner::End::Finished) {
         const FontFault fault = download.LastFault();
-        const int code = download.LastCode();
+        const ExchangeOutcome outcome = download.LastOutcome();
         download.Stop();
-        failFont(session, download, fault, code);
+        failFont(session, download, fault, outcome);
     }
     const bool printTest = parsed.options.contains(QStringLiteral("print-test"));
     download.Complete(printTest);
@@ -125,14 +126,12 @@ int images(CliSession& session, const QStringList& arguments)
     // The images go through the ESC library whatever the printer's language; a label
     // printer selected as such has no ESC printer yet.
     if (link.Handle(LibraryKind::Esc) == nullptr) {
-        link.ActivePrinter.LastResult = link.CreatePrinter(LibraryKind::Esc, link.ActivePrinter.LibraryModel);
-        if (link.ActivePrinter.LastResult != 0)
-            session.FailLibrary("_Err_CreatePrinter", link.ActivePrinter.LastResult, LibraryKind::Esc);
+        if (link.CreatePrinter(LibraryKind::Esc, link.ActivePrinter.LibraryModel) != 0)
+            session.FailOutcome(link.LastOutcome());
     }
     PortSession port(link, LibraryKind::Esc);
-    link.ActivePrinter.LastResult = port.OpenResult();
     if (!port.IsOpen())
-        session.FailLibrary("_Err_OpenPort", port.OpenResult(), LibraryKind::Esc);
+        session.FailOutcome(port.OpenOutcome());
     const int defined = DefineNVImages(link, paths);
     if (defined != 0) {
         // A picture the library cannot read or store is the file's fault, not the printer's.
@@ -160,7 +159,7 @@ int images(CliSession& session, const QStringList& arguments)
     if (print)
         PrintStoredImages(link, alignment, pacer.ImageTotal, pacer.ImagesDone,
                           session.Text("FormDownloadImages_PrintImageInfo"));
-    link.ActivePrinter.LastResult = port.Close();
+    port.Close();
     QJsonObject json{
         {"images", QJsonArray::fromStringList(paths)}, {"stored", pacer.ImageTotal}, {"printed", print}};
     if (print)

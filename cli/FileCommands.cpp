@@ -35,7 +35,7 @@ QString memoryText(const CliSession& session, TsplMemory memory)
 // The port the file commands use, closed when the command ends on any path.
 auto closingTsplPort(PrinterLink& link)
 {
-    return qScopeGuard([&link] { link.ActivePrinter.LastResult = link.ClosePort(LibraryKind::Tspl); });
+    return qScopeGuard([&link] { link.ClosePort(LibraryKind::Tspl); });
 }
 
 // What the memory holds, read as the template manager refreshes: the file list, then the
@@ -44,8 +44,8 @@ auto closingTsplPort(PrinterLink& link)
 TemplateListing readListing(CliSession& session, TsplMemory memory)
 {
     const TemplateListing listing = ReadTemplates(session.link, memory);
-    if (!IsTsplPortOpen(listing.openResult))
-        session.FailLibrary("_Err_OpenPort", listing.openResult, LibraryKind::Tspl);
+    if (!listing.opened.Ok())
+        session.FailOutcome(listing.opened);
     if (!listing.space)
         session.Fail(PrinterFailed, session.Text("_Err_ReadData"));
     return listing;
@@ -59,7 +59,7 @@ QJsonObject spaceJson(const MemorySpace& space)
 void sendCommand(CliSession& session, const QByteArray& command)
 {
     if (SendTsplCommand(session.link, command) != 0)
-        session.FailWithDetails(PrinterFailed, session.Text("_Err_WriteData"), LibraryKind::Tspl);
+        session.FailOutcome(session.link.LastOutcome());
 }
 
 int list(CliSession& session, const QStringList& arguments)
@@ -175,8 +175,8 @@ int download(CliSession& session, const QStringList& arguments)
     const auto closing = closingTsplPort(link);
     TsplFileSender sender(link, memory, entries);
     if (!sender.Open()) {
-        if (sender.LastFault() == TsplFileSender::Fault::OpenPort)
-            session.FailLibrary("_Err_OpenPort", sender.Code(), LibraryKind::Tspl);
+        if (sender.LastFault() == TsplFileSender::Fault::Printer)
+            session.FailOutcome(sender.Outcome());
         session.Fail(Failed, session.Text("_Err_ReadFile", {sender.FailedPath(), sender.FileError()}));
     }
     const TransferRunner::End end = session.RunTransfer(
@@ -188,9 +188,7 @@ int download(CliSession& session, const QStringList& arguments)
     if (end != TransferRunner::End::Finished) {
         if (sender.LastFault() == TsplFileSender::Fault::FileUnreadable)
             session.Fail(Failed, session.Text("_Err_ReadFile", {sender.FailedPath(), sender.FileError()}));
-        session.FailWithDetails(
-            PrinterFailed, LibraryErrorText(session.texts, QStringLiteral("_Err_WriteData"), sender.Code()),
-            LibraryKind::Tspl);
+        session.FailOutcome(sender.Outcome());
     }
     // The manager shows the memory again once the download window closes.
     const TemplateListing listing = readListing(session, memory);

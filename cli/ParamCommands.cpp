@@ -37,10 +37,8 @@ Form formOf(CliSession& session)
 QByteArray readBlock(CliSession& session, const Form& form)
 {
     const FormBlockRead read = ReadFormBlock(session.link, form.schema);
-    if (read.reason == u"_Err_OpenPort" || read.reason == u"_Err_CreatePrinter")
-        session.FailLibrary(read.reason.toLatin1().constData(), read.code, form.schema.library);
     if (!read.Ok())
-        session.Fail(PrinterFailed, session.texts.Global(read.reason), read.reason);
+        session.FailOutcome(read.outcome);
     return read.block;
 }
 
@@ -48,8 +46,10 @@ QByteArray readBlock(CliSession& session, const Form& form)
 void writeAndVerify(CliSession& session, const Form& form, const QByteArray& block)
 {
     const BlockExchangeResult written = WriteParameterBlock(session.link, form.schema.library, block);
-    if (written.reason == u"_Err_OpenPort")
-        session.FailLibrary("_Err_OpenPort", written.code, form.schema.library);
+    // A port that cannot be opened is told as such; once it was open, the settings did
+    // not reach the printer.
+    if (written.outcome.step == ExchangeStep::OpenPort)
+        session.FailOutcome(written.outcome);
     if (!written.Ok())
         session.Fail(PrinterFailed, session.Text("_Err_ParaSet"));
     if (readBlock(session, form) != SealedBlock(block))

@@ -44,27 +44,12 @@ StatusReport ask(CliSession& session, bool watching)
 {
     PrinterLink& link = session.link;
     const StatusQueryResult result = QueryPrinterStatus(link);
-    if (watching || result.result.stage == ActionStage::Done)
-        return result.result.stage == ActionStage::Done ? result.report
-                                                        : StatusReport{{PrinterState::NoAnswer}, {}};
-    switch (result.result.stage) {
-    case ActionStage::Open:
-        session.FailLibrary("_Err_OpenPort", result.result.code, link.DispatchedLibrary());
-    case ActionStage::Write:
-        session.FailWithDetails(
-            PrinterFailed,
-            LibraryErrorText(session.texts, QStringLiteral("_Err_WriteData"), result.result.code),
-            link.DispatchedLibrary());
-    case ActionStage::Read:
-        session.FailWithDetails(
-            PrinterFailed,
-            LibraryErrorText(session.texts, QStringLiteral("_Err_ReadData"), result.result.code),
-            link.DispatchedLibrary());
-    case ActionStage::NoAnswer:
-    case ActionStage::Done:
-        break;
-    }
-    session.Fail(PrinterFailed, session.Text("PrinterState_NoAnswer"));
+    if (watching || result.result.Ok())
+        return result.result.Ok() ? result.report : StatusReport{{PrinterState::NoAnswer}, {}};
+    // A printer that stays silent is a state in words, not an error of the port.
+    if (result.result.step == ExchangeStep::NoAnswer)
+        session.Fail(PrinterFailed, session.Text("PrinterState_NoAnswer"));
+    session.FailOutcome(result.result);
 }
 
 int watch(CliSession& session, const QString& secondsText)

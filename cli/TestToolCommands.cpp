@@ -75,7 +75,6 @@ int printText(CliSession& session, const QStringList& arguments)
     QJsonObject json{{"printer", link.ActivePrinter.PrinterName},
                      {"language", LanguageName(link.ActivePrinter.ProtocolKind)}};
     TestTextResult result;
-    LibraryKind library = link.DispatchedLibrary();
     if (label) {
         // The label dialog's limits.
         const LabelSizeRules rules =
@@ -94,19 +93,17 @@ int printText(CliSession& session, const QStringList& arguments)
         json.insert("job", "plain");
     }
 
-    using Stage = TestTextResult::Stage;
-    switch (result.stage) {
-    case Stage::Done:
-        break;
-    case Stage::Open:
-        session.FailLibrary("_Err_OpenPort", result.code, library);
-    case Stage::Blank:
+    using Refusal = TestTextResult::Refusal;
+    switch (result.refusal) {
+    case Refusal::Blank:
         session.Fail(Failed, session.Text("_Err_ImportNull"));
-    case Stage::Unencodable:
+    case Refusal::Unencodable:
         session.Fail(Failed, CharacterRefusedText(session.texts, result.character));
-    case Stage::Write:
-        session.FailWithDetails(PrinterFailed, session.Text("_Err_WriteData"), library);
+    case Refusal::None:
+        break;
     }
+    if (!result.outcome.Ok())
+        session.FailOutcome(result.outcome);
     session.Print(json, {session.Text("Cli_Sent")});
     return Success;
 }
@@ -144,13 +141,11 @@ int codepage(CliSession& session, const QStringList& arguments)
         session.Fail(Failed, CharacterRefusedText(session.texts, command.failed));
     const LibraryKind library = link.DispatchedLibrary();
     PortSession port(link, library);
-    link.ActivePrinter.LastResult = port.OpenResult();
     if (!port.IsOpen())
-        session.FailLibrary("_Err_OpenPort", port.OpenResult(), library);
-    link.ActivePrinter.LastResult = port.Write(command.bytes);
-    if (link.ActivePrinter.LastResult != 0)
-        session.FailWithDetails(PrinterFailed, session.Text("_Err_WriteData"), library);
-    link.ActivePrinter.LastResult = port.Close();
+        session.FailOutcome(port.OpenOutcome());
+    if (port.Write(command.bytes) != 0)
+        session.FailOutcome(link.LastOutcome());
+    port.Close();
     session.Print(QJsonObject{{"printer", printer},
                               {"codePage", selected},
                               {"number", number},
@@ -171,12 +166,8 @@ int readCount(CliSession& session, const QString& name, const QString& text)
 // The console's ESC printer made and its port opened, as the console does on its first send.
 void openConsole(CliSession& session, CommandConsole& console)
 {
-    const int created = console.CreatePrinter();
-    if (created != 0)
-        session.FailLibrary("_Err_CreatePrinter", created, CommandConsole::Library);
-    const int opened = console.OpenOnDemand();
-    if (opened != 0)
-        session.FailLibrary("_Err_OpenPort", opened, CommandConsole::Library);
+    if (console.CreatePrinter() != 0 || console.OpenOnDemand() != 0)
+        session.FailOutcome(session.link.LastOutcome());
 }
 
 QJsonObject answerJson(const QByteArray& answer)
@@ -205,13 +196,12 @@ int console(CliSession& session, const QStringList& arguments)
     CommandConsole console(link);
     const auto closing = qScopeGuard([&] {
         if (console.PortOpen)
-            link.ActivePrinter.LastResult = console.Close();
+            console.Close();
     });
     openConsole(session, console);
     console.SendBuffer = bytes.bytes;
-    link.ActivePrinter.LastResult = console.Send();
-    if (link.ActivePrinter.LastResult != 0)
-        session.FailWithDetails(PrinterFailed, session.Text("_Err_WriteData"), CommandConsole::Library);
+    if (console.Send() != 0)
+        session.FailOutcome(link.LastOutcome());
 
     QJsonObject json{{"sent", BytesToHex(bytes.bytes).trimmed()},
                      {"bytes", static_cast<int>(bytes.bytes.size())}};

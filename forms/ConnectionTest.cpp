@@ -7,11 +7,11 @@ namespace ppu {
 
 void TestConnection(FormContext& ctx, const QString& port)
 {
-    ppu::TestConnection(ctx.printer, port, [&ctx](int opened) {
-        if (opened == 0)
+    ppu::TestConnection(ctx.printer, port, [&ctx](const ExchangeOutcome& opened) {
+        if (opened.Ok())
             ctx.ShowInformation(ctx.Global("_ConnectOK"));
         else
-            ctx.ShowLibraryError("_Err_OpenPort", opened);
+            ctx.ShowOutcome(opened);
     });
 }
 

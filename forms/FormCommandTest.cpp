@@ -188,9 +188,8 @@ void T_frmCommandTest::FormShow()
     Console.PortOpen = false;
     ShowDialog(this, ctx_, [this] { InitLanguage(); });
     arrangeCaptions();
-    const int created = Console.CreatePrinter();
-    if (created != 0)
-        ctx_.ShowLibraryError("_Err_CreatePrinter", created, CommandConsole::Library);
+    if (Console.CreatePrinter() != 0)
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
     currentPage()->setFocus();
 }
 
@@ -270,9 +269,8 @@ void T_frmCommandTest::btnSendClick()
         stopRepeating();
         return;
     }
-    const int opened = Console.OpenOnDemand();
-    if (opened != 0) {
-        ctx_.ShowLibraryError("_Err_OpenPort", opened, CommandConsole::Library);
+    if (Console.OpenOnDemand() != 0) {
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         return;
     }
     RunReported(ctx_, [this] {
@@ -298,10 +296,13 @@ void T_frmCommandTest::btnSendClick()
             return;
         }
 
-        if (Console.Send() == 0) {
-            lblSendTip->setVisible(true);
-            timHintTip->start();
+        if (Console.Send() != 0) {
+            // A page the printer did not take is told, and no answer is waited for.
+            ctx_.ShowOutcome(ctx_.printer.LastOutcome(), CodeInMessage::Left);
+            return;
         }
+        lblSendTip->setVisible(true);
+        timHintTip->start();
         if (chkSendAndRead->isChecked()) {
             const QByteArray answer = Console.ReadAnswer();
             if (ctx_.pause.Interrupted()) // closed while it waited for the answer
@@ -326,7 +327,7 @@ void T_frmCommandTest::stopRepeating()
 {
     btnSend->setText(SendCaption);
     timSend->Cancel();
-    ctx_.printer.ActivePrinter.LastResult = Console.Close();
+    Console.Close();
 }
 
 void T_frmCommandTest::timHintTipTimer()
@@ -337,9 +338,8 @@ void T_frmCommandTest::timHintTipTimer()
 
 void T_frmCommandTest::btnReadDataClick()
 {
-    const int opened = Console.OpenOnDemand();
-    if (opened != 0) {
-        ctx_.ShowLibraryError("_Err_OpenPort", opened, CommandConsole::Library);
+    if (Console.OpenOnDemand() != 0) {
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         return;
     }
     RunReported(ctx_, [this] {

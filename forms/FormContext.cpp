@@ -29,9 +29,9 @@ void FormContext::ShowInformation(const QString& text) const
     messages.Information(Global("_MSG_Title_Message"), text);
 }
 
-void FormContext::ShowLibraryError(const char* key, int code, LibraryKind library) const
+void FormContext::ShowOutcome(const ExchangeOutcome& outcome, CodeInMessage code) const
 {
-    ShowError(LibraryErrorText(texts, QString::fromLatin1(key), code), printer.LastErrorDescription(library));
+    ShowError(OutcomeText(texts, outcome, code), outcome.description);
 }
 
 } // namespace ppu

@@ -38,14 +38,9 @@ struct FormContext {
     void ShowError(const QString& text, const QString& details = {}) const;
     // Information box titled "_MSG_Title_Message".
     void ShowInformation(const QString& text) const;
-    // Error box with the message key's text, ":" and the library code; its details carry
-    // the library's own description of the failure.
-    void ShowLibraryError(const char* key, int code, LibraryKind library) const;
-    // The same for the library the selected printer dispatches to.
-    void ShowLibraryError(const char* key, int code) const
-    {
-        ShowLibraryError(key, code, printer.DispatchedLibrary());
-    }
+    // The error box of a printer exchange that failed: the message of its step (with the
+    // library code where the library gave one), the library's own description as details.
+    void ShowOutcome(const ExchangeOutcome& outcome, CodeInMessage code = CodeInMessage::Shown) const;
 };
 
 } // namespace ppu

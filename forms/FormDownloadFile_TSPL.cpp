@@ -143,9 +143,8 @@ void T_frmDownloadFile_TSPL::btnDownloadClick()
     transfer_ = std::make_unique<TsplFileSender>(
         ctx_.printer, DownloadToDram ? TsplMemory::Dram : TsplMemory::Flash, entries);
     if (!transfer_->Open()) {
-        if (transfer_->LastFault() == TsplFileSender::Fault::OpenPort)
-            ctx_.ShowError(ctx_.Global("_Err_OpenPort"),
-                           ctx_.printer.LastErrorDescription(LibraryKind::Tspl));
+        if (transfer_->LastFault() == TsplFileSender::Fault::Printer)
+            ctx_.ShowOutcome(transfer_->Outcome(), CodeInMessage::Left);
         else
             ShowFileUnreadable(ctx_, transfer_->FailedPath(), transfer_->FileError());
         return;
@@ -169,12 +168,12 @@ void T_frmDownloadFile_TSPL::ended(TransferRunner::End end)
         if (transfer_->LastFault() == TsplFileSender::Fault::FileUnreadable)
             ShowFileUnreadable(ctx_, transfer_->FailedPath(), transfer_->FileError());
         else
-            ctx_.ShowLibraryError("_Err_WriteData", transfer_->Code(), LibraryKind::Tspl);
+            ctx_.ShowOutcome(transfer_->Outcome());
         return;
     case TransferRunner::End::Cancelled:
         // The printer holds a file cut off in the middle of its command: closing the
         // port ends that command before the manager talks to the printer again.
-        ctx_.printer.ActivePrinter.LastResult = ctx_.printer.ClosePort(LibraryKind::Tspl);
+        ctx_.printer.ClosePort(LibraryKind::Tspl);
         ShowTransferCutShort(ctx_);
         return;
     }

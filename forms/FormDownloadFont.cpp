@@ -121,8 +121,8 @@ void T_frmDownloadFont::start()
 {
     const QString path = txtFileName->text();
     const FontDownload::StartResult result = download_.Start(path);
-    if (result.createResult != 0)
-        ctx_.ShowLibraryError("_Err_CreatePrinter", result.createResult, LibraryKind::Esc);
+    if (!result.created.Ok())
+        ctx_.ShowOutcome(result.created);
     switch (result.fault) {
     case FontFault::None:
         break;
@@ -132,14 +132,21 @@ void T_frmDownloadFont::start()
     case FontFault::FileEmpty:
         ShowFileEmpty(ctx_, path);
         return;
-    case FontFault::OpenPort:
-        ctx_.ShowError(ctx_.Global("_Err_OpenPort"), ctx_.printer.LastErrorDescription(LibraryKind::Esc));
-        return;
+    case FontFault::Printer:
+        if (result.outcome.step == ExchangeStep::OpenPort) {
+            ctx_.ShowOutcome(result.outcome, CodeInMessage::Left);
+            return;
+        }
+        break;
     case FontFault::Stopped: // stopped while the printer answered the request; the port is closed
         ShowTransferCutShort(ctx_);
         return;
-    default: // an unreadable file, or the printer did not take the request
-        showFault(result.fault, result.code);
+    case FontFault::FileUnreadable:
+        break;
+    }
+    if (result.fault != FontFault::None) {
+        // An unreadable file, or the printer did not take the request.
+        showFault(result.fault, result.outcome);
         return;
     }
     showStopping(true);
@@ -185,7 +192,7 @@ void T_frmDownloadFont::ended(TransferRunner::End end)
         return;
     case TransferRunner::End::Failed:
         // The button keeps stopping: the port stays open until the user stops or closes.
-        showFault(download_.LastFault(), download_.LastCode());
+        showFault(download_.LastFault(), download_.LastOutcome());
         return;
     }
 }
@@ -196,21 +203,19 @@ void T_frmDownloadFont::showStopping(bool stops)
     btnDownload->setText(stops ? StopCaption : StartCaption);
 }
 
-void T_frmDownloadFont::showFault(FontFault fault, int code)
+void T_frmDownloadFont::showFault(FontFault fault, const ExchangeOutcome& outcome)
 {
-    switch (fault) {
-    case FontFault::CheckSum:
-        ctx_.ShowError(ctx_.Global("_Err_CheckSum"));
-        return;
-    case FontFault::FileUnreadable:
+    if (fault == FontFault::FileUnreadable) {
         ShowFileUnreadable(ctx_, download_.Path(), download_.FileError());
         return;
-    default:
-        // A port failure says what went wrong; an answer that was wrong needs no more.
-        ctx_.ShowError(ErrIOText,
-                       code != 0 ? ctx_.printer.LastErrorDescription(LibraryKind::Esc) : QString());
+    }
+    if (outcome.step == ExchangeStep::BadChecksum) {
+        ctx_.ShowOutcome(outcome);
         return;
     }
+    // A port failure says what went wrong (the library's words); an answer that was
+    // wrong needs no more.
+    ctx_.ShowError(ErrIOText, outcome.description);
 }
 
 void T_frmDownloadFont::done(int result)

@@ -58,7 +58,7 @@ private:
     void stop();
     void packetWritten(int packetsSent, int waitMs);
     void ended(TransferRunner::End end);
-    void showFault(FontFault fault, int code);
+    void showFault(FontFault fault, const ExchangeOutcome& outcome);
     void showStopping(bool stops);
 
     FormContext& ctx_;

@@ -253,9 +253,8 @@ void T_frmDownloadImages::start()
         return;
     }
     PrinterLink& link = ctx_.printer;
-    link.ActivePrinter.LastResult = link.OpenPort(LibraryKind::Esc, link.ActivePrinter.PortString);
-    if (link.ActivePrinter.LastResult != 0) {
-        ctx_.ShowError(ctx_.Global("_Err_OpenPort"), link.LastErrorDescription(LibraryKind::Esc));
+    if (link.OpenPort(LibraryKind::Esc, link.ActivePrinter.PortString) != 0) {
+        ctx_.ShowOutcome(link.LastOutcome(), CodeInMessage::Left);
         return;
     }
     pacer_ = ImageProgressPacer(lstImagesList->count());
@@ -272,10 +271,9 @@ void T_frmDownloadImages::timSendTimer()
     QStringList paths;
     for (int i = 0; i < lstImagesList->count(); ++i)
         paths << lstImagesList->item(i)->text();
-    const int result = DefineNVImages(ctx_.printer, paths);
-    if (result != 0) {
+    if (DefineNVImages(ctx_.printer, paths) != 0) {
         // The button stays a stop button; the port stays open until it is pressed.
-        ctx_.ShowError(ctx_.Global("_Err_WriteData"), ctx_.printer.LastErrorDescription(LibraryKind::Esc));
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome(), CodeInMessage::Left);
         return;
     }
     pacer_.DefineReturned();
@@ -307,7 +305,7 @@ void T_frmDownloadImages::DLFinish()
     if (chkPrintAfterDL->isChecked())
         PrintStoredImages(link, cmbAlign->currentIndex(), pacer_.ImageTotal, pacer_.ImagesDone,
                           PrintInfoTemplate);
-    link.ActivePrinter.LastResult = link.ClosePort(LibraryKind::Esc);
+    link.ClosePort(LibraryKind::Esc);
     showStopping(false);
     ctx_.ShowInformation(ctx_.Global("_DownloadSuccess"));
 }
@@ -318,7 +316,7 @@ void T_frmDownloadImages::stop()
     timSend_.stop();
     progress_.Cancel();
     PrinterLink& link = ctx_.printer;
-    link.ActivePrinter.LastResult = link.ClosePort(LibraryKind::Esc);
+    link.ClosePort(LibraryKind::Esc);
     showStopping(false);
     SetOuterHeight(this, CompactHeight);
     // Stop, Escape or the window's close, the port closed first.

@@ -274,7 +274,7 @@ void T_frmMain_Mobile::lvPrinterListClick()
         // A failed create is reported; the selection stays and the buttons are laid out.
         const int created = ctx_.printer.ActivatePrinter(entry.PrinterName, entry.PortString);
         if (created != 0)
-            ctx_.ShowLibraryError("_Err_CreatePrinter", created);
+            ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         InitCtlRight();
         // What was shown belongs to the printer selected before, and so does a query
         // still on its way.
@@ -482,7 +482,7 @@ void T_frmMain_Mobile::showQueryResult(const StatusQueryResult& result)
         showState(ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_StateStopped")), false);
         return;
     }
-    if (result.result.stage != ActionStage::Done && result.result.stage != ActionStage::NoAnswer) {
+    if (!result.result.Ok() && result.result.step != ExchangeStep::NoAnswer) {
         // The port cannot be reached: the printer answers nothing; why, the connection
         // test tells.
         lastState_ = StatusReport{{PrinterState::NoAnswer}, {}};
@@ -586,28 +586,22 @@ bool T_frmMain_Mobile::stateAllowsPrinting()
 void T_frmMain_Mobile::btnPrintConfigInfoClick()
 {
     settleStateQuery();
-    const ActionResult result = PrintConfigurationPage(ctx_.printer);
-    if (result.stage == ActionStage::Open)
-        ctx_.ShowLibraryError("_Err_OpenPort", result.code);
+    const ExchangeOutcome result = PrintConfigurationPage(ctx_.printer);
+    if (!result.Ok())
+        ctx_.ShowOutcome(result);
 }
 
 void T_frmMain_Mobile::Button1Click()
 {
     settleStateQuery();
     const PrintedLength length = QueryPrintedLength(ctx_.printer);
-    switch (length.result.stage) {
-    case ActionStage::Open:
-        ctx_.ShowLibraryError("_Err_OpenPort", length.result.code);
+    if (!length.result.Ok()) {
+        const QString codeText = PrintedLengthCodeText(length.result);
+        if (codeText.isEmpty())
+            ctx_.ShowOutcome(length.result);
+        else
+            ctx_.ShowError(codeText);
         return;
-    case ActionStage::Write:
-    case ActionStage::Read:
-        ctx_.ShowError(QStringLiteral("Error Code:") + QString::number(length.result.code));
-        return;
-    case ActionStage::NoAnswer:
-        ctx_.ShowError(ctx_.Global("_Err_ReadData"));
-        return;
-    case ActionStage::Done:
-        break;
     }
     QString message = ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_Button1MSG"));
     const qsizetype at = message.indexOf(QStringLiteral("{1}"));
@@ -629,14 +623,9 @@ void T_frmMain_Mobile::btnDFUClick()
     if (!ctx_.messages.Confirm(ctx_.Global("_MSG_Title_Warn"),
                                ctx_.texts.TextOf(QStringLiteral("FormMain_Mobile_AskFirmwareUpdate"))))
         return;
-    const ActionResult result = RequestFirmwareUpdate(ctx_.printer);
-    if (result.stage == ActionStage::Open) {
-        ctx_.ShowLibraryError("_Err_OpenPort", result.code);
-        return;
-    }
     // The request that did not reach the printer leaves it as it was: no tool then.
-    if (const int written = ctx_.printer.ActivePrinter.LastResult; written != 0) {
-        ctx_.ShowLibraryError("_Err_WriteData", written);
+    if (const ExchangeOutcome result = RequestFirmwareUpdate(ctx_.printer); !result.Ok()) {
+        ctx_.ShowOutcome(result);
         return;
     }
     if (!ctx_.launcher.StartDetached(tool, {}))

@@ -10,28 +10,25 @@
 
 namespace ppu {
 
-void ReportTestText(const FormContext& ctx, const TestTextResult& result, LibraryKind library, bool withCode)
+void ReportTestText(const FormContext& ctx, const TestTextResult& result, CodeInMessage openCode)
 {
-    using Stage = TestTextResult::Stage;
-    switch (result.stage) {
-    case Stage::Done:
-        return;
-    case Stage::Open:
-        if (withCode)
-            ctx.ShowLibraryError("_Err_OpenPort", result.code, library);
-        else
-            ctx.ShowError(ctx.Global("_Err_OpenPort"), ctx.printer.LastErrorDescription(library));
-        return;
-    case Stage::Blank:
+    using Refusal = TestTextResult::Refusal;
+    switch (result.refusal) {
+    case Refusal::Blank:
         ctx.ShowError(ctx.Global("_Err_ImportNull"));
         return;
-    case Stage::Unencodable:
+    case Refusal::Unencodable:
         ctx.ShowError(CharacterRefusedText(ctx.texts, result.character));
         return;
-    case Stage::Write:
-        ctx.ShowError(ctx.Global("_Err_WriteData"), ctx.printer.LastErrorDescription(library));
-        return;
+    case Refusal::None:
+        break;
     }
+    if (result.outcome.Ok())
+        return;
+    // The label dialog names the code of a port it could not open; a job the printer did
+    // not take is told by the library's words alone.
+    const bool opening = result.outcome.step == ExchangeStep::OpenPort;
+    ctx.ShowOutcome(result.outcome, opening ? openCode : CodeInMessage::Left);
 }
 
 T_frmPrintText::T_frmPrintText(FormContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
@@ -83,7 +80,7 @@ void T_frmPrintText::InitLanguage()
 void T_frmPrintText::btnPrintClick()
 {
     const TestTextResult result = PrintPlainTestText(ctx_.printer, CrLfText(txtPrintText));
-    ReportTestText(ctx_, result, ctx_.printer.DispatchedLibrary(), false);
+    ReportTestText(ctx_, result, CodeInMessage::Left);
 }
 
 void T_frmPrintText::btnCloseClick()

@@ -12,8 +12,8 @@ class QPushButton;
 namespace ppu {
 
 // Tells the user why a test text was not printed; nothing when it was. An open failure
-// names its code only when withCode is set.
-void ReportTestText(const FormContext& ctx, const TestTextResult& result, LibraryKind library, bool withCode);
+// names its code as openCode says.
+void ReportTestText(const FormContext& ctx, const TestTextResult& result, CodeInMessage openCode);
 
 // Prints a typed text in the smallest job of the selected printer's own language (ESC,
 // CPCL or ZPL), so that the technician sees the printer receive and render characters.

@@ -139,7 +139,7 @@ void T_frmPrintTextLabel::btnPrintClick()
     }
     const TestTextResult result = PrintLabelTestText(ctx_.printer, CrLfText(txtPrintText),
                                                      txtPrintableWidth->text(), txtPrintableHeigh->text());
-    ReportTestText(ctx_, result, LibraryKind::Tspl, true);
+    ReportTestText(ctx_, result, CodeInMessage::Shown);
 }
 
 void T_frmPrintTextLabel::btnCloseClick()

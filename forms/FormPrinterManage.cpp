@@ -351,10 +351,8 @@ void T_frmPrinterManage::btnConnectTestClick()
     // a type the list does not know is tried as "Invalid".
     const QString port = PortStringOf(EditPortType);
 
-    // Only the open result is kept as the printer's last result.
-    const int code = CreatePrinterForTest(ctx_.printer, TrimText(cmbPrinterName->currentText()));
-    if (code != 0) {
-        ctx_.ShowLibraryError("_Err_CreatePrinter", code);
+    if (CreatePrinterForTest(ctx_.printer, TrimText(cmbPrinterName->currentText())) != 0) {
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
         return;
     }
     TestConnection(ctx_, port);

@@ -64,10 +64,8 @@ void T_frmSetCodepage::FormShow()
     FillCodePageList(cmbCodepage, CodePageNamesOffered(ctx_.catalogue, name));
 
     // The port stays open for every setting made while the dialog is up.
-    const int opened = ctx_.printer.OpenPort(ctx_.printer.ActivePrinter.PortString);
-    ctx_.printer.ActivePrinter.LastResult = opened;
-    if (opened != 0)
-        ctx_.ShowLibraryError("_Err_OpenPort", opened);
+    if (ctx_.printer.OpenPort(ctx_.printer.ActivePrinter.PortString) != 0)
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
 }
 
 void T_frmSetCodepage::InitLanguage()
@@ -98,13 +96,10 @@ void T_frmSetCodepage::btnSetClick()
         ctx_.ShowError(CharacterRefusedText(ctx_.texts, command.failed));
         return;
     }
-    const int written = ctx_.printer.WriteData(command.bytes);
-    ctx_.printer.ActivePrinter.LastResult = written;
-    if (written == 0)
+    if (ctx_.printer.WriteData(command.bytes) == 0)
         ctx_.ShowInformation(ctx_.Global("_ParaSet_OK"));
     else
-        ctx_.ShowError(ctx_.Global("_Err_WriteData"),
-                       ctx_.printer.LastErrorDescription(ctx_.printer.DispatchedLibrary()));
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome(), CodeInMessage::Left);
 }
 
 void T_frmSetCodepage::btnCloseClick()

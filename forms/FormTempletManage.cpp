@@ -108,8 +108,8 @@ TsplMemory T_frmTempletManage::Memory() const
 void T_frmTempletManage::RefreshTemplet()
 {
     const TemplateListing listing = ReadTemplates(ctx_.printer, Memory());
-    if (!IsTsplPortOpen(listing.openResult))
-        ctx_.ShowLibraryError("_Err_OpenPort", listing.openResult, LibraryKind::Tspl);
+    if (!listing.opened.Ok())
+        ctx_.ShowOutcome(listing.opened);
     lstImagesList->clear();
     lstImagesList->addItems(listing.names);
     btnDelPosiAll->setEnabled(!listing.names.isEmpty());
@@ -140,9 +140,8 @@ void T_frmTempletManage::MouseClick(QPushButton* sender)
         ctx_.ShowError(ctx_.texts.TextOf(QStringLiteral("FormTempletManage_ErrNoSelection")));
         return;
     }
-    const int opened = OpenTsplPort(ctx_.printer);
-    if (!IsTsplPortOpen(opened))
-        ctx_.ShowLibraryError("_Err_OpenPort", opened, LibraryKind::Tspl);
+    if (!IsTsplPortOpen(OpenTsplPort(ctx_.printer)))
+        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
 
     QByteArray command;
     if (sender == btnDownload) {

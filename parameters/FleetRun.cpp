@@ -135,7 +135,7 @@ FleetOutcome FleetRun::handle(int index)
         return failed(QStringLiteral("_Err_CreatePrinter"), created);
     const FormBlockRead read = ReadFormBlock(link, *p.schema);
     if (!read.Ok())
-        return failed(read.reason, read.code);
+        return failed(OutcomeKey(read.outcome.step), read.outcome.code);
     FleetOutcome outcome;
     outcome.state = FleetState::Done;
     switch (action_) {
@@ -176,11 +176,12 @@ FleetOutcome FleetRun::handle(int index)
     }
     const BlockExchangeResult written = WriteParameterBlock(link, p.schema->library, after);
     if (!written.Ok())
-        return failed(written.reason == u"_Err_OpenPort" ? written.reason : QStringLiteral("_Err_ParaSet"),
-                      written.code);
+        return failed(written.outcome.step == ExchangeStep::OpenPort ? OutcomeKey(written.outcome.step)
+                                                                     : QStringLiteral("_Err_ParaSet"),
+                      written.outcome.code);
     const FormBlockRead back = ReadFormBlock(link, *p.schema);
     if (!back.Ok())
-        return failed(back.reason, back.code);
+        return failed(OutcomeKey(back.outcome.step), back.outcome.code);
     if (back.block != after)
         return failed(QStringLiteral("Cli_Err_NotVerified"), 0);
     return outcome;

@@ -6,9 +6,8 @@
 namespace ppu {
 
 // Reads a printer's block the way its form does (FormSchema::blockRead). Besides the
-// exchange's failures the reason may be "_Err_CreatePrinter" (the form's own handle
-// could not be made) or, for forms that open the port themselves, "_Err_OpenPort" with
-// ownPortStep set. Every library result is kept in LastResult where the form keeps it.
+// exchange's failures the outcome may be CreatePrinter (the form's own handle could not
+// be made) or, for forms that open the port themselves, OpenPort with ownPortStep set.
 struct FormBlockRead : BlockExchangeResult {
     bool ownPortStep = false; // the failure came from the form's own create or open step
 };

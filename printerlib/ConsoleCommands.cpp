@@ -202,8 +202,7 @@ LoadedPage LoadPageFile(const QString& path, bool hexadecimal, QStringView lineB
 
 int CommandConsole::CreatePrinter()
 {
-    link_.ActivePrinter.LastResult = link_.CreatePrinter(Library, link_.ActivePrinter.LibraryModel);
-    return link_.ActivePrinter.LastResult;
+    return link_.CreatePrinter(Library, link_.ActivePrinter.LibraryModel);
 }
 
 int CommandConsole::OpenOnDemand()
@@ -211,7 +210,6 @@ int CommandConsole::OpenOnDemand()
     if (PortOpen)
         return 0;
     const int code = link_.OpenPort(Library, link_.ActivePrinter.PortString);
-    link_.ActivePrinter.LastResult = code;
     if (code != 0 && code != PortAlreadyOpen)
         return code;
     PortOpen = true;
@@ -223,7 +221,7 @@ QByteArray CommandConsole::ReadAnswer()
     QByteArray answer;
     if (!link_.Pause().Sleep(AnswerWaitMs)) // stopped while the printer answered
         return answer;
-    link_.ActivePrinter.LastResult = link_.ReadData(Library, answer, ReadLength);
+    link_.ReadData(Library, answer, ReadLength);
     return answer;
 }
 
@@ -238,7 +236,6 @@ QByteArray CommandConsole::ReadAndClose()
 {
     QByteArray answer;
     const ReadOutcome outcome = ReadWithRetry(link_, Library, answer, ReadLength, ReadPauseMs, ReadTries);
-    link_.ActivePrinter.LastResult = outcome.result;
     answer.truncate(outcome.received);
     Close();
     return answer;

@@ -108,24 +108,23 @@ FontDownload::FontDownload(PrinterLink& link) : link_(link) {}
 
 FontDownload::~FontDownload() = default;
 
-int FontDownload::keep(int result)
-{
-    link_.ActivePrinter.LastResult = result;
-    return result;
-}
-
-TransferStep FontDownload::fail(FontFault fault, int code)
+TransferStep FontDownload::fail(FontFault fault, const ExchangeOutcome& outcome)
 {
     fault_ = fault;
-    code_ = code;
+    outcome_ = outcome;
     return TransferStep::Failed(packetsSent_, packetTotal_);
+}
+
+ExchangeOutcome FontDownload::wrongAnswer(int readResult) const
+{
+    return readResult != 0 ? link_.LastOutcome() : ExchangeOutcome::Failure(ExchangeStep::BadAnswer);
 }
 
 FontDownload::StartResult FontDownload::Start(const QString& path)
 {
     StartResult start;
     fault_ = FontFault::None;
-    code_ = 0;
+    outcome_ = {};
     fileError_.clear();
     file_.reset();
     path_ = path;
@@ -150,33 +149,28 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
         return start;
     }
 
-    start.createResult = keep(link_.CreatePrinter(LibraryKind::Esc, link_.ActivePrinter.LibraryModel));
-    const int opened = keep(link_.OpenPort(LibraryKind::Esc, link_.ActivePrinter.PortString));
-    if (opened != 0) {
-        start.fault = fault_ = FontFault::OpenPort;
-        start.code = code_ = opened;
+    if (link_.CreatePrinter(LibraryKind::Esc, link_.ActivePrinter.LibraryModel) != 0)
+        start.created = link_.LastOutcome();
+    if (link_.OpenPort(LibraryKind::Esc, link_.ActivePrinter.PortString) != 0) {
+        start.fault = fault_ = FontFault::Printer;
+        start.outcome = outcome_ = link_.LastOutcome();
         return start;
     }
 
-    const auto failStart = [&](int code) {
-        start.fault = fault_ = FontFault::Io;
-        start.code = code_ = code;
-        keep(link_.ClosePort(LibraryKind::Esc));
+    const auto failStart = [&](FontFault fault, const ExchangeOutcome& outcome) {
+        start.fault = fault_ = fault;
+        start.outcome = outcome_ = outcome;
+        link_.ClosePort(LibraryKind::Esc);
         return start;
     };
-    const int written = keep(link_.WriteData(LibraryKind::Esc, FontProtocol::StartRequest()));
-    if (written != 0)
-        return failStart(written);
-    if (!link_.Pause().Sleep(FontProtocol::StartAnswerWaitMs)) {
-        failStart(0);
-        start.fault = fault_ = FontFault::Stopped;
-        return start;
-    }
+    if (link_.WriteData(LibraryKind::Esc, FontProtocol::StartRequest()) != 0)
+        return failStart(FontFault::Printer, link_.LastOutcome());
+    if (!link_.Pause().Sleep(FontProtocol::StartAnswerWaitMs))
+        return failStart(FontFault::Stopped, {});
     QByteArray answer;
     const ReadOutcome read = ReadWithRetry(link_, LibraryKind::Esc, answer, 2, 100, 2);
-    keep(read.result);
     if (read.received != 2 || answer != FontProtocol::StartAnswer())
-        return failStart(read.result);
+        return failStart(FontFault::Printer, wrongAnswer(read.result));
 
     file_ = std::move(source.device);
     fileSize_ = source.size;
@@ -187,8 +181,9 @@ FontDownload::StartResult FontDownload::Start(const QString& path)
 
 TransferStep FontDownload::SendPacket()
 {
-    if (!file_)
-        return fail(FontFault::Io);
+    if (!file_) // no start: there is no port to write the packet to
+        return fail(FontFault::Printer,
+                    ExchangeOutcome::Failure(ExchangeStep::Write, PrinterResult::PortNotOpen));
     const qint64 length = std::clamp<qint64>(fileSize_ - sentOffset_, 0, packetSize_);
     QByteArray payload;
     if (length > 0) {
@@ -206,9 +201,8 @@ TransferStep FontDownload::SendPacket()
         }
     }
     const QByteArray packet = FontProtocol::Packet(static_cast<quint32>(packetsSent_), payload, packetSize_);
-    const int written = keep(link_.WriteData(LibraryKind::Esc, packet));
-    if (written != 0)
-        return fail(FontFault::Io, written);
+    if (link_.WriteData(LibraryKind::Esc, packet) != 0)
+        return fail(FontFault::Printer, link_.LastOutcome());
 
     sentOffset_ += packetSize_;
     ++packetsSent_;
@@ -222,12 +216,11 @@ TransferStep FontDownload::SendPacket()
 
     QByteArray ack;
     const ReadOutcome read = ReadWithRetry(link_, LibraryKind::Esc, ack, FontProtocol::AckBytes, 150, 5);
-    keep(read.result);
     switch (FontProtocol::CheckAck(packet, ack, read.received, read.result)) {
     case FontProtocol::AckVerdict::Bad:
-        return fail(FontFault::Io, read.result);
+        return fail(FontFault::Printer, wrongAnswer(read.result));
     case FontProtocol::AckVerdict::BadSum:
-        return fail(FontFault::CheckSum);
+        return fail(FontFault::Printer, ExchangeOutcome::Failure(ExchangeStep::BadChecksum));
     case FontProtocol::AckVerdict::Good:
         break;
     }
@@ -239,14 +232,14 @@ TransferStep FontDownload::SendPacket()
 void FontDownload::Complete(bool printTestLine)
 {
     if (printTestLine)
-        keep(link_.PrintTextSA(QString::fromLatin1(TestLine)));
+        link_.PrintTextSA(QString::fromLatin1(TestLine));
     Stop();
 }
 
 void FontDownload::Stop()
 {
     file_.reset();
-    keep(link_.ClosePort(LibraryKind::Esc));
+    link_.ClosePort(LibraryKind::Esc);
 }
 
 } // namespace ppu

@@ -71,15 +71,14 @@ enum class FontFault {
     FileMissing,    // nothing at the path
     FileUnreadable, // a file that cannot be opened or read: fileError says why
     FileEmpty,      // a font of no bytes: the printer would replace its font by nothing
-    OpenPort,       // the ESC port did not open: code
-    Io,             // the printer did not take or acknowledge a request or a packet
-    CheckSum,       // an acknowledgement with a wrong sum
+    Printer,        // the port did not open, or the printer did not take or acknowledge a
+                    // request or a packet: the outcome says which step failed
     Stopped,        // the user stopped the download while it waited for the printer
 };
 
 // A font file sent to the selected printer through the ESC library, one packet per
 // step. The file is read a packet at a time, so a font of any size costs one packet of
-// memory. Every library result goes into LastResult.
+// memory.
 class FontDownload {
 public:
     explicit FontDownload(PrinterLink& link);
@@ -89,9 +88,9 @@ public:
 
     struct StartResult {
         FontFault fault = FontFault::None;
-        int code = 0;         // the failing library result
-        int createResult = 0; // the ESC printer made afresh; a failure does not stop the start
-        QString fileError;    // why the file could not be read
+        ExchangeOutcome outcome; // Printer: the step that failed
+        ExchangeOutcome created; // the ESC printer made afresh; a failure does not stop the start
+        QString fileError;       // why the file could not be read
         bool Ok() const { return fault == FontFault::None; }
     };
 
@@ -115,7 +114,7 @@ public:
     std::function<void(int packetsSent, int waitMs)> PacketWritten;
 
     FontFault LastFault() const { return fault_; }
-    int LastCode() const { return code_; }
+    const ExchangeOutcome& LastOutcome() const { return outcome_; }
     const QString& FileError() const { return fileError_; }
     const QString& Path() const { return path_; }
 
@@ -133,8 +132,10 @@ public:
     static constexpr const char* TestLine = "Print test text.";
 
 private:
-    TransferStep fail(FontFault fault, int code = 0);
-    int keep(int result);
+    TransferStep fail(FontFault fault, const ExchangeOutcome& outcome = {});
+    // The outcome of an answer that is not the one waited for: the read's failure, or
+    // an answer that came wrong.
+    ExchangeOutcome wrongAnswer(int readResult) const;
 
     PrinterLink& link_;
     std::unique_ptr<QIODevice> file_;
@@ -145,7 +146,7 @@ private:
     qint64 sentOffset_ = 0;
     int packetTotal_ = 0;
     FontFault fault_ = FontFault::None;
-    int code_ = 0;
+    ExchangeOutcome outcome_;
     QString fileError_;
 };
 

@@ -29,8 +29,7 @@ QString ImagesInfoText(const QString& textTemplate, int imagesDone, int imageTot
 
 int DefineNVImages(PrinterLink& link, const QStringList& paths)
 {
-    link.ActivePrinter.LastResult = link.DefineNVImage(paths);
-    return link.ActivePrinter.LastResult;
+    return link.DefineNVImage(paths);
 }
 
 void PrintStoredImages(PrinterLink& link, int alignment, int imageTotal, int captionNumber,
@@ -40,8 +39,7 @@ void PrintStoredImages(PrinterLink& link, int alignment, int imageTotal, int cap
     const QString caption =
         ReplaceFirst(captionTemplate, QStringLiteral("{1}"), QString::number(captionNumber));
     for (int image = 1; image <= imageTotal; ++image) {
-        link.ActivePrinter.LastResult =
-            link.WriteData(LibraryKind::Esc, AnsiCodePage::Encode(caption) + '\n');
+        link.WriteData(LibraryKind::Esc, AnsiCodePage::Encode(caption) + '\n');
         link.PrintNVImage(image);
     }
 }

@@ -59,14 +59,13 @@ QString PictureProblem(const QString& path);
 // for a file chooser's filter (the common ones when the picture module is missing).
 QString PicturePatterns();
 
-// Stores the pictures as NV images numbered from 1 in list order (mode 1); the result
-// also goes into LastResult.
+// Stores the pictures as NV images numbered from 1 in list order (mode 1).
 int DefineNVImages(PrinterLink& link, const QStringList& paths);
 
 // Prints the stored images 1 to imageTotal with the alignment (0 left, 1 centre,
 // 2 right), each after its caption line: the template with "{1}" replaced by
-// captionNumber, in the ANSI code page, and a line feed. The caption writes go into
-// LastResult; no result is tested, a picture that does not print shows on paper.
+// captionNumber, in the ANSI code page, and a line feed. No result is tested: a picture
+// that does not print shows on paper.
 void PrintStoredImages(PrinterLink& link, int alignment, int imageTotal, int captionNumber,
                        const QString& captionTemplate);
 

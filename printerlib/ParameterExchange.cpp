@@ -12,22 +12,21 @@ constexpr int ChecksumOffset = ParameterBlockSize - 2; // bytes 254 (low) and 25
 
 // What the exchange of one library does differently from the others.
 struct ExchangeRules {
-    bool storesResults; // ESC and CPCL keep their open and write results in LastResult
-    bool acceptsOpen5;  // TSPL takes "already open" as an open port
-    int tailReads;      // CPCL collects a late block tail twice, the others once
+    bool acceptsOpen5; // TSPL takes "already open" as an open port
+    int tailReads;     // CPCL collects a late block tail twice, the others once
 };
 
 ExchangeRules RulesOf(LibraryKind kind)
 {
     switch (kind) {
     case LibraryKind::Tspl:
-        return {false, true, 1};
+        return {true, 1};
     case LibraryKind::Cpcl:
-        return {true, false, 2};
+        return {false, 2};
     case LibraryKind::Esc:
         break;
     }
-    return {true, false, 1};
+    return {false, 1};
 }
 
 // TSPL printers take the block commands as text; every other printer driven
@@ -47,23 +46,14 @@ QByteArray ParameterWriteCommand(const PrinterLink& link, LibraryKind kind)
     return UsesTsplCommands(link, kind) ? QByteArrayLiteral("ZZZCW ") : QByteArrayLiteral("\x12\x63");
 }
 
-void Keep(PrinterLink& link, const ExchangeRules& rules, int result)
-{
-    if (rules.storesResults)
-        link.ActivePrinter.LastResult = result;
-}
-
 unsigned char ByteAt(const QByteArray& bytes, int index)
 {
     return static_cast<unsigned char>(bytes.at(index));
 }
 
-BlockExchangeResult Failed(const char* reason, int code)
+BlockExchangeResult Failed(const ExchangeOutcome& outcome)
 {
-    BlockExchangeResult outcome;
-    outcome.reason = QString::fromLatin1(reason);
-    outcome.code = code;
-    return outcome;
+    return {outcome, {}};
 }
 
 } // namespace
@@ -130,9 +120,8 @@ BlockExchangeResult ReadParameterBlock(PrinterLink& link, LibraryKind kind)
     PortSession port(link, kind,
                      rules.acceptsOpen5 ? PortSession::OpenRule::AlreadyOpenIsOpen
                                         : PortSession::OpenRule::ZeroOnly);
-    Keep(link, rules, port.OpenResult());
     if (!port.IsOpen())
-        return Failed("_Err_OpenPort", port.OpenResult());
+        return Failed(port.OpenOutcome());
     return ReadParameterBlockOnOpenPort(link, kind);
 }
 
@@ -140,15 +129,12 @@ BlockExchangeResult ReadParameterBlockOnOpenPort(PrinterLink& link, LibraryKind 
 {
     const ExchangeRules rules = RulesOf(kind);
     QByteArray buffer(ParameterBlockSize, '\0');
-    const int written = link.WriteData(kind, ParameterReadCommand(link, kind));
-    Keep(link, rules, written);
-    if (written != 0)
-        return Failed("_Err_WriteData", written);
+    if (link.WriteData(kind, ParameterReadCommand(link, kind)) != 0)
+        return Failed(link.LastOutcome());
 
     link.Pause().Sleep(200);
     const ReadOutcome first = ReadWithRetry(link, kind, buffer, ParameterBlockSize, 100, 2);
     int received = first.received;
-    int lastRead = first.result;
     link.Pause().Sleep(50);
 
     // A printer that is slow to send the end of the block leaves the checksum bytes
@@ -161,13 +147,18 @@ BlockExchangeResult ReadParameterBlockOnOpenPort(PrinterLink& link, LibraryKind 
         const ReadOutcome more =
             ReadWithRetry(link, kind, buffer, ParameterBlockSize - received, 100, 2, received);
         received += more.received;
-        lastRead = more.result;
     }
 
-    if (ByteAt(buffer, 0) != ParameterBlockMarker)
-        return Failed("_Err_ReadData", lastRead);
+    if (ByteAt(buffer, 0) != ParameterBlockMarker) {
+        // The last read failed: its outcome says why; else the printer sent nothing, or
+        // something that is no block.
+        if (!link.LastOutcome().Ok())
+            return Failed(link.LastOutcome());
+        return Failed(
+            ExchangeOutcome::Failure(received == 0 ? ExchangeStep::NoAnswer : ExchangeStep::BadAnswer));
+    }
     if (!IsSealedBlock(buffer.left(ParameterBlockSize)))
-        return Failed("_Err_CheckSum", 0);
+        return Failed(ExchangeOutcome::Failure(ExchangeStep::BadChecksum));
     BlockExchangeResult outcome;
     outcome.block = buffer.left(ParameterBlockSize);
     return outcome;
@@ -192,20 +183,15 @@ BlockExchangeResult WriteParameterBlock(PrinterLink& link, LibraryKind kind, con
     PortSession port(link, kind,
                      rules.acceptsOpen5 ? PortSession::OpenRule::AlreadyOpenIsOpen
                                         : PortSession::OpenRule::ZeroOnly);
-    Keep(link, rules, port.OpenResult());
     if (!port.IsOpen())
-        return Failed("_Err_OpenPort", port.OpenResult());
+        return Failed(port.OpenOutcome());
 
     const QByteArray sealed = SealedBlock(block);
-    int written = port.Write(ParameterWriteCommand(link, kind));
-    Keep(link, rules, written);
-    if (written != 0)
-        return Failed("_Err_WriteData", written);
+    if (port.Write(ParameterWriteCommand(link, kind)) != 0)
+        return Failed(link.LastOutcome());
     link.Pause().Sleep(20);
-    written = port.Write(sealed);
-    Keep(link, rules, written);
-    if (written != 0)
-        return Failed("_Err_WriteData", written);
+    if (port.Write(sealed) != 0)
+        return Failed(link.LastOutcome());
     return {};
 }
 

@@ -29,16 +29,14 @@ struct ReadOutcome {
 ReadOutcome ReadWithRetry(PrinterLink& link, LibraryKind kind, QByteArray& dest, int wanted, int pauseMs,
                           int tries, int at = 0);
 
-// How a block exchange ended. On success reason is empty; otherwise it is the message
-// key of the step that failed ("_Err_OpenPort", "_Err_WriteData", "_Err_ReadData",
-// "_Err_CheckSum") and code the library result of that step (0 where the data, not
-// the library, was wrong).
+// How a block exchange ended: its outcome (a block that did not come, or came without
+// the marker, is NoAnswer or BadAnswer; one whose checksum does not fit, BadChecksum)
+// and, for a read, the checked 256 bytes (empty on failure).
 struct BlockExchangeResult {
-    QString reason;
-    int code = 0;
-    QByteArray block; // a read: the checked 256 bytes; empty on failure
+    ExchangeOutcome outcome;
+    QByteArray block;
 
-    bool Ok() const { return reason.isEmpty(); }
+    bool Ok() const { return outcome.Ok(); }
 };
 
 // Opens the port, asks for the block, collects and checks it, closes the port.

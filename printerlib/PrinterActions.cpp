@@ -26,11 +26,11 @@ QByteArray FirmwareUpdate()
 
 } // namespace PrinterCommands
 
-int TestConnection(PrinterLink& link, const QString& port,
-                   const std::function<void(int openResult)>& whileOpen)
+ExchangeOutcome TestConnection(PrinterLink& link, const QString& port,
+                               const std::function<void(const ExchangeOutcome& opened)>& whileOpen)
 {
-    const int opened = link.OpenPort(port);
-    link.ActivePrinter.LastResult = opened;
+    link.OpenPort(port);
+    const ExchangeOutcome opened = link.LastOutcome();
     if (whileOpen)
         whileOpen(opened);
     link.ClosePort();
@@ -47,65 +47,55 @@ int CreatePrinterForTest(PrinterLink& link, const QString& printerName)
 
 namespace {
 
-// Opens the dispatched library's port for a one-shot action, the result kept.
-struct ActionPort {
-    explicit ActionPort(PrinterLink& link) : session(link, link.DispatchedLibrary())
-    {
-        link.ActivePrinter.LastResult = session.OpenResult();
-    }
-    PortSession session;
-};
-
-ActionResult Stopped(ActionStage stage, int code)
+// A command the printer only takes: the port's open and the write are the outcome.
+ExchangeOutcome WriteOnly(PrinterLink& link, const QByteArray& command)
 {
-    return {stage, code};
-}
-
-ActionResult WriteOnly(PrinterLink& link, const QByteArray& command)
-{
-    ActionPort port(link);
-    if (!port.session.IsOpen())
-        return Stopped(ActionStage::Open, port.session.OpenResult());
-    link.ActivePrinter.LastResult = port.session.Write(command);
-    return {};
+    PortSession port(link, link.DispatchedLibrary());
+    if (!port.IsOpen())
+        return port.OpenOutcome();
+    port.Write(command);
+    return link.LastOutcome();
 }
 
 } // namespace
 
-ActionResult PrintConfigurationPage(PrinterLink& link)
+ExchangeOutcome PrintConfigurationPage(PrinterLink& link)
 {
     return WriteOnly(link, PrinterCommands::SelfTest(link.ActivePrinter.ProtocolKind));
 }
 
-ActionResult RequestFirmwareUpdate(PrinterLink& link)
+ExchangeOutcome RequestFirmwareUpdate(PrinterLink& link)
 {
     return WriteOnly(link, PrinterCommands::FirmwareUpdate());
+}
+
+QString PrintedLengthCodeText(const ExchangeOutcome& outcome)
+{
+    if (outcome.step != ExchangeStep::Write && outcome.step != ExchangeStep::Read)
+        return {};
+    return QStringLiteral("Error Code:") + QString::number(outcome.code);
 }
 
 PrintedLength QueryPrintedLength(PrinterLink& link)
 {
     PrintedLength length;
-    ActionPort port(link);
-    if (!port.session.IsOpen()) {
-        length.result = Stopped(ActionStage::Open, port.session.OpenResult());
+    PortSession port(link, link.DispatchedLibrary());
+    if (!port.IsOpen()) {
+        length.result = port.OpenOutcome();
         return length;
     }
-    int code = port.session.Write(PrinterCommands::PrintLengthQuery());
-    link.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        length.result = Stopped(ActionStage::Write, code);
+    if (port.Write(PrinterCommands::PrintLengthQuery()) != 0) {
+        length.result = link.LastOutcome();
         return length;
     }
     link.Pause().Sleep(20);
     QByteArray answer;
-    code = port.session.Read(answer, 4);
-    link.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        length.result = Stopped(ActionStage::Read, code);
+    if (port.Read(answer, 4) != 0) {
+        length.result = link.LastOutcome();
         return length;
     }
     if (answer.isEmpty()) {
-        length.result = Stopped(ActionStage::NoAnswer, 0);
+        length.result = ExchangeOutcome::Failure(ExchangeStep::NoAnswer);
         return length;
     }
     for (int i = 0; i < 4 && i < answer.size(); ++i)

@@ -11,7 +11,7 @@ namespace ppu {
 
 // The short exchanges the main window (and the command-line tool) run on the selected
 // printer through the library its command language dispatches to. Each opens the port,
-// keeps every library result in LastResult, and closes the port before it returns.
+// answers how it ended, and closes the port before it returns.
 
 namespace PrinterCommands {
 // Prints the configuration page: "SELFTEST\r\n" for TSPL printers, GS ( A for the others.
@@ -22,42 +22,35 @@ QByteArray PrintLengthQuery();
 QByteArray FirmwareUpdate();
 } // namespace PrinterCommands
 
-// Where an action stopped, and the library code that stopped it. NoAnswer: the read
-// succeeded but nothing at all came back.
-enum class ActionStage { Done, Open, Write, Read, NoAnswer };
-struct ActionResult {
-    ActionStage stage = ActionStage::Done;
-    int code = 0;
-    bool Ok() const { return stage == ActionStage::Done; }
-};
-
-// Opens the port; with the open result still current, runs `whileOpen` (the window shows
-// its box there), then closes the port, also after a failed open, so the next action
-// starts afresh. Returns the open result.
-int TestConnection(PrinterLink& link, const QString& port,
-                   const std::function<void(int openResult)>& whileOpen);
+// Opens the port; with the open's outcome still current, runs `whileOpen` (the window
+// shows its box there), then closes the port, also after a failed open, so the next
+// action starts afresh. Returns the open's outcome.
+ExchangeOutcome TestConnection(PrinterLink& link, const QString& port,
+                               const std::function<void(const ExchangeOutcome& opened)>& whileOpen);
 
 // Makes a printer for a name being tried before it is saved (the printer editor): the
 // name's library model, or the catalogue's connection-test default, through the library
 // of the selected printer's command language. Returns the create result.
 int CreatePrinterForTest(PrinterLink& link, const QString& printerName);
 
-// The configuration page. Only a failed open stops it; the write result is kept in
-// LastResult and not reported.
-ActionResult PrintConfigurationPage(PrinterLink& link);
+// The configuration page: a failed open or write is its outcome.
+ExchangeOutcome PrintConfigurationPage(PrinterLink& link);
 
 // The printed length: the printer's count, and the count in the unit shown to the user
 // (8000 per unit, remainder dropped). Bytes that do not arrive count as zero, but a
 // printer that answers nothing at all has told no length: NoAnswer, not a length of 0.
 struct PrintedLength {
-    ActionResult result;
+    ExchangeOutcome result;
     quint32 count = 0;
     quint32 Shown() const { return count / 8000; }
 };
 PrintedLength QueryPrintedLength(PrinterLink& link);
+// A failed write or read of the printed length is reported with the fixed text
+// "Error Code:" and the library code (no blank); empty for the other steps, which are
+// reported as every exchange reports them.
+QString PrintedLengthCodeText(const ExchangeOutcome& outcome);
 
-// The firmware-update request. Only a failed open stops it; the write result is kept in
-// LastResult and not reported.
-ActionResult RequestFirmwareUpdate(PrinterLink& link);
+// The firmware-update request: a failed open or write is its outcome.
+ExchangeOutcome RequestFirmwareUpdate(PrinterLink& link);
 
 } // namespace ppu

@@ -54,14 +54,23 @@ int PrinterLink::CreatePrinter(LibraryKind kind, const QString& model)
 {
     PrinterHandle& handle = Handle(kind);
     handle = nullptr;
-    return Library(kind).PrtPrinterCreatorW(&handle, model);
+    return Record(ExchangeStep::CreatePrinter, kind, Library(kind).PrtPrinterCreatorW(&handle, model));
+}
+
+int PrinterLink::Record(ExchangeStep step, LibraryKind kind, int code)
+{
+    lastOutcome_ = code == PrinterResult::Ok
+                       ? ExchangeOutcome{}
+                       : ExchangeOutcome::Failure(step, code, LastErrorDescription(kind));
+    ActivePrinter.LastResult = code;
+    return code;
 }
 
 int PrinterLink::OpenPort(LibraryKind kind, const QString& port)
 {
     PrinterHandle handle = Handle(kind);
     if (handle == nullptr)
-        return NoPrinterHandle;
+        return Record(ExchangeStep::OpenPort, kind, NoPrinterHandle);
     PrinterLibrary& library = Library(kind);
     int result = library.PrtPortOpenW(handle, port);
     // TSPL printers left open by an earlier action get one fresh start.
@@ -76,7 +85,7 @@ int PrinterLink::OpenPort(LibraryKind kind, const QString& port)
             pause_.Rearm();
         openPorts_ |= PortBit(kind);
     }
-    return result;
+    return Record(ExchangeStep::OpenPort, kind, result);
 }
 
 int PrinterLink::ClosePort(LibraryKind kind)
@@ -87,37 +96,41 @@ int PrinterLink::ClosePort(LibraryKind kind)
 
 int PrinterLink::WriteData(LibraryKind kind, const QByteArray& data)
 {
-    return Library(kind).PrtWriteData(Handle(kind), data);
+    return Record(ExchangeStep::Write, kind, Library(kind).PrtWriteData(Handle(kind), data));
 }
 
 int PrinterLink::ReadData(LibraryKind kind, QByteArray& buffer, int wanted)
 {
-    return Library(kind).PrtReadData(Handle(kind), buffer, wanted);
+    return Record(ExchangeStep::Read, kind, Library(kind).PrtReadData(Handle(kind), buffer, wanted));
 }
 
 int PrinterLink::ReadDataEOF(QByteArray& buffer)
 {
-    return tspl_.PrtReadDataEOF(ActivePrinter.TsplHandle, buffer, AnswerBufferSize, AnswerTerminator);
+    return Record(ExchangeStep::Read, LibraryKind::Tspl,
+                  tspl_.PrtReadDataEOF(ActivePrinter.TsplHandle, buffer, AnswerBufferSize, AnswerTerminator));
 }
 
 int PrinterLink::PrintTextSA(const QString& text)
 {
-    return esc_.PrtPrintTextSA(ActivePrinter.EscHandle, text);
+    return Record(ExchangeStep::Write, LibraryKind::Esc, esc_.PrtPrintTextSA(ActivePrinter.EscHandle, text));
 }
 
 int PrinterLink::SetAlign(int alignment)
 {
-    return esc_.PrtSetAlign(ActivePrinter.EscHandle, alignment);
+    return Record(ExchangeStep::Write, LibraryKind::Esc,
+                  esc_.PrtSetAlign(ActivePrinter.EscHandle, alignment));
 }
 
 int PrinterLink::DefineNVImage(const QStringList& imagePaths)
 {
-    return esc_.PrtDefineNVImageCompatibleW(ActivePrinter.EscHandle, imagePaths, 1);
+    return Record(ExchangeStep::Write, LibraryKind::Esc,
+                  esc_.PrtDefineNVImageCompatibleW(ActivePrinter.EscHandle, imagePaths, 1));
 }
 
 int PrinterLink::PrintNVImage(int imageNumber)
 {
-    return esc_.PrtPrintNVImageCompatible(ActivePrinter.EscHandle, imageNumber, 0);
+    return Record(ExchangeStep::Write, LibraryKind::Esc,
+                  esc_.PrtPrintNVImageCompatible(ActivePrinter.EscHandle, imageNumber, 0));
 }
 
 int PrinterLink::ActivatePrinter(const QString& name, const QString& portString)
@@ -128,8 +141,7 @@ int PrinterLink::ActivatePrinter(const QString& name, const QString& portString)
     if (ActivePrinter.LibraryModel.isEmpty())
         ActivePrinter.LibraryModel = catalogue_.DefaultModel(ModelCatalogue::DefaultModelUse::Selection);
     ActivePrinter.PortString = portString;
-    ActivePrinter.LastResult = CreatePrinter(ActivePrinter.LibraryModel);
-    return ActivePrinter.LastResult;
+    return CreatePrinter(ActivePrinter.LibraryModel);
 }
 
 QString PrinterLink::LastErrorDescription(LibraryKind kind)
@@ -151,6 +163,7 @@ PortSession::PortSession(PrinterLink& link, LibraryKind library, const QString& 
     : link_(link), library_(library)
 {
     openResult_ = link_.OpenPort(library_, port);
+    openOutcome_ = link_.LastOutcome();
     open_ = openResult_ == 0 || (rule == OpenRule::AlreadyOpenIsOpen && openResult_ == PortAlreadyOpen);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeOutcome.h"
 #include "ModelCatalogue.h"
 #include "PrinterLibrary.h"
 
@@ -27,7 +28,7 @@ struct ActivePrinterRecord {
     QString LibraryModel;
     QString PortString = QStringLiteral("USB");
     ppu::ProtocolKind ProtocolKind = ppu::ProtocolKind::Esc;
-    int LastResult = 0; // the library result a caller received last
+    int LastResult = 0; // the code of PrinterLink::LastOutcome, kept by the link
     PrinterHandle TsplHandle = nullptr;
     PrinterHandle CpclHandle = nullptr;
     PrinterHandle EscHandle = nullptr;
@@ -37,7 +38,9 @@ struct ActivePrinterRecord {
 // libraries, each bound to that library's handle in the record. Callers name the
 // library they are tied to, or let the selected printer's command language choose it
 // (the overloads without a library). Nothing here shows a message: operations return
-// the library's codes, and the windows and the command-line tool report them.
+// the library's codes, and the windows and the command-line tool report them. The link
+// keeps the outcome of the last step itself (LastOutcome): every make, open, write and
+// read through it, each with the library's own description when it failed.
 class PrinterLink {
 public:
     PrinterLink(PrinterLibrary& tspl, PrinterLibrary& cpcl, PrinterLibrary& esc,
@@ -75,7 +78,7 @@ public:
     // Makes a printer list entry the active printer: name, library model (the
     // catalogue's default model when the map has none), command language (kept when
     // the name is in no protocol list), port, and a new handle of the dispatched
-    // library. Returns the create result, which is also kept in LastResult; on failure
+    // library. Returns the create result, which is also the last outcome; on failure
     // that library holds no handle, so its next OpenPort answers NoPrinterHandle.
     int ActivatePrinter(const QString& name, const QString& portString);
 
@@ -83,6 +86,11 @@ public:
     PrinterHandle& Handle(LibraryKind kind);
     // The library's own description of its last failure, for the details of an error box.
     QString LastErrorDescription(LibraryKind kind);
+
+    // The last make, open, write or read through the link: the step, the library's code
+    // and, for a failure, the library's description, taken when the failure happened.
+    // Closing a port is no step of an exchange's outcome and leaves it as it was.
+    const ExchangeOutcome& LastOutcome() const { return lastOutcome_; }
 
     // True while an exchange holds one of the ports open (a dialog's read, a download).
     bool PortsInUse() const { return openPorts_ != 0; }
@@ -99,6 +107,9 @@ private:
     // The libraries whose port this link opened and has not closed since.
     static unsigned PortBit(LibraryKind kind) { return 1U << static_cast<unsigned>(kind); }
     unsigned openPorts_ = 0;
+    ExchangeOutcome lastOutcome_;
+    // Keeps a library call's result as the last outcome; returns the code.
+    int Record(ExchangeStep step, LibraryKind kind, int code);
 };
 
 // The message key's text in the current language, ":" and the code.
@@ -122,6 +133,8 @@ public:
 
     bool IsOpen() const { return open_; }
     int OpenResult() const { return openResult_; }
+    // The open's outcome: the failure when the port is not open, else none.
+    ExchangeOutcome OpenOutcome() const { return open_ || closed_ ? ExchangeOutcome{} : openOutcome_; }
     LibraryKind Library() const { return library_; }
 
     int Write(const QByteArray& data) { return link_.WriteData(library_, data); }
@@ -133,6 +146,7 @@ private:
     PrinterLink& link_;
     LibraryKind library_;
     int openResult_ = 0;
+    ExchangeOutcome openOutcome_;
     bool open_ = false;
     bool closed_ = false;
 };

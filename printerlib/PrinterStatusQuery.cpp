@@ -286,15 +286,12 @@ StatusQueryResult QueryPrinterStatus(PrinterLink& link, int limitMs)
     QElapsedTimer clock;
     clock.start();
     PortSession session(link, link.DispatchedLibrary());
-    link.ActivePrinter.LastResult = session.OpenResult();
     if (!session.IsOpen()) {
-        out.result = {ActionStage::Open, session.OpenResult()};
+        out.result = session.OpenOutcome();
         return out;
     }
-    int code = session.Write(StatusQuery::Query(kind));
-    link.ActivePrinter.LastResult = code;
-    if (code != 0) {
-        out.result = {ActionStage::Write, code};
+    if (session.Write(StatusQuery::Query(kind)) != 0) {
+        out.result = link.LastOutcome();
         return out;
     }
     QByteArray answer;
@@ -312,11 +309,9 @@ StatusQueryResult QueryPrinterStatus(PrinterLink& link, int limitMs)
         QElapsedTimer readClock;
         readClock.start();
         QByteArray piece;
-        code = session.Read(piece, missing);
-        link.ActivePrinter.LastResult = code;
-        if (code != 0) {
+        if (session.Read(piece, missing) != 0) {
             if (answer.isEmpty()) {
-                out.result = {ActionStage::Read, code};
+                out.result = link.LastOutcome();
                 return out;
             }
             break; // what came before the failure is the answer
@@ -333,7 +328,7 @@ StatusQueryResult QueryPrinterStatus(PrinterLink& link, int limitMs)
     }
     out.report = StatusQuery::Decode(kind, answer);
     if (answer.isEmpty() && !out.cancelled)
-        out.result = {ActionStage::NoAnswer, 0};
+        out.result = ExchangeOutcome::Failure(ExchangeStep::NoAnswer);
     return out;
 }
 

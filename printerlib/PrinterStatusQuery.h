@@ -73,9 +73,10 @@ constexpr int StatusQueryLimitMs = 1000;
 // The selected printer's state, asked through the library its command language
 // dispatches to. The port is opened and closed again; the wait for the answer ends at
 // the limit, and at once when the user stops the exchange (the link's pause), which
-// makes it Cancelled. Open, write and read failures stop it with their code.
+// makes it Cancelled. Open, write and read failures stop it with their outcome; an
+// answer that never came is NoAnswer.
 struct StatusQueryResult {
-    ActionResult result;
+    ExchangeOutcome result;
     bool cancelled = false;
     StatusReport report;
 };

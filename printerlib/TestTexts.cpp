@@ -70,13 +70,18 @@ EncodedJob EncodeJob(const QStringList& writes)
 
 namespace {
 
-using Stage = TestTextResult::Stage;
-
-TestTextResult Stopped(Stage stage, int code = 0)
+TestTextResult Refused(TestTextResult::Refusal refusal, const QString& character = {})
 {
     TestTextResult result;
-    result.stage = stage;
-    result.code = code;
+    result.refusal = refusal;
+    result.character = character;
+    return result;
+}
+
+TestTextResult Stopped(const ExchangeOutcome& outcome)
+{
+    TestTextResult result;
+    result.outcome = outcome;
     return result;
 }
 
@@ -85,13 +90,12 @@ TestTextResult Stopped(Stage stage, int code = 0)
 bool CheckedJob(const QString& text, const QStringList& writes, EncodedJob& job, TestTextResult& stop)
 {
     if (TestTexts::IsBlank(text)) {
-        stop = Stopped(Stage::Blank);
+        stop = Refused(TestTextResult::Refusal::Blank);
         return false;
     }
     job = EncodeJob(writes);
     if (!job.Ok()) {
-        stop = Stopped(Stage::Unencodable);
-        stop.character = job.failed;
+        stop = Refused(TestTextResult::Refusal::Unencodable, job.failed);
         return false;
     }
     return true;
@@ -101,33 +105,28 @@ bool CheckedJob(const QString& text, const QStringList& writes, EncodedJob& job,
 
 TestTextResult PrintPlainTestText(PrinterLink& link, const QString& text)
 {
-    ActivePrinterRecord& printer = link.ActivePrinter;
-    printer.LastResult = link.CreatePrinter(printer.LibraryModel);
+    // A fresh printer for the model; the open tells whether it could be made.
+    link.CreatePrinter(link.ActivePrinter.LibraryModel);
     PortSession port(link, link.DispatchedLibrary(), PortSession::OpenRule::AlreadyOpenIsOpen);
-    printer.LastResult = port.OpenResult();
     if (!port.IsOpen())
-        return Stopped(Stage::Open, port.OpenResult());
+        return Stopped(port.OpenOutcome());
 
     EncodedJob job;
     TestTextResult stop;
-    if (!CheckedJob(text, {TestTexts::PlainJob(printer.ProtocolKind, text)}, job, stop))
+    if (!CheckedJob(text, {TestTexts::PlainJob(link.ActivePrinter.ProtocolKind, text)}, job, stop))
         return stop;
-    const int written = port.Write(job.writes.front());
-    printer.LastResult = written;
-    if (written != 0)
-        return Stopped(Stage::Write, written);
-    printer.LastResult = port.Close();
+    if (port.Write(job.writes.front()) != 0)
+        return Stopped(link.LastOutcome());
+    port.Close();
     return {};
 }
 
 TestTextResult PrintLabelTestText(PrinterLink& link, const QString& text, const QString& width,
                                   const QString& height)
 {
-    ActivePrinterRecord& printer = link.ActivePrinter;
     PortSession port(link, LibraryKind::Tspl, PortSession::OpenRule::AlreadyOpenIsOpen);
-    printer.LastResult = port.OpenResult();
     if (!port.IsOpen())
-        return Stopped(Stage::Open, port.OpenResult());
+        return Stopped(port.OpenOutcome());
 
     EncodedJob job;
     TestTextResult stop;
@@ -135,13 +134,12 @@ TestTextResult PrintLabelTestText(PrinterLink& link, const QString& text, const 
         return stop;
     for (qsizetype i = 0; i < job.writes.size(); ++i) {
         const int written = port.Write(job.writes[i]);
-        printer.LastResult = written;
         // A failed CLS stops the label; the printer tells about the others by the PRINT.
         const bool checked = i == 0 || i == job.writes.size() - 1;
         if (checked && written != 0)
-            return Stopped(Stage::Write, written);
+            return Stopped(link.LastOutcome());
     }
-    printer.LastResult = port.Close();
+    port.Close();
     return {};
 }
 

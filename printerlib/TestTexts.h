@@ -52,24 +52,25 @@ struct EncodedJob {
 };
 EncodedJob EncodeJob(const QStringList& writes);
 
-// How a test text print ended, and the library code or the character that ended it.
+// How a test text print ended: refused before anything was sent (nothing typed, or a
+// character the code page cannot hold), or the printer exchange's outcome.
 struct TestTextResult {
-    enum class Stage { Done, Open, Blank, Unencodable, Write };
-    Stage stage = Stage::Done;
-    int code = 0;
+    enum class Refusal { None, Blank, Unencodable };
+    Refusal refusal = Refusal::None;
     QString character; // Unencodable: the first character the code page cannot hold
+    ExchangeOutcome outcome;
 
-    bool Ok() const { return stage == Stage::Done; }
+    bool Ok() const { return refusal == Refusal::None && outcome.Ok(); }
 };
 
 // The plain test text through the library the selected printer's language dispatches
 // to: a fresh printer for its model, the port opened ("already open" counts as open),
-// the job in one write. Every library result is kept. The port is closed on every path
+// the job in one write. The port is closed on every path
 // after it was opened, so the next action finds it free.
 TestTextResult PrintPlainTestText(PrinterLink& link, const QString& text);
 
 // The label through the TSPL library, with the printer made when it was selected: one
-// write per command. Only the CLS and PRINT writes are checked; every result is kept.
+// write per command. Only the CLS and PRINT writes are checked.
 // The port is closed on every path after it was opened.
 TestTextResult PrintLabelTestText(PrinterLink& link, const QString& text, const QString& width,
                                   const QString& height);

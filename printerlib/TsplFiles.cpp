@@ -190,32 +190,30 @@ bool IsTsplPortOpen(int openResult)
 
 int OpenTsplPort(PrinterLink& link)
 {
-    link.ActivePrinter.LastResult = link.OpenPort(LibraryKind::Tspl, link.ActivePrinter.PortString);
-    return link.ActivePrinter.LastResult;
+    return link.OpenPort(LibraryKind::Tspl, link.ActivePrinter.PortString);
 }
 
 int SendTsplCommand(PrinterLink& link, const QByteArray& command)
 {
-    link.ActivePrinter.LastResult = link.WriteData(LibraryKind::Tspl, command);
-    return link.ActivePrinter.LastResult;
+    return link.WriteData(LibraryKind::Tspl, command);
 }
 
 TemplateListing ReadTemplates(PrinterLink& link, TsplMemory memory)
 {
     TemplateListing listing;
-    listing.openResult = OpenTsplPort(link);
+    if (!IsTsplPortOpen(OpenTsplPort(link)))
+        listing.opened = link.LastOutcome();
 
     SendTsplCommand(link, TsplFileCommands::ListQuery(memory));
     link.Pause().Sleep(AnswerWaitMs);
     QByteArray answer;
-    link.ActivePrinter.LastResult = link.ReadDataEOF(answer);
+    link.ReadDataEOF(answer);
     listing.names = ParseFileList(answer);
 
     SendTsplCommand(link, TsplFileCommands::SpaceQuery());
     link.Pause().Sleep(AnswerWaitMs);
     QByteArray space;
     const ReadOutcome read = ReadWithRetry(link, LibraryKind::Tspl, space, SpaceAnswerBytes, 100, 2);
-    link.ActivePrinter.LastResult = read.result;
     listing.spaceReceived = read.received;
     if (read.received == SpaceAnswerBytes) {
         listing.spaceAnswer = space.left(SpaceAnswerBytes);
@@ -247,10 +245,10 @@ TransferStep TsplFileSender::going() const
     return TransferStep::Going(bytesSent_, totalBytes_);
 }
 
-TransferStep TsplFileSender::fail(Fault fault, int code)
+TransferStep TsplFileSender::fail(Fault fault, const ExchangeOutcome& outcome)
 {
     fault_ = fault;
-    code_ = code;
+    outcome_ = outcome;
     file_.reset();
     return TransferStep::Failed(bytesSent_, totalBytes_);
 }
@@ -265,13 +263,13 @@ TransferStep TsplFileSender::failFile(const QString& path, const QString& why)
 bool TsplFileSender::Open()
 {
     fault_ = Fault::None;
+    outcome_ = {};
     index_ = 0;
     bytesSent_ = 0;
     totalBytes_ = 0;
     file_.reset();
-    const int opened = OpenTsplPort(link_);
-    if (!IsTsplPortOpen(opened)) {
-        fail(Fault::OpenPort, opened);
+    if (!IsTsplPortOpen(OpenTsplPort(link_))) {
+        fail(Fault::Printer, link_.LastOutcome());
         return false;
     }
     opened_.clear();
@@ -303,7 +301,7 @@ TransferStep TsplFileSender::SendNext()
             link_, storeAs.isEmpty() ? TsplFileCommands::DownloadPrefix(memory_)
                                      : TsplPreparedFiles::DownloadHeader(memory_, storeAs, fileLeft_));
         if (written != 0)
-            return fail(Fault::Write, written);
+            return fail(Fault::Printer, link_.LastOutcome());
     } else {
         const QByteArray piece = file_->read(std::min<qint64>(fileLeft_, PieceBytes));
         const auto* file = qobject_cast<QFileDevice*>(file_.get());
@@ -312,9 +310,8 @@ TransferStep TsplFileSender::SendNext()
             return failFile(paths_[index_],
                             failed ? file->errorString()
                                    : QStringLiteral("the file became shorter while it was sent"));
-        const int written = SendTsplCommand(link_, piece);
-        if (written != 0)
-            return fail(Fault::Write, written);
+        if (SendTsplCommand(link_, piece) != 0)
+            return fail(Fault::Printer, link_.LastOutcome());
         fileLeft_ -= piece.size();
         bytesSent_ += piece.size();
     }

@@ -77,12 +77,12 @@ QString SpaceText(const QString& textTemplate, const MemorySpace& space);
 // The TSPL port for the file functions: a port already open counts as open.
 bool IsTsplPortOpen(int openResult);
 int OpenTsplPort(PrinterLink& link);
-// One command in one write; the result also goes into LastResult.
+// One command in one write.
 int SendTsplCommand(PrinterLink& link, const QByteArray& command);
 
 // What a memory holds, as the template manager shows it after each action.
 struct TemplateListing {
-    int openResult = 0;
+    ExchangeOutcome opened; // the open's failure; a port already open counts as open
     QStringList names;
     int spaceReceived = 0;            // bytes of the space answer that arrived
     std::optional<MemorySpace> space; // nothing when the answer was not 16 bytes
@@ -106,9 +106,8 @@ public:
 
     enum class Fault {
         None,
-        OpenPort,       // code: the open result
+        Printer,        // Outcome() says which step of the exchange failed
         FileUnreadable, // path and fileError say which file and why
-        Write,          // code: the library result of the write that failed
     };
 
     // One file to send; storeAs empty: the file is prepared and goes as it is, else it
@@ -138,14 +137,15 @@ public:
     TransferStep SendFor(int budgetMs, int maxSteps);
 
     Fault LastFault() const { return fault_; }
-    int Code() const { return code_; }
+    // The exchange's failure when the fault is Printer: the open or the write.
+    const ExchangeOutcome& Outcome() const { return outcome_; }
     const QString& FailedPath() const { return failedPath_; }
     const QString& FileError() const { return fileError_; }
     qint64 TotalBytes() const { return totalBytes_; }
     qint64 BytesSent() const { return bytesSent_; }
 
 private:
-    TransferStep fail(Fault fault, int code = 0);
+    TransferStep fail(Fault fault, const ExchangeOutcome& outcome = {});
     TransferStep failFile(const QString& path, const QString& why);
     TransferStep going() const;
 
@@ -163,7 +163,7 @@ private:
     qint64 totalBytes_ = 0;
     qint64 bytesSent_ = 0;
     Fault fault_ = Fault::None;
-    int code_ = 0;
+    ExchangeOutcome outcome_;
     QString failedPath_;
     QString fileError_;
 };

@@ -225,8 +225,8 @@ void ParameterForm::FormShow()
     if (read.ownPortStep) {
         // The form's own steps before the read failed: nothing was read, so no list
         // claims a setting of the printer.
-        readFailure_ = LibraryErrorText(ctx_.texts, read.reason, read.code);
-        ctx_.ShowLibraryError(read.reason.toLatin1().constData(), read.code, schema_.library);
+        readFailure_ = OutcomeText(ctx_.texts, read.outcome);
+        ctx_.ShowOutcome(read.outcome);
         for (const ControlSchema& control : schema_.controls) {
             if (control.kind == ControlKind::List)
                 Control<QComboBox>(control.name)->setCurrentIndex(-1);
@@ -236,14 +236,12 @@ void ParameterForm::FormShow()
     if (blockRead_) {
         block_ = read.block;
     } else {
-        readFailure_ = ctx_.texts.Global(read.reason);
+        readFailure_ = OutcomeText(ctx_.texts, read.outcome, CodeInMessage::Left);
         // Closed while it read: the user asked for no answer, and no failure happened.
         if (ctx_.pause.Interrupted())
             return;
-        // What the port said helps only when the library failed, not when the data did.
-        const QString details =
-            read.code != 0 ? ctx_.printer.LastErrorDescription(schema_.library) : QString();
-        ctx_.ShowError(readFailure_, details);
+        // What the port said comes with a failure of the library, not with wrong data.
+        ctx_.ShowOutcome(read.outcome, CodeInMessage::Left);
     }
     SplitSetting();
     // The form opens on its first setting, not on Set: a stray Enter or Space must not
@@ -296,10 +294,11 @@ void ParameterForm::btnSetClick()
     if (!storeControls(block_))
         return;
     const BlockExchangeResult written = WriteParameterBlock(ctx_.printer, schema_.library, block_);
-    if (written.reason == u"_Err_OpenPort") {
+    if (written.outcome.step == ExchangeStep::OpenPort) {
         // The code comes first here: "-6:" and the message.
-        ctx_.ShowError(QString::number(written.code) + QLatin1Char(':') + Global("_Err_OpenPort"),
-                       ctx_.printer.LastErrorDescription(schema_.library));
+        ctx_.ShowError(QString::number(written.outcome.code) + QLatin1Char(':') +
+                           ctx_.texts.Global(OutcomeKey(written.outcome.step)),
+                       written.outcome.description);
     }
     if (written.Ok())
         ctx_.messages.Information(Global("_MSG_Title_Message"), Global("_ParaSet_OK"));

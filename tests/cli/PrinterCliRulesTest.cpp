@@ -349,6 +349,8 @@ TEST(PrinterCliUsage, JsonFailuresAreOneObjectWithTheErrorAndKeepTheExitCode)
     closed.close();
     Printer plover("Plover", "Plover P58");
     ASSERT_TRUE(plover.Started()) << qPrintable(plover.process.Log());
+    Printer silent("Plover", "Plover P58", {"--fault", "silent"});
+    ASSERT_TRUE(silent.Started()) << qPrintable(silent.process.Log());
 
     const struct {
         QStringList arguments;
@@ -357,6 +359,9 @@ TEST(PrinterCliUsage, JsonFailuresAreOneObjectWithTheErrorAndKeepTheExitCode)
         bool details;
     } cases[] = {
         {{"--printer", "Plover P58", "--port", refusedPort, "--json", "test"}, 3, "_Err_OpenPort", true},
+        // A printer that takes the question and never answers: no library words to add.
+        {QStringList{"--json"} + silent.On({"print-length"}), 4, "_Err_ReadData", false},
+        {QStringList{"--json"} + silent.On({"param", "get"}), 4, "_Err_ReadData", false},
         {QStringList{"--json"} + plover.On({"param", "set", "txtNoSuch=1"}), 1, "Cli_Err_UnknownSetting",
          false},
         {QStringList{"--json"} + plover.On({"param", "set", "txtStandBy=70000"}), 1, "Cli_Err_OutOfRange",

@@ -266,8 +266,9 @@ TEST_F(PrinterEditorTest, ConnectionTestUsesTheChosenPortAndClosesIt)
     EXPECT_EQ(esc.calls[0].text, QStringLiteral("M-FULL"));
     EXPECT_EQ(messages.Last().text, QStringLiteral("Create failed:-9\n") + FakeReason);
     EXPECT_EQ(esc.Functions(), QStringList{QStringLiteral("PrtPrinterCreatorW")});
-    // The printer's last result stays the one of the last open.
-    EXPECT_EQ(printer.ActivePrinter.LastResult, -4);
+    // The link keeps the failed make as the last outcome.
+    EXPECT_EQ(printer.LastOutcome().step, ppu::ExchangeStep::CreatePrinter);
+    EXPECT_EQ(printer.LastOutcome().code, -9);
     editor->reject();
 }
 

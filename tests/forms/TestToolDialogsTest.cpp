@@ -491,6 +491,18 @@ TEST_F(CommandConsoleDialog, AnOpenFailureSendsNothing)
     EXPECT_EQ(printer.ActivePrinter.LastResult, 3);
 }
 
+TEST_F(CommandConsoleDialog, APageThePrinterDidNotTakeIsToldAndNoAnswerIsAwaited)
+{
+    Open();
+    Check("chkSendAndRead");
+    SetPage(QStringLiteral("1B 40"));
+    esc.Script(QStringLiteral("PrtWriteData"), {-2});
+    Send();
+    ASSERT_EQ(messages.boxes.size(), 1);
+    EXPECT_EQ(messages.Last().text, QStringLiteral("Write failed\n") + FakeReason);
+    EXPECT_EQ(esc.Count(QStringLiteral("PrtReadData")), 0);
+}
+
 TEST_F(CommandConsoleDialog, RepeatedSendingCountsUntilStoppedAndContinuesTheCount)
 {
     Open();

@@ -29,7 +29,7 @@ protected:
         dir.WriteFile(QStringLiteral("UtilityForMobileLanguage.ini"),
                       "[1033]\n_MSG_Title_Error=Error\n_MSG_Title_Message=Message\n"
                       "_Err_OpenPort=Open port failed\n_Err_WriteData=Write failed\n"
-                      "_Err_NotInteger='%1' is no number\n");
+                      "_Err_CheckSum=Checksum error.\n_Err_NotInteger='%1' is no number\n");
         texts.SetFilesDir(dir.FilesDir());
         texts.LanguageId = QStringLiteral("1033");
         texts.LoadGlobalTexts();
@@ -37,20 +37,22 @@ protected:
     TempProgramDir dir;
 };
 
-TEST_F(FormContextTest, ALibraryErrorNamesTheCodeAndCarriesTheDescriptionOfTheLibraryThatFailed)
+TEST_F(FormContextTest, AnOutcomeNamesItsStepAndCodeAndCarriesTheLibrarysDescription)
 {
-    tspl.lastError = QStringLiteral("tspl: 127.0.0.1:9100 refused the connection");
-    esc.lastError = QStringLiteral("esc: /dev/ttyUSB7: no such device");
-    printer.ActivePrinter.ProtocolKind = ProtocolKind::Tspl;
-    ctx.ShowLibraryError("_Err_OpenPort", 12);
-    ctx.ShowLibraryError("_Err_WriteData", 20, LibraryKind::Esc);
-    ASSERT_EQ(messages.boxes.size(), 2);
+    using ppu::ExchangeOutcome;
+    using ppu::ExchangeStep;
+    ctx.ShowOutcome(
+        {ExchangeStep::OpenPort, 12, QStringLiteral("tspl: 127.0.0.1:9100 refused the connection")});
+    ctx.ShowOutcome({ExchangeStep::Write, 20, QStringLiteral("esc: /dev/ttyUSB7: no such device")},
+                    ppu::CodeInMessage::Left);
+    ctx.ShowOutcome(ExchangeOutcome::Failure(ExchangeStep::BadChecksum));
+    ASSERT_EQ(messages.boxes.size(), 3);
     EXPECT_EQ(messages.boxes[0].title, "Error");
     // The reason is on the message's second line, not behind its details.
     EXPECT_EQ(messages.boxes[0].text, "Open port failed:12\ntspl: 127.0.0.1:9100 refused the connection");
     EXPECT_EQ(messages.boxes[0].details, "");
-    EXPECT_EQ(messages.boxes[1].text, "Write failed:20\nesc: /dev/ttyUSB7: no such device");
-    EXPECT_EQ(messages.boxes[1].details, "");
+    EXPECT_EQ(messages.boxes[1].text, "Write failed\nesc: /dev/ttyUSB7: no such device");
+    EXPECT_EQ(messages.boxes[2].text, "Checksum error."); // a wrong answer has no code to tell
 }
 
 TEST_F(FormContextTest, OnlyWhatTheReasonDoesNotSayStaysInTheDetails)

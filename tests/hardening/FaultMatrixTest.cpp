@@ -382,6 +382,10 @@ std::vector<FaultMatrix::Row> FaultMatrix::Rows()
                     [this](Fault f) -> QList<Boxes> {
                         if (f == Fault::Refused)
                             return {{OpenFailed()}};
+                        // A write the closed connection did not take is told, not hidden;
+                        // whether the short job fits the network first is up to the network.
+                        if (f == Fault::Closed)
+                            return {{}, {WriteFailed(PrinterResult::ConnectionClosed)}};
                         return {{}};
                     }});
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+using ppu::ExchangeStep;
 using ppu::FontDownload;
 using ppu::FontFault;
 using ppu::LibraryKind;
@@ -234,24 +235,30 @@ TEST_F(FontDownloadTest, AStartThatFailsSendsNoPacketAndLeavesThePortClosed)
         Script script;
         QString path;
         FontFault fault;
+        ExchangeStep step;
         QStringList functions;
     } cases[] = {
-        {None, dir.FilesDir() + QStringLiteral("absent.bin"), FontFault::FileMissing, {}},
-        {None, dir.FilesDir(), FontFault::FileUnreadable, {}}, // a folder exists but reads as no file
-        {None, empty, FontFault::FileEmpty, {}}, // the printer's font would be replaced by nothing
-        {CreateFails, font, FontFault::OpenPort, {"PrtPrinterCreatorW"}},
-        {OpenFails, font, FontFault::OpenPort, {"PrtPrinterCreatorW", "PrtPortOpenW"}},
+        {None, dir.FilesDir() + QStringLiteral("absent.bin"), FontFault::FileMissing, ExchangeStep::None, {}},
+        // a folder exists but reads as no file
+        {None, dir.FilesDir(), FontFault::FileUnreadable, ExchangeStep::None, {}},
+        // the printer's font would be replaced by nothing
+        {None, empty, FontFault::FileEmpty, ExchangeStep::None, {}},
+        {CreateFails, font, FontFault::Printer, ExchangeStep::OpenPort, {"PrtPrinterCreatorW"}},
+        {OpenFails, font, FontFault::Printer, ExchangeStep::OpenPort, {"PrtPrinterCreatorW", "PrtPortOpenW"}},
         {WriteFails,
          font,
-         FontFault::Io,
+         FontFault::Printer,
+         ExchangeStep::Write,
          {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData", "PrtPortClose"}},
         {WrongAnswer,
          font,
-         FontFault::Io,
+         FontFault::Printer,
+         ExchangeStep::BadAnswer,
          {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData", "PrtReadData", "PrtPortClose"}},
         {ShortAnswer,
          font,
-         FontFault::Io,
+         FontFault::Printer,
+         ExchangeStep::BadAnswer,
          {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData", "PrtReadData", "PrtReadData",
           "PrtPortClose"}},
     };
@@ -274,10 +281,12 @@ TEST_F(FontDownloadTest, AStartThatFailsSendsNoPacketAndLeavesThePortClosed)
 
         const FontDownload::StartResult start = download.Start(c.path);
         EXPECT_EQ(start.fault, c.fault);
+        EXPECT_EQ(start.outcome.step, c.step);
         EXPECT_EQ(esc.Functions(), c.functions);
         if (c.script == CreateFails) {
-            EXPECT_EQ(start.createResult, 7);
-            EXPECT_EQ(start.code, ppu::NoPrinterHandle);
+            EXPECT_EQ(start.created.step, ExchangeStep::CreatePrinter);
+            EXPECT_EQ(start.created.code, 7);
+            EXPECT_EQ(start.outcome.code, ppu::NoPrinterHandle);
         }
         if (c.fault == FontFault::FileUnreadable) {
             EXPECT_FALSE(start.fileError.isEmpty());
@@ -296,16 +305,16 @@ TEST_F(FontDownloadTest, APacketStepFailsOnABadAcknowledgementAndKeepsThePortOpe
         int readResult;
         int writeResult;
         TransferStep::State state;
-        FontFault fault;
+        ExchangeStep step;
         int reads;
     } cases[] = {
-        {AckFor(first), 0, 0, TransferStep::State::Going, FontFault::None, 1},
-        {AckFor(first), 0, 21, TransferStep::State::Failed, FontFault::Io, 0},
-        {AckFor(first).left(11), 0, 0, TransferStep::State::Failed, FontFault::Io, 5}, // five tries
-        {wrongEcho, 0, 0, TransferStep::State::Failed, FontFault::Io, 1},
-        {AckFor(first, 2), 0, 0, TransferStep::State::Failed, FontFault::Io, 1},
-        {AckFor(first, 0, 1), 0, 0, TransferStep::State::Failed, FontFault::CheckSum, 1},
-        {AckFor(first, 2), 30, 0, TransferStep::State::Going, FontFault::None,
+        {AckFor(first), 0, 0, TransferStep::State::Going, ExchangeStep::None, 1},
+        {AckFor(first), 0, 21, TransferStep::State::Failed, ExchangeStep::Write, 0},
+        {AckFor(first).left(11), 0, 0, TransferStep::State::Failed, ExchangeStep::BadAnswer, 5}, // five tries
+        {wrongEcho, 0, 0, TransferStep::State::Failed, ExchangeStep::BadAnswer, 1},
+        {AckFor(first, 2), 0, 0, TransferStep::State::Failed, ExchangeStep::BadAnswer, 1},
+        {AckFor(first, 0, 1), 0, 0, TransferStep::State::Failed, ExchangeStep::BadChecksum, 1},
+        {AckFor(first, 2), 30, 0, TransferStep::State::Going, ExchangeStep::None,
          1}, // a failed read is not checked
     };
     link.ActivePrinter.LibraryModel = QStringLiteral("LM-80");
@@ -325,7 +334,8 @@ TEST_F(FontDownloadTest, APacketStepFailsOnABadAcknowledgementAndKeepsThePortOpe
 
         const TransferStep step = download.SendPacket();
         EXPECT_EQ(step.state, c.state);
-        EXPECT_EQ(download.LastFault(), c.fault);
+        EXPECT_EQ(download.LastFault(), c.step == ExchangeStep::None ? FontFault::None : FontFault::Printer);
+        EXPECT_EQ(download.LastOutcome().step, c.step);
         EXPECT_EQ(esc.Count(QStringLiteral("PrtPortClose")), 0);
         EXPECT_EQ(esc.Count(QStringLiteral("PrtReadData")), c.reads);
         EXPECT_EQ(step.paced, c.state == TransferStep::State::Going);

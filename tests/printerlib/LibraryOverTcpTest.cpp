@@ -73,7 +73,8 @@ TEST_F(RealLink, AParameterBlockRoundTripsWithAValidChecksum)
             block[i] = static_cast<char>(255 - i);
         ASSERT_TRUE(ppu::WriteParameterBlock(real, c.library, block).Ok()) << NameOf(c.library);
         const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(real, c.library);
-        EXPECT_TRUE(read.Ok()) << NameOf(c.library) << " " << read.reason.toStdString();
+        EXPECT_TRUE(read.Ok()) << NameOf(c.library) << " "
+                               << ppu::OutcomeKey(read.outcome.step).toStdString();
         const QByteArray readBack = read.block;
         const QByteArray stored = peer.Kept();
         ASSERT_EQ(readBack.size(), 256);
@@ -90,13 +91,13 @@ TEST_F(RealLink, AParameterBlockFromAnUnreachablePrinterFailsWithTheOpenError)
 {
     real.ActivatePrinter("Plover P58", QStringLiteral("NET,127.0.0.1:%1").arg(LoopbackPeer::UnusedPort()));
     const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(real, LibraryKind::Esc);
-    EXPECT_EQ(read.reason, "_Err_OpenPort");
-    EXPECT_EQ(read.code, ppu::PrinterResult::ConnectionRefused);
+    EXPECT_EQ(read.outcome.step, ppu::ExchangeStep::OpenPort);
+    EXPECT_EQ(read.outcome.code, ppu::PrinterResult::ConnectionRefused);
     EXPECT_EQ(real.ActivePrinter.LastResult, ppu::PrinterResult::ConnectionRefused);
     const ppu::BlockExchangeResult written =
         ppu::WriteParameterBlock(real, LibraryKind::Esc, QByteArray(256, 'x'));
-    EXPECT_EQ(written.reason, "_Err_OpenPort");
-    EXPECT_EQ(written.code, ppu::PrinterResult::ConnectionRefused);
+    EXPECT_EQ(written.outcome.step, ppu::ExchangeStep::OpenPort);
+    EXPECT_EQ(written.outcome.code, ppu::PrinterResult::ConnectionRefused);
     const QString details = real.LastErrorDescription(LibraryKind::Esc);
     EXPECT_TRUE(details.endsWith("refused the connection")) << details.toStdString();
 }
@@ -185,7 +186,7 @@ TEST_F(RealTsplFiles, WhatFollowsTheCarriageReturnNeverStartsTheSpaceAnswer)
         real.ActivatePrinter("Egret E4", peer.PortString());
         const ppu::TemplateListing listing = ppu::ReadTemplates(real, ppu::TsplMemory::Flash);
         real.ClosePort(LibraryKind::Tspl);
-        EXPECT_EQ(listing.openResult, 0);
+        EXPECT_TRUE(listing.opened.Ok());
         EXPECT_EQ(listing.names, c.names);
         ASSERT_TRUE(listing.space.has_value()) << listing.spaceReceived << " bytes of the space answer";
         EXPECT_EQ(ppu::SpaceText("{0} KB, {1} KB free", *listing.space), "4096 KB, 1024 KB free");

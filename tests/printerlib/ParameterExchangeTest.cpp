@@ -57,7 +57,7 @@ protected:
     {
         const ppu::BlockExchangeResult result = ppu::ReadParameterBlock(link, kind);
         if (!result.Ok())
-            return texts.Global(result.reason);
+            return texts.Global(ppu::OutcomeKey(result.outcome.step));
         block = result.block;
         return QStringLiteral("OK");
     }
@@ -215,10 +215,9 @@ TEST_F(BlockExchange, ReadFailuresOfOpenAndCommand)
     EXPECT_TRUE(block.isEmpty());
 }
 
-TEST_F(BlockExchange, TsplTakesAlreadyOpenAsOpenAndKeepsLastResult)
+TEST_F(BlockExchange, TsplTakesAlreadyOpenAsOpen)
 {
     Select(1);
-    link.ActivePrinter.LastResult = 1234;
     tspl.Script("PrtPortOpenW", {5, 5});
     tspl.Answer(ValidBlock());
     QByteArray block;
@@ -226,7 +225,8 @@ TEST_F(BlockExchange, TsplTakesAlreadyOpenAsOpenAndKeepsLastResult)
     tspl.Script("PrtPortOpenW", {5, 5});
     tspl.Script("PrtWriteData", {0, 21});
     EXPECT_FALSE(Write(LibraryKind::Tspl, block));
-    EXPECT_EQ(link.ActivePrinter.LastResult, 1234);
+    EXPECT_EQ(lastWrite.outcome.step, ppu::ExchangeStep::Write) << "the block, not the open, failed";
+    EXPECT_EQ(link.ActivePrinter.LastResult, 21);
 
     esc.Script("PrtPortOpenW", {5});
     EXPECT_FALSE(Write(LibraryKind::Esc, block)) << "only TSPL takes 5 as open";
@@ -268,13 +268,13 @@ TEST_F(BlockExchange, WriteFailures)
     EXPECT_FALSE(Write(LibraryKind::Esc, block));
     EXPECT_EQ(esc.Functions().last(), "PrtPortClose");
     EXPECT_EQ(link.ActivePrinter.LastResult, 21);
-    EXPECT_EQ(lastWrite.reason, "_Err_WriteData");
-    EXPECT_EQ(lastWrite.code, 21);
+    EXPECT_EQ(lastWrite.outcome.step, ppu::ExchangeStep::Write);
+    EXPECT_EQ(lastWrite.outcome.code, 21);
 
     link.ActivePrinter.CpclHandle = nullptr;
     EXPECT_FALSE(Write(LibraryKind::Cpcl, block));
-    EXPECT_EQ(lastWrite.reason, "_Err_OpenPort");
-    EXPECT_EQ(lastWrite.code, -6);
+    EXPECT_EQ(lastWrite.outcome.step, ppu::ExchangeStep::OpenPort);
+    EXPECT_EQ(lastWrite.outcome.code, -6);
     EXPECT_TRUE(cpcl.calls.empty());
     EXPECT_EQ(link.ActivePrinter.LastResult, -6);
 }
@@ -342,7 +342,7 @@ TEST_F(BlockExchange, ReadOnAnOpenPortLeavesThePortToTheCaller)
         Select(kind == LibraryKind::Tspl ? 1 : kind == LibraryKind::Cpcl ? 3 : 0);
         Fake(kind).Answer(ValidBlock());
         const ppu::BlockExchangeResult result = ppu::ReadParameterBlockOnOpenPort(link, kind);
-        EXPECT_TRUE(result.Ok()) << result.reason.toStdString();
+        EXPECT_TRUE(result.Ok()) << ppu::OutcomeKey(result.outcome.step).toStdString();
         EXPECT_EQ(result.block, ValidBlock());
         EXPECT_EQ(Fake(kind).Functions(), (QStringList{"PrtWriteData", "PrtReadData"}));
     }

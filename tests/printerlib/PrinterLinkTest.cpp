@@ -1,6 +1,8 @@
 #include "LinkFixture.h"
 #include "PrinterActions.h"
 
+#include <functional>
+
 using ppu::LibraryKind;
 using ppu::ProtocolKind;
 using ppu::test::AllLibraries;
@@ -20,6 +22,78 @@ TEST_F(PrinterLinkRules, BeforeAnySelectionEveryOpenAnswersMinus6WithoutCallingA
     EXPECT_EQ(link.OpenPort(QStringLiteral("USB")), -6);
     EXPECT_TRUE(tspl.calls.empty() && cpcl.calls.empty() && esc.calls.empty());
     EXPECT_EQ(ppu::LibraryErrorText(texts, QStringLiteral("_Err_OpenPort"), -6), "Open port failed:-6");
+}
+
+TEST_F(PrinterLinkRules, EachFailedStepHasItsMessageKeyAndTheLibraryCodeWhereItGaveOne)
+{
+    using Step = ppu::ExchangeStep;
+    const struct {
+        Step step;
+        int code;
+        const char* key;
+        bool withCode;
+    } cases[] = {
+        {Step::None, 0, "", false},
+        {Step::CreatePrinter, 7, "_Err_CreatePrinter", true},
+        {Step::OpenPort, -6, "_Err_OpenPort", true},
+        {Step::Write, 21, "_Err_WriteData", true},
+        {Step::Read, 30, "_Err_ReadData", true},
+        {Step::NoAnswer, 0, "_Err_ReadData", false}, // nothing came: no library code to tell
+        {Step::BadAnswer, 0, "_Err_ReadData", false},
+        {Step::BadChecksum, 0, "_Err_CheckSum", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const ppu::ExchangeOutcome outcome{c.step, c.code, {}};
+        EXPECT_EQ(outcome.Ok(), c.step == Step::None);
+        EXPECT_EQ(ppu::OutcomeKey(c.step), QLatin1String(c.key));
+        const QString keyText = *c.key ? texts.Global(QLatin1String(c.key)) : QString();
+        EXPECT_EQ(ppu::OutcomeText(texts, outcome),
+                  c.withCode ? keyText + QLatin1Char(':') + QString::number(c.code) : keyText);
+    }
+    EXPECT_EQ(ppu::OutcomeText(texts, {Step::OpenPort, -6, {}}), "Open port failed:-6");
+}
+
+TEST_F(PrinterLinkRules, TheLinkKeepsTheLastStepWithTheLibrarysWordsAndACloseLeavesIt)
+{
+    using Step = ppu::ExchangeStep;
+    const ppu::ExchangeOutcome none = link.LastOutcome();
+    EXPECT_TRUE(none.Ok());
+    link.OpenPort(LibraryKind::Esc, QStringLiteral("USB")); // no handle yet
+    EXPECT_EQ(link.LastOutcome().step, Step::OpenPort);
+    EXPECT_EQ(link.LastOutcome().code, -6);
+
+    ASSERT_EQ(link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("USB")), 0);
+    EXPECT_TRUE(link.LastOutcome().Ok());
+    const struct {
+        const char* function;
+        Step step;
+        std::function<void()> call;
+    } cases[] = {
+        {"PrtPrinterCreatorW", Step::CreatePrinter, [&] { link.CreatePrinter(QStringLiteral("LM-58")); }},
+        {"PrtPortOpenW", Step::OpenPort, [&] { link.OpenPort(QStringLiteral("USB")); }},
+        {"PrtWriteData", Step::Write, [&] { link.WriteData("x"); }},
+        {"PrtPrintTextSA", Step::Write, [&] { link.PrintTextSA(QStringLiteral("x")); }},
+        {"PrtReadData", Step::Read,
+         [&] {
+             QByteArray answer;
+             link.ReadData(answer, 4);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        ASSERT_EQ(link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("USB")), 0);
+        esc.Clear();
+        esc.lastError = QStringLiteral("the printer said no");
+        esc.Script(QLatin1String(c.function), {12});
+        c.call();
+        esc.lastError = QStringLiteral("a later failure");
+        link.ClosePort(LibraryKind::Esc);
+        EXPECT_EQ(link.LastOutcome().step, c.step);
+        EXPECT_EQ(link.LastOutcome().code, 12);
+        EXPECT_EQ(link.LastOutcome().description, "the printer said no");
+        EXPECT_EQ(link.ActivePrinter.LastResult, 12);
+    }
 }
 
 TEST_F(PrinterLinkRules, DispatchesByProtocolKind)
@@ -223,7 +297,9 @@ TEST_F(PrinterLinkRules, TheMainWindowsActionsSendTheirCommandsAndKeepEveryResul
         ppu::test::FakePrinterLibrary& fake = Fake(link.DispatchedLibrary());
         fake.Clear();
         fake.Script("PrtWriteData", {9});
-        EXPECT_TRUE(ppu::PrintConfigurationPage(link).Ok()); // a failed write is only kept
+        const ppu::ExchangeOutcome notTaken = ppu::PrintConfigurationPage(link);
+        EXPECT_EQ(notTaken.step, ppu::ExchangeStep::Write);
+        EXPECT_EQ(notTaken.code, 9);
         EXPECT_EQ(link.ActivePrinter.LastResult, 9);
         EXPECT_EQ(fake.Writes(), QList<QByteArray>{p.selfTest});
         EXPECT_EQ(fake.Functions(), (QStringList{"PrtPortOpenW", "PrtWriteData", "PrtPortClose"}));
@@ -232,8 +308,8 @@ TEST_F(PrinterLinkRules, TheMainWindowsActionsSendTheirCommandsAndKeepEveryResul
     link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("USB"));
     esc.Clear();
     esc.Script("PrtPortOpenW", {12});
-    const ppu::ActionResult refused = ppu::RequestFirmwareUpdate(link);
-    EXPECT_EQ(refused.stage, ppu::ActionStage::Open);
+    const ppu::ExchangeOutcome refused = ppu::RequestFirmwareUpdate(link);
+    EXPECT_EQ(refused.step, ppu::ExchangeStep::OpenPort);
     EXPECT_EQ(refused.code, 12);
     EXPECT_EQ(esc.Functions(), QStringList{"PrtPortOpenW"}); // nothing to close after a failed open
     esc.Clear();
@@ -246,17 +322,17 @@ TEST_F(PrinterLinkRules, ThePrintedLengthIsALittleEndianCountIn8000ths)
     const struct {
         QByteArray answer;
         QList<int> writes, reads;
-        ppu::ActionStage stage;
+        ppu::ExchangeStep stage;
         int code;
         quint32 shown;
     } cases[] = {
-        {QByteArray("\x40\x1F\x00\x00", 4), {}, {}, ppu::ActionStage::Done, 0, 1},
-        {QByteArray("\x3F\x1F\x00\x00", 4), {}, {}, ppu::ActionStage::Done, 0, 0},
-        {QByteArray("\x40\x1F"), {}, {}, ppu::ActionStage::Done, 0, 1}, // missing bytes count as zero
-        {QByteArray("\xFF\xFF\xFF\xFF", 4), {}, {}, ppu::ActionStage::Done, 0, 536870},
-        {{}, {21}, {}, ppu::ActionStage::Write, 21, 0},
-        {{}, {}, {4}, ppu::ActionStage::Read, 4, 0},
-        {{}, {}, {}, ppu::ActionStage::NoAnswer, 0, 0}, // nothing at all is no length
+        {QByteArray("\x40\x1F\x00\x00", 4), {}, {}, ppu::ExchangeStep::None, 0, 1},
+        {QByteArray("\x3F\x1F\x00\x00", 4), {}, {}, ppu::ExchangeStep::None, 0, 0},
+        {QByteArray("\x40\x1F"), {}, {}, ppu::ExchangeStep::None, 0, 1}, // missing bytes count as zero
+        {QByteArray("\xFF\xFF\xFF\xFF", 4), {}, {}, ppu::ExchangeStep::None, 0, 536870},
+        {{}, {21}, {}, ppu::ExchangeStep::Write, 21, 0},
+        {{}, {}, {4}, ppu::ExchangeStep::Read, 4, 0},
+        {{}, {}, {}, ppu::ExchangeStep::NoAnswer, 0, 0}, // nothing at all is no length
     };
     link.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("NET,127.0.0.1"));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -270,15 +346,15 @@ TEST_F(PrinterLinkRules, ThePrintedLengthIsALittleEndianCountIn8000ths)
         esc.Script("PrtWriteData", c.writes);
         esc.Script("PrtReadData", c.reads);
         const ppu::PrintedLength length = ppu::QueryPrintedLength(link);
-        EXPECT_EQ(length.result.stage, c.stage);
+        EXPECT_EQ(length.result.step, c.stage);
         EXPECT_EQ(length.result.code, c.code);
         EXPECT_EQ(link.ActivePrinter.LastResult, c.code);
-        if (c.stage == ppu::ActionStage::Done) {
+        if (c.stage == ppu::ExchangeStep::None) {
             EXPECT_EQ(length.Shown(), c.shown);
         }
         EXPECT_EQ(esc.Count("PrtPortClose"), 1);
         EXPECT_EQ(esc.Writes().value(0), QByteArray("\x1D\x67\x32\x00\x14\x00", 6));
-        if (c.stage != ppu::ActionStage::Write) {
+        if (c.stage != ppu::ExchangeStep::Write) {
             EXPECT_EQ(pause.waits, QList<int>{20});
         }
     }
@@ -297,12 +373,14 @@ TEST_F(PrinterLinkRules, TheEditorsTestPrinterUsesTheNamesModelOrTheConnectionTe
     cpcl.Clear();
     cpcl.Script("PrtPortOpenW", {11});
     QStringList seen;
-    EXPECT_EQ(ppu::TestConnection(link, QStringLiteral("COM9,BAUDRATE_9600"),
-                                  [&](int opened) {
-                                      seen << QString::number(opened) + QStringLiteral(" while ") +
-                                                  cpcl.Functions().join(u',');
-                                  }),
-              11);
+    cpcl.lastError = QStringLiteral("COM9 is in use");
+    const ppu::ExchangeOutcome opened =
+        ppu::TestConnection(link, QStringLiteral("COM9,BAUDRATE_9600"), [&](const ppu::ExchangeOutcome& o) {
+            seen << QString::number(o.code) + QStringLiteral(" while ") + cpcl.Functions().join(u',');
+        });
+    EXPECT_EQ(opened.step, ppu::ExchangeStep::OpenPort);
+    EXPECT_EQ(opened.code, 11);
+    EXPECT_EQ(opened.description, "COM9 is in use"); // taken at the failure, before the close
     EXPECT_EQ(seen, QStringList{"11 while PrtPortOpenW"});
     EXPECT_EQ(cpcl.Functions(), (QStringList{"PrtPortOpenW", "PrtPortClose"}));
     EXPECT_EQ(link.ActivePrinter.LastResult, 11);

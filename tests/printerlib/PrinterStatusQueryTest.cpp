@@ -204,7 +204,7 @@ TEST_F(StatusOverTcp, EachStateOfEachLanguageIsReadBackAndNothingIsPrinted)
             ASSERT_EQ(real.ActivatePrinter(QLatin1String(printers[p].printer), vp.PortString()), 0) << what;
 
             const ppu::StatusQueryResult result = ppu::QueryPrinterStatus(real);
-            ASSERT_TRUE(result.result.Ok()) << what << " stage " << static_cast<int>(result.result.stage);
+            ASSERT_TRUE(result.result.Ok()) << what << " stage " << static_cast<int>(result.result.step);
             EXPECT_FALSE(result.cancelled) << what;
             EXPECT_EQ(Names(result.report.states), Names({expected[p]})) << what;
             EXPECT_EQ(ppu::StatusQuery::BytesMissing(real.ActivePrinter.ProtocolKind, result.report.raw), 0)
@@ -246,7 +246,7 @@ TEST_F(StatusOverTcp, ASilentPrinterIsNoAnswerWithinTheLimitAndAStopEndsTheWait)
     clock.start();
     const ppu::StatusQueryResult silent = ppu::QueryPrinterStatus(real, 1000);
     EXPECT_LT(clock.elapsed(), 1000 + 500); // the limit, and the connection's own set-up
-    EXPECT_EQ(silent.result.stage, ppu::ActionStage::NoAnswer);
+    EXPECT_EQ(silent.result.step, ppu::ExchangeStep::NoAnswer);
     EXPECT_FALSE(silent.cancelled);
     EXPECT_EQ(Names(silent.report.states), Names({S::NoAnswer}));
     EXPECT_GE(pause.waits.size(), 1); // the user could stop it between the waits
@@ -263,7 +263,7 @@ TEST_F(StatusOverTcp, APortThatCannotBeOpenedStopsAtTheOpen)
 {
     ASSERT_EQ(real.ActivatePrinter(QStringLiteral("Plover P58"), QStringLiteral("NET,127.0.0.1:1")), 0);
     const ppu::StatusQueryResult result = ppu::QueryPrinterStatus(real);
-    EXPECT_EQ(result.result.stage, ppu::ActionStage::Open);
+    EXPECT_EQ(result.result.step, ppu::ExchangeStep::OpenPort);
     EXPECT_NE(result.result.code, 0);
 }
 

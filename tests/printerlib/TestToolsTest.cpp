@@ -339,12 +339,14 @@ TEST_F(TestTextExchange, PlainTextGoesThroughTheDispatchedLibraryInOneWrite)
 
 TEST_F(TestTextExchange, EveryWayAPlainTextStopsClosesAnOpenPort)
 {
-    using Stage = TestTextResult::Stage;
+    using Refusal = TestTextResult::Refusal;
+    using Step = ExchangeStep;
     const struct {
         const char16_t* text;
         int openResult;
         int writeResult;
-        Stage stage;
+        Refusal refusal;
+        Step step;
         int code;
         QStringList functions;
         int lastResult;
@@ -352,7 +354,8 @@ TEST_F(TestTextExchange, EveryWayAPlainTextStopsClosesAnOpenPort)
         /* 0 */ {u"Hi",
                  0,
                  0,
-                 Stage::Done,
+                 Refusal::None,
+                 Step::None,
                  0,
                  {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData", "PrtPortClose"},
                  0},
@@ -361,19 +364,36 @@ TEST_F(TestTextExchange, EveryWayAPlainTextStopsClosesAnOpenPort)
         {u"Hi",
          5,
          0,
-         Stage::Done,
+         Refusal::None,
+         Step::None,
          0,
          {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData", "PrtPortClose"},
          0},
-        /* 2 */ {u"Hi", 7, 0, Stage::Open, 7, {"PrtPrinterCreatorW", "PrtPortOpenW"}, 7},
-        /* 3 */ {u" \r\n ", 0, 0, Stage::Blank, 0, {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtPortClose"}, 0},
+        /* 2 */ {u"Hi", 7, 0, Refusal::None, Step::OpenPort, 7, {"PrtPrinterCreatorW", "PrtPortOpenW"}, 7},
+        /* 3 */
+        {u" \r\n ",
+         0,
+         0,
+         Refusal::Blank,
+         Step::None,
+         0,
+         {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtPortClose"},
+         0},
         /* 4 */
-        {u"\ud55c", 0, 0, Stage::Unencodable, 0, {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtPortClose"}, 0},
+        {u"\ud55c",
+         0,
+         0,
+         Refusal::Unencodable,
+         Step::None,
+         0,
+         {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtPortClose"},
+         0},
         /* 5 */
         {u"Hi",
          0,
          -3,
-         Stage::Write,
+         Refusal::None,
+         Step::Write,
          -3,
          {"PrtPrinterCreatorW", "PrtPortOpenW", "PrtWriteData", "PrtPortClose"},
          -3},
@@ -384,11 +404,12 @@ TEST_F(TestTextExchange, EveryWayAPlainTextStopsClosesAnOpenPort)
         esc.Script(QStringLiteral("PrtPortOpenW"), {c.openResult});
         esc.Script(QStringLiteral("PrtWriteData"), {c.writeResult});
         const TestTextResult result = PrintPlainTestText(link, QString::fromUtf16(c.text));
-        EXPECT_EQ(result.stage, c.stage) << "row " << row;
-        EXPECT_EQ(result.code, c.code) << "row " << row;
+        EXPECT_EQ(result.refusal, c.refusal) << "row " << row;
+        EXPECT_EQ(result.outcome.step, c.step) << "row " << row;
+        EXPECT_EQ(result.outcome.code, c.code) << "row " << row;
         EXPECT_EQ(esc.Functions(), c.functions) << "row " << row;
         EXPECT_EQ(link.ActivePrinter.LastResult, c.lastResult) << "row " << row;
-        if (c.stage == Stage::Unencodable) {
+        if (c.refusal == Refusal::Unencodable) {
             EXPECT_EQ(result.character, QStringLiteral("\ud55c")) << "row " << row;
         }
         esc.results.clear();
@@ -411,15 +432,14 @@ TEST_F(TestTextExchange, LabelWritesEachCommandThroughTheTsplLibrary)
 
 TEST_F(TestTextExchange, OnlyTheClsAndPrintWritesOfALabelAreChecked)
 {
-    using Stage = TestTextResult::Stage;
     const struct {
         QList<int> writeResults; // CLS, SIZE, TEXT, PRINT
-        Stage stage;
+        ExchangeStep step;
         int writes;
     } cases[] = {
-        /* 0 */ {{-3}, Stage::Write, 1},
-        /* 1 */ {{0, -3, -3, 0}, Stage::Done, 4},
-        /* 2 */ {{0, 0, 0, -4}, Stage::Write, 4},
+        /* 0 */ {{-3}, ExchangeStep::Write, 1},
+        /* 1 */ {{0, -3, -3, 0}, ExchangeStep::None, 4},
+        /* 2 */ {{0, 0, 0, -4}, ExchangeStep::Write, 4},
     };
     int row = 0;
     for (const auto& c : cases) {
@@ -427,7 +447,7 @@ TEST_F(TestTextExchange, OnlyTheClsAndPrintWritesOfALabelAreChecked)
         tspl.Script(QStringLiteral("PrtWriteData"), c.writeResults);
         const TestTextResult result =
             PrintLabelTestText(link, QStringLiteral("X"), QStringLiteral("30"), QStringLiteral("30"));
-        EXPECT_EQ(result.stage, c.stage) << "row " << row;
+        EXPECT_EQ(result.outcome.step, c.step) << "row " << row;
         EXPECT_EQ(tspl.Writes().size(), c.writes) << "row " << row;
         // The port is closed however the label ended.
         EXPECT_EQ(tspl.Functions().last(), QStringLiteral("PrtPortClose")) << "row " << row;

@@ -186,7 +186,7 @@ TEST_F(TsplFilesTest, AListingAsksForTheNamesAndThenTheSpaceOfTheMemory)
     tspl.Answer("\r");
     tspl.Answer(QByteArray(10, '\x01'));
     const ppu::TemplateListing shortSpace = ppu::ReadTemplates(link, TsplMemory::Flash);
-    EXPECT_TRUE(ppu::IsTsplPortOpen(shortSpace.openResult));
+    EXPECT_TRUE(shortSpace.opened.Ok()) << "already open counts as open";
     EXPECT_TRUE(shortSpace.names.isEmpty());
     EXPECT_FALSE(shortSpace.space.has_value());
     EXPECT_EQ(shortSpace.spaceReceived, 10);
@@ -264,16 +264,18 @@ TEST_F(TsplFilesTest, AFileThatCannotBeReadOrAWriteThatFailsStopsTheList)
     tspl.Script(QStringLiteral("PrtWriteData"), {0, 0, 22});
     TsplFileSender broken(link, TsplMemory::Flash, {good, good});
     EXPECT_EQ(Send(broken), TransferRunner::End::Failed);
-    EXPECT_EQ(broken.LastFault(), TsplFileSender::Fault::Write);
-    EXPECT_EQ(broken.Code(), 22);
+    EXPECT_EQ(broken.LastFault(), TsplFileSender::Fault::Printer);
+    EXPECT_EQ(broken.Outcome().step, ppu::ExchangeStep::Write);
+    EXPECT_EQ(broken.Outcome().code, 22);
     EXPECT_EQ(tspl.Writes().size(), 3);
 
     tspl.Clear();
     tspl.Script(QStringLiteral("PrtPortOpenW"), {12});
     TsplFileSender closed(link, TsplMemory::Flash, {good});
     EXPECT_FALSE(closed.Open());
-    EXPECT_EQ(closed.LastFault(), TsplFileSender::Fault::OpenPort);
-    EXPECT_EQ(closed.Code(), 12);
+    EXPECT_EQ(closed.LastFault(), TsplFileSender::Fault::Printer);
+    EXPECT_EQ(closed.Outcome().step, ppu::ExchangeStep::OpenPort);
+    EXPECT_EQ(closed.Outcome().code, 12);
     EXPECT_TRUE(tspl.Writes().isEmpty());
 }
 

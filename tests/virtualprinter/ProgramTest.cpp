@@ -74,7 +74,7 @@ protected:
     {
         const ppu::BlockExchangeResult read = ppu::ReadParameterBlock(link, kind);
         if (!read.Ok())
-            return texts.Global(read.reason);
+            return texts.Global(ppu::OutcomeKey(read.outcome.step));
         block = read.block;
         return QStringLiteral("OK");
     }
