@@ -81,7 +81,6 @@ int printText(CliSession& session, const QStringList& arguments)
             LabelSizeRulesFor(session.catalogue.PaperWidthOf(link.ActivePrinter.PrinterName).toInt());
         const QString w = labelSize(session, parsed, QStringLiteral("width"), rules.width);
         const QString h = labelSize(session, parsed, QStringLiteral("height"), rules.height);
-        library = LibraryKind::Tspl;
         result = PrintLabelTestText(link, text, w, h);
         json.insert("job", "label");
         json.insert("width", w.toInt());

@@ -378,7 +378,7 @@ void BackgroundStatusQuery::run(int limitMs)
     link.ActivePrinter = printer_;
     const int created = link.CreatePrinter(printer_.LibraryModel);
     if (created != 0) {
-        result_.result = {ActionStage::Open, created};
+        result_.result = link.LastOutcome();
         result_.report = StatusQuery::Decode(printer_.ProtocolKind, {});
     } else {
         result_ = QueryPrinterStatus(link, limitMs);
