@@ -62,13 +62,24 @@ FleetOutcome refused(const SettingsFileProblem& reason)
     return outcome;
 }
 
-FleetOutcome failed(const QString& key, int code, QStringList args = {})
+// A printer exchange that failed: the message key of the step (or the one given), the
+// library's code, and what the library said.
+FleetOutcome failed(const ExchangeOutcome& exchange, const QString& key = {})
 {
     FleetOutcome outcome;
     outcome.state = FleetState::Failed;
-    outcome.reasonKey = key;
-    outcome.reasonArgs = std::move(args);
-    outcome.code = code;
+    outcome.reasonKey = key.isEmpty() ? OutcomeKey(exchange.step) : key;
+    outcome.code = exchange.code;
+    outcome.exchange = exchange;
+    return outcome;
+}
+
+// The printer answered, but not with what was written.
+FleetOutcome notVerified()
+{
+    FleetOutcome outcome;
+    outcome.state = FleetState::Failed;
+    outcome.reasonKey = QStringLiteral("Cli_Err_NotVerified");
     return outcome;
 }
 
@@ -132,10 +143,10 @@ FleetOutcome FleetRun::handle(int index)
     ThreadPause pause;
     PrinterLink link(tspl, cpcl, esc, catalogue_, pause);
     if (const int created = link.ActivatePrinter(printer.name, printer.port); created != 0)
-        return failed(QStringLiteral("_Err_CreatePrinter"), created);
+        return failed(link.LastOutcome());
     const FormBlockRead read = ReadFormBlock(link, *p.schema);
     if (!read.Ok())
-        return failed(OutcomeKey(read.outcome.step), read.outcome.code);
+        return failed(read.outcome);
     FleetOutcome outcome;
     outcome.state = FleetState::Done;
     switch (action_) {
@@ -176,14 +187,14 @@ FleetOutcome FleetRun::handle(int index)
     }
     const BlockExchangeResult written = WriteParameterBlock(link, p.schema->library, after);
     if (!written.Ok())
-        return failed(written.outcome.step == ExchangeStep::OpenPort ? OutcomeKey(written.outcome.step)
-                                                                     : QStringLiteral("_Err_ParaSet"),
-                      written.outcome.code);
+        return failed(written.outcome, written.outcome.step == ExchangeStep::OpenPort
+                                           ? QString()
+                                           : QStringLiteral("_Err_ParaSet"));
     const FormBlockRead back = ReadFormBlock(link, *p.schema);
     if (!back.Ok())
-        return failed(OutcomeKey(back.outcome.step), back.outcome.code);
+        return failed(back.outcome);
     if (back.block != after)
-        return failed(QStringLiteral("Cli_Err_NotVerified"), 0);
+        return notVerified();
     return outcome;
 }
 
@@ -278,6 +289,14 @@ QString FleetReasonText(const TextStore& texts, const FleetOutcome& outcome)
 {
     if (outcome.reasonKey.isEmpty())
         return {};
+    if (!outcome.exchange.Ok()) {
+        // The library's own words say which port and what the system or the printer said.
+        QString text = outcome.code != 0 ? LibraryErrorText(texts, outcome.reasonKey, outcome.code)
+                                         : texts.Global(outcome.reasonKey);
+        if (!outcome.exchange.description.isEmpty())
+            text += QStringLiteral(" (") + outcome.exchange.description + QLatin1Char(')');
+        return text;
+    }
     if (outcome.code != 0)
         return LibraryErrorText(texts, outcome.reasonKey, outcome.code);
     const QByteArray key = outcome.reasonKey.toLatin1();

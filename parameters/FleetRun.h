@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeOutcome.h"
 #include "FormSchema.h"
 #include "SettingValues.h"
 #include "SettingsFile.h"
@@ -30,10 +31,11 @@ struct FleetPrinter {
 
 struct FleetOutcome {
     FleetState state = FleetState::Waiting;
-    QString reasonKey;                          // Refused, Failed: why, as a language key
-    QStringList reasonArgs;                     // and the texts for its %1, %2, ...
-    int code = 0;                               // a library's result behind the reason, 0 when none
-    QString file;                               // Backup: the file written
+    QString reasonKey;        // Refused, Failed: why, as a language key
+    QStringList reasonArgs;   // and the texts for its %1, %2, ...
+    int code = 0;             // a library's result behind the reason, 0 when none
+    ExchangeOutcome exchange; // Failed at the printer: the step, code and the library's words
+    QString file;             // Backup: the file written
     std::vector<SettingDifference> differences; // Compare: printer vs file; Apply: what changed
 };
 

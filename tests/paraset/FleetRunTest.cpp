@@ -138,13 +138,20 @@ TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
         }
         EXPECT_TRUE(FleetReasonText(texts, outcomes[3]).contains(QLatin1String("Robin")))
             << "names the family";
-        EXPECT_FALSE(FleetReasonText(texts, outcomes[2]).isEmpty());
+        // A printer that failed is reported with the step, the code and the library's own
+        // words, in the window and in the summary.
+        EXPECT_EQ(int(outcomes[2].exchange.step), int(ExchangeStep::OpenPort));
+        EXPECT_FALSE(outcomes[2].exchange.description.isEmpty());
+        EXPECT_TRUE(FleetReasonText(texts, outcomes[2]).contains(outcomes[2].exchange.description))
+            << FleetReasonText(texts, outcomes[2]).toStdString();
 
         // The summary holds one line per printer, in the interface language.
         const QList<QByteArray> lines = FleetSummaryCsv(texts, run).split('\n');
         ASSERT_EQ(lines.size(), qsizetype(printers.size()) + 2); // heading, printers, the empty end
         EXPECT_TRUE(lines[1].startsWith("Wren W58,NET,") || lines[1].startsWith("Wren W58,\"NET,"));
         EXPECT_TRUE(lines[4].contains(",Refused,")) << lines[4].toStdString();
+        EXPECT_TRUE(QString::fromUtf8(lines[3]).contains(outcomes[2].exchange.description))
+            << lines[3].toStdString();
 
         // Compare lists what differs from the file, and writes nothing.
         FleetRun compare(catalogue, texts, FleetAction::Compare, file,
