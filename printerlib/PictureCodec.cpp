@@ -7,11 +7,16 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include <memory>
+
 namespace ppu {
 
 namespace {
 
 struct LoadedModule {
+    // Kept for the life of the program: the codec lives in the module. Destroying the
+    // QLibrary object at exit does not unload the module.
+    std::unique_ptr<QLibrary> library;
     const PictureCodec* codec = nullptr;
     QString why;
 };
@@ -31,20 +36,20 @@ LoadedModule LoadModule()
             problems << QStringLiteral("%1: no such file").arg(path);
             continue;
         }
-        // Kept loaded for the life of the program: the codec lives in it.
-        auto* library = new QLibrary(path);
+        auto library = std::make_unique<QLibrary>(path);
         const auto entry = reinterpret_cast<PictureModuleEntryFunction>(library->resolve(PictureModuleEntry));
         if (entry == nullptr) {
             problems << QStringLiteral("%1: %2").arg(path, library->errorString());
             library->unload();
-            delete library;
             continue;
         }
         if (const PictureCodec* codec = entry(PictureCodecVersion)) {
             loaded.codec = codec;
+            loaded.library = std::move(library);
             return loaded;
         }
         problems << QStringLiteral("%1: built for another version of the program").arg(path);
+        library->unload();
     }
     loaded.why = QStringLiteral("the picture module %1 cannot be loaded (%2)")
                      .arg(QLatin1String(PictureModuleFile), problems.join(QStringLiteral("; ")));
