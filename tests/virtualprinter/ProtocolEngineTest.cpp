@@ -560,6 +560,7 @@ TEST(NvImages, AHugePictureDoesNotStopLaterDownloadsTakingEffect)
         EXPECT_EQ(engine.State().images.first().size(), QSize(2000, 3000));
         if (restart) {
             const QJsonObject dump = StateToJson(*engine.printer);
+            engine.session.reset(); // the session belongs to the printer it was opened on
             engine.printer =
                 std::make_unique<VirtualPrinter>(EngineOptions::ForFamily(*FindFamily("Plover")));
             QString error;
