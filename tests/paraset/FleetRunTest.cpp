@@ -38,6 +38,15 @@ protected:
         ReplacePrintSetting(schema->layout, shown, block);
         return SealedBlock(block);
     }
+
+    // A settings file of a Wren printer holding the block, as printer-cli's backup writes it.
+    bool SaveWrenFile(const QString& file, const QByteArray& block)
+    {
+        const FormSchema* schema = FormSchemaForPrinter(catalogue, Wren);
+        const std::vector<ControlSchema> controls = ControlsFor(*schema, {Wren, catalogue, texts});
+        const QJsonObject description = DescribeSettings(*schema, controls, block, Wren, QString());
+        return SaveSettingsFile(file, block, SettingsFileDescription(description, block)).Ok();
+    }
 };
 
 TEST_F(FleetRunEndToEnd, AppliesToItsFamilySkipsTheRestAndCancelsCleanly)
@@ -186,15 +195,7 @@ TEST_F(FleetRunEndToEnd, MainWindowAppliesAFileToTheSelectedPrinters)
     }
     const QString file = program.FilesDir() + QStringLiteral("wren.bin");
     const QByteArray wanted = WithPin("Wren", Wren, QStringLiteral("9876"));
-    {
-        const FormSchema* schema = FormSchemaForPrinter(catalogue, Wren);
-        const std::vector<ControlSchema> controls = ControlsFor(*schema, {Wren, catalogue, texts});
-        ASSERT_TRUE(
-            SaveSettingsFile(
-                file, wanted,
-                SettingsFileDescription(DescribeSettings(*schema, controls, wanted, Wren, QString()), wanted))
-                .Ok());
-    }
+    ASSERT_TRUE(SaveWrenFile(file, wanted));
     const MainWindow main = ShowMainWindow(entries);
     main.printerList->selectAll();
     auto* apply = main.printerList->findChild<QAction*>(QStringLiteral("actFleetApply"));
@@ -272,15 +273,7 @@ TEST_F(FleetRunEndToEnd, TheWindowsCancelLeavesEveryPrinterWholeOrAsItWas)
     const QByteArray factory = BlockOf(vps[0].State());
     const QString file = program.FilesDir() + QStringLiteral("wren.bin");
     const QByteArray wanted = WithPin("Wren", Wren, QStringLiteral("2468"));
-    {
-        const FormSchema* schema = FormSchemaForPrinter(catalogue, Wren);
-        const std::vector<ControlSchema> controls = ControlsFor(*schema, {Wren, catalogue, texts});
-        ASSERT_TRUE(
-            SaveSettingsFile(
-                file, wanted,
-                SettingsFileDescription(DescribeSettings(*schema, controls, wanted, Wren, QString()), wanted))
-                .Ok());
-    }
+    ASSERT_TRUE(SaveWrenFile(file, wanted));
     const MainWindow main = ShowMainWindow(entries);
     main.printerList->selectAll();
     files.Queue({file});
