@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
 
 namespace ppu::bench {
 
@@ -157,6 +161,42 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+SpawnedProgram SpawnWithOutputPipe(const QList<QByteArray>& command, const QByteArray& errorPath,
+                                   qint64 (*clockNs)())
+{
+    SpawnedProgram spawned;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        spawned.error = QStringLiteral("no pipe");
+        return spawned;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QList<QByteArray> words = command;
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    spawned.startedNs = clockNs();
+    const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (result != 0) {
+        ::close(out[0]);
+        spawned.error =
+            QStringLiteral("cannot start %1: %2")
+                .arg(QString::fromLocal8Bit(command.front()), QString::fromLocal8Bit(strerror(result)));
+        return spawned;
+    }
+    spawned.pid = pid;
+    spawned.output = out[0];
+    return spawned;
 }
 
 } // namespace ppu::bench

@@ -87,4 +87,20 @@ private:
 // Waits in the event loop until done() holds or timeoutMs passed; done()'s last answer.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
+// A program started by SpawnWithOutputPipe: its process, the reading end of its
+// standard output, and the clock's reading just before it was started; or why it
+// could not be started.
+struct SpawnedProgram {
+    int pid = 0;
+    int output = -1;
+    qint64 startedNs = 0;
+    QString error;
+};
+
+// Starts command (the program, then its arguments) with posix_spawn, so that the
+// launch costs the same whatever this process holds; standard output goes to a pipe,
+// standard error to errorPath (truncated). clockNs is read just before the start.
+SpawnedProgram SpawnWithOutputPipe(const QList<QByteArray>& command, const QByteArray& errorPath,
+                                   qint64 (*clockNs)());
+
 } // namespace ppu::bench

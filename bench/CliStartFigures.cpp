@@ -15,8 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,44 +45,27 @@ struct Launch {
 Launch LaunchOnce(const QStringList& command)
 {
     Launch launch;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        launch.error = QStringLiteral("no pipe");
-        return launch;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     QList<QByteArray> words;
     for (const QString& word : command)
         words << QFile::encodeName(word);
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const qint64 started = monotonicNs();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        launch.error = QStringLiteral("cannot start %1: %2")
-                           .arg(command.front(), QString::fromLocal8Bit(strerror(spawned)));
+    const SpawnedProgram spawned = SpawnWithOutputPipe(words, "/dev/null", monotonicNs);
+    if (!spawned.error.isEmpty()) {
+        launch.error = spawned.error;
         return launch;
     }
+    const int output = spawned.output;
+    const pid_t pid = spawned.pid;
+    const qint64 started = spawned.startedNs;
     qint64 bytes = 0;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; (n = ::read(output, buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             break;
         bytes += n;
     }
-    ::close(out[0]);
+    ::close(output);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -25,9 +25,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,45 +56,27 @@ qint64 wallClockNs()
 Launch LaunchOnce(const QString& program, const QStringList& arguments, const QString& errorLog)
 {
     Launch launch;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        launch.error = QStringLiteral("no pipe");
-        return launch;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const QByteArray logPath = QFile::encodeName(errorLog);
-    posix_spawn_file_actions_addopen(&actions, 2, logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QList<QByteArray> words{QFile::encodeName(program)};
     for (const QString& argument : arguments)
         words << argument.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const qint64 launched = wallClockNs();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        launch.error =
-            QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(spawned)));
+    const SpawnedProgram spawned = SpawnWithOutputPipe(words, QFile::encodeName(errorLog), wallClockNs);
+    if (!spawned.error.isEmpty()) {
+        launch.error = spawned.error;
         return launch;
     }
+    const int output = spawned.output;
+    const pid_t pid = spawned.pid;
+    const qint64 launched = spawned.startedNs;
     QByteArray report;
     char buffer[4096];
-    pollfd entry{out[0], POLLIN, 0};
+    pollfd entry{output, POLLIN, 0};
     while (::poll(&entry, 1, 60000) > 0) {
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
         if (n <= 0)
             break;
         report.append(buffer, static_cast<int>(n));
     }
-    ::close(out[0]);
+    ::close(output);
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == 0) {
         ::kill(pid, SIGKILL);
