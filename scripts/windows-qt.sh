@@ -120,6 +120,14 @@ if [ ! -f "$src_dir/.ppu-unpacked" ]; then
 fi
 
 # --- Configure (once) --------------------------------------------------------
+# The Qt build folder outlives the checkout that started it (a clone, a
+# worktree), so it is configured with a copy of the toolchain file kept in the
+# cache folder, never with a path into the project.
+toolchain=$cache_dir/mingw-w64-x86_64.cmake
+if ! cmp -s "$project_dir/cmake/mingw-w64-x86_64.cmake" "$toolchain"; then
+  cp "$project_dir/cmake/mingw-w64-x86_64.cmake" "$toolchain.tmp"
+  mv "$toolchain.tmp" "$toolchain"
+fi
 # Left out: tablet input (Debian's source lacks the Wintab headers it needs),
 # SQL, D-Bus, OpenSSL, print support, OpenGL and Vulkan - the utility needs
 # none of them. Everything else third-party (zlib, PCRE2, FreeType, HarfBuzz,
@@ -127,7 +135,7 @@ fi
 if [ ! -f "$build_dir/build.ninja" ]; then
   mkdir -p "$build_dir"
   cmake -S "$src_dir" -B "$build_dir" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$project_dir/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
