@@ -165,8 +165,10 @@ int readCount(CliSession& session, const QString& name, const QString& text)
 // The console's ESC printer made and its port opened, as the console does on its first send.
 void openConsole(CliSession& session, CommandConsole& console)
 {
-    if (console.CreatePrinter() != 0 || console.OpenOnDemand() != 0)
-        session.FailOutcome(session.link.LastOutcome());
+    if (const ExchangeOutcome made = console.CreatePrinter(); !made.Ok())
+        session.FailOutcome(made);
+    if (const ExchangeOutcome opened = console.OpenOnDemand(); !opened.Ok())
+        session.FailOutcome(opened);
 }
 
 QJsonObject answerJson(const QByteArray& answer)
@@ -199,8 +201,8 @@ int console(CliSession& session, const QStringList& arguments)
     });
     openConsole(session, console);
     console.SendBuffer = bytes.bytes;
-    if (console.Send() != 0)
-        session.FailOutcome(link.LastOutcome());
+    if (const ExchangeOutcome sent = console.Send(); !sent.Ok())
+        session.FailOutcome(sent);
 
     QJsonObject json{{"sent", BytesToHex(bytes.bytes).trimmed()},
                      {"bytes", static_cast<int>(bytes.bytes.size())}};

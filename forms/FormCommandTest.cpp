@@ -188,8 +188,8 @@ void T_frmCommandTest::FormShow()
     Console.PortOpen = false;
     ShowDialog(this, ctx_, [this] { InitLanguage(); });
     arrangeCaptions();
-    if (Console.CreatePrinter() != 0)
-        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
+    if (const ExchangeOutcome made = Console.CreatePrinter(); !made.Ok())
+        ctx_.ShowOutcome(made);
     currentPage()->setFocus();
 }
 
@@ -269,8 +269,8 @@ void T_frmCommandTest::btnSendClick()
         stopRepeating();
         return;
     }
-    if (Console.OpenOnDemand() != 0) {
-        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
+    if (const ExchangeOutcome opened = Console.OpenOnDemand(); !opened.Ok()) {
+        ctx_.ShowOutcome(opened);
         return;
     }
     RunReported(ctx_, [this] {
@@ -296,9 +296,9 @@ void T_frmCommandTest::btnSendClick()
             return;
         }
 
-        if (Console.Send() != 0) {
+        if (const ExchangeOutcome sent = Console.Send(); !sent.Ok()) {
             // A page the printer did not take is told, and no answer is waited for.
-            ctx_.ShowOutcome(ctx_.printer.LastOutcome(), CodeInMessage::Left);
+            ctx_.ShowOutcome(sent, CodeInMessage::Left);
             return;
         }
         lblSendTip->setVisible(true);
@@ -338,8 +338,8 @@ void T_frmCommandTest::timHintTipTimer()
 
 void T_frmCommandTest::btnReadDataClick()
 {
-    if (Console.OpenOnDemand() != 0) {
-        ctx_.ShowOutcome(ctx_.printer.LastOutcome());
+    if (const ExchangeOutcome opened = Console.OpenOnDemand(); !opened.Ok()) {
+        ctx_.ShowOutcome(opened);
         return;
     }
     RunReported(ctx_, [this] {

@@ -200,20 +200,29 @@ LoadedPage LoadPageFile(const QString& path, bool hexadecimal, QStringView lineB
     return page;
 }
 
-int CommandConsole::CreatePrinter()
+ExchangeOutcome CommandConsole::CreatePrinter()
 {
-    return link_.CreatePrinter(Library, link_.ActivePrinter.LibraryModel);
+    if (link_.CreatePrinter(Library, link_.ActivePrinter.LibraryModel) != 0)
+        return link_.LastOutcome();
+    return {};
 }
 
-int CommandConsole::OpenOnDemand()
+ExchangeOutcome CommandConsole::OpenOnDemand()
 {
     if (PortOpen)
-        return 0;
+        return {};
     const int code = link_.OpenPort(Library, link_.ActivePrinter.PortString);
     if (code != 0 && code != PortAlreadyOpen)
-        return code;
+        return link_.LastOutcome();
     PortOpen = true;
-    return 0;
+    return {};
+}
+
+ExchangeOutcome CommandConsole::Send()
+{
+    if (link_.WriteData(Library, SendBuffer) != 0)
+        return link_.LastOutcome();
+    return {};
 }
 
 QByteArray CommandConsole::ReadAnswer()

@@ -98,13 +98,13 @@ public:
     QByteArray SendBuffer;
     int ReadLength = 256;
 
-    // A fresh ESC printer for the selected printer's model; the result is kept.
-    int CreatePrinter();
-    // Opens the port unless it is open; an "already open" answer counts as open. The
-    // open result is kept; 0 when the port is open afterwards, else the failed code.
-    int OpenOnDemand();
-    // One write of SendBuffer; its result.
-    int Send() { return link_.WriteData(Library, SendBuffer); }
+    // A fresh ESC printer for the selected printer's model; how the make ended.
+    ExchangeOutcome CreatePrinter();
+    // Opens the port unless it is open; an "already open" answer counts as open. Ok
+    // when the port is open afterwards, else the failed open.
+    ExchangeOutcome OpenOnDemand();
+    // One write of SendBuffer; how it ended.
+    ExchangeOutcome Send();
     // Waits for the answer, then one read of up to ReadLength bytes (the result kept).
     QByteArray ReadAnswer();
     // One step of a repeated send: the write (its result not looked at), the count, and
