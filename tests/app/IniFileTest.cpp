@@ -10,7 +10,8 @@ using ppu::IniFile;
 
 namespace {
 
-const QByteArray kIni = "[Alpha]\n"
+const QByteArray kIni = "Orphan=before any section\n"
+                        "[Alpha]\n"
                         "Plain=hello\n"
                         "  Spaced  =   padded value   \n"
                         "Quoted=\"  kept blanks  \"\n"
@@ -25,7 +26,13 @@ const QByteArray kIni = "[Alpha]\n"
                         "[beta]\r\n"
                         "Key=crlf\r\n"
                         "[Alpha]\n"
-                        "Later=ignored\n";
+                        "Later=ignored\n"
+                        "\t [Gamma] after the bracket\n"
+                        "G=g\n"
+                        "[NoClose\n"
+                        "AfterNoClose=kept\n"
+                        "\xE3\x80\x80[Wide]\n" // an ideographic space before the bracket
+                        "W=w\n";
 
 struct Case {
     const char* section;
@@ -63,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Alpha", "Empty", ""}, Case{"Alpha", "Dup", "first"},       // first key wins
                       Case{"Alpha", "Chinese", "打印机"}, Case{"Beta", "key", "crlf"}, // CR LF lines
                       Case{"Alpha", "Later", ""}, // a repeated section does not extend the first
-                      Case{"Alpha", "Missing", ""}, Case{"Gamma", "Plain", ""}),
+                      Case{"Alpha", "Missing", ""}, Case{"Delta", "Plain", ""}, Case{"", "Orphan", ""},
+                      Case{"gamma", "G", "g"},               // blanks around the header line
+                      Case{"Gamma", "AfterNoClose", "kept"}, // "[" without "]" is no header
+                      Case{"Gamma", "W", ""}, Case{"Wide", "W", "w"}),
     [](const ::testing::TestParamInfo<Case>& info) {
         return std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
     });
