@@ -151,27 +151,51 @@ QMutex& cacheMutex()
 
 } // namespace
 
-QString IniFile::ReadValue(const QString& path, const QString& section, const QString& key)
+namespace {
+
+// The file's parsed form, read again when its size or time stamp changed since; nullptr
+// for a file that is missing or that no ini file can be. Called with the mutex held.
+ParsedIni* current(const QString& path)
 {
-    const QMutexLocker lock(&cacheMutex());
     const QFileInfo info(path);
     // A folder, a pipe or a file far larger than any ini file reads like a missing one.
-    if (!info.isFile() || !DataFileRefusal(path).isEmpty()) {
+    if (!info.isFile() || !DataFileRefusal(info).isEmpty()) {
         cache().remove(path);
-        return {};
+        return nullptr;
     }
     auto& files = cache();
     auto it = files.find(path);
-    if (it == files.end() || it->size != info.size() || it->modified != info.lastModified()) {
+    const QDateTime modified = info.lastModified();
+    if (it == files.end() || it->size != info.size() || it->modified != modified) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return {};
+            return nullptr;
         ParsedIni parsed = parse(file.readAll());
         parsed.size = info.size();
-        parsed.modified = info.lastModified();
+        parsed.modified = modified;
         it = files.insert(path, std::move(parsed));
     }
-    return lookUp(*it, section, key);
+    return &*it;
+}
+
+} // namespace
+
+QString IniFile::ReadValue(const QString& path, const QString& section, const QString& key)
+{
+    const QMutexLocker lock(&cacheMutex());
+    ParsedIni* ini = current(path);
+    return ini ? lookUp(*ini, section, key) : QString();
+}
+
+QStringList IniFile::ReadValues(const QString& path, const QString& section, const QStringList& keys)
+{
+    const QMutexLocker lock(&cacheMutex());
+    ParsedIni* ini = current(path);
+    QStringList values;
+    values.reserve(keys.size());
+    for (const QString& key : keys)
+        values << (ini ? lookUp(*ini, section, key) : QString());
+    return values;
 }
 
 QString IniFile::ValueIn(const QByteArray& content, const QString& section, const QString& key)

@@ -78,6 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
     });
 
+TEST(IniFileMany, SeveralKeysFromOneLookAtTheFile)
+{
+    ppu::test::TempProgramDir dir;
+    const QString path = dir.WriteFile("many.ini", kIni);
+    EXPECT_EQ(IniFile::ReadValues(path, "ALPHA", {"plain", "Missing", "Dup", "Chinese"}),
+              QStringList({"hello", "", "first", "打印机"}));
+    EXPECT_EQ(IniFile::ReadValues(dir.FilesDir() + "none.ini", "Alpha", {"Plain", "Dup"}),
+              QStringList({"", ""}));
+}
+
 TEST(IniFileMissing, MissingFileGivesEmptyText)
 {
     ppu::test::TempProgramDir dir;
