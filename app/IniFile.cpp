@@ -47,10 +47,12 @@ QString unquote(QString value)
 }
 
 // Decodes whole lines: a slice that ends at a line break decodes exactly as it would
-// within the whole file.
+// within the whole file. Only the file's start drops a byte-order mark; one further on
+// is a character of its line, as it is when the whole file is decoded.
 QString decode(const QByteArray& bytes, qsizetype begin, qsizetype end)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        begin == 0 ? QStringDecoder::Flag::Default : QStringDecoder::Flag::ConvertInitialBom);
     return utf8(QByteArrayView(bytes).sliced(begin, end - begin));
 }
 

@@ -1,6 +1,8 @@
 #include "IniFile.h"
 #include "TempProgramDir.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -31,6 +33,8 @@ const QByteArray kIni = "Orphan=before any section\n"
                         "G=g\n"
                         "[NoClose\n"
                         "AfterNoClose=kept\n"
+                        "\xEF\xBB\xBF"
+                        "Bom=x\n"              // a byte-order mark past the start is part of the key
                         "\xE3\x80\x80[Wide]\n" // an ideographic space before the bracket
                         "W=w\n";
 
@@ -73,9 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Alpha", "Missing", ""}, Case{"Delta", "Plain", ""}, Case{"", "Orphan", ""},
                       Case{"gamma", "G", "g"},               // blanks around the header line
                       Case{"Gamma", "AfterNoClose", "kept"}, // "[" without "]" is no header
-                      Case{"Gamma", "W", ""}, Case{"Wide", "W", "w"}),
+                      Case{"Gamma", "Bom", ""}, Case{"Gamma", "W", ""}, Case{"Wide", "W", "w"}),
     [](const ::testing::TestParamInfo<Case>& info) {
-        return std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
+        std::string name =
+            std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
+        for (char& c : name) { // a test's name holds letters, digits and '_' only
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
     });
 
 TEST(IniFileMany, SeveralKeysFromOneLookAtTheFile)
