@@ -95,7 +95,11 @@ QByteArray TextToBytes(const QString& text)
 
 QString DataFileRefusal(const QString& path)
 {
-    const QFileInfo info(path);
+    return DataFileRefusal(QFileInfo(path));
+}
+
+QString DataFileRefusal(const QFileInfo& info)
+{
     if (!info.exists())
         return {};
     if (!info.isFile())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFileInfo;
+
 namespace ppu {
 
 // Splits at every occurrence of a one-character delimiter; the piece after the last
@@ -42,6 +44,8 @@ constexpr qint64 MaxDataFileBytes = 16 * 1024 * 1024;
 // writer for ever) or it is larger than MaxDataFileBytes. Empty when it may be read; a
 // missing file is not refused here.
 QString DataFileRefusal(const QString& path);
+// The same for a file already looked at (its QFileInfo holds what the system said).
+QString DataFileRefusal(const QFileInfo& info);
 
 // The non-blank lines of an 8-bit text file, each kept unchanged with its blanks.
 // A line counts as blank when nothing but characters 0x20 and below remain.

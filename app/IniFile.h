@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace ppu {
 
@@ -14,6 +15,9 @@ namespace ppu {
 class IniFile {
 public:
     static QString ReadValue(const QString& path, const QString& section, const QString& key);
+    // The values of several keys of one section, in the order of the keys, from one look
+    // at the file.
+    static QStringList ReadValues(const QString& path, const QString& section, const QStringList& keys);
     // The same lookup in the bytes of an ini file (UTF-8, a byte-order mark ignored).
     static QString ValueIn(const QByteArray& content, const QString& section, const QString& key);
 

@@ -187,8 +187,10 @@ const QStringList& TextStore::GlobalKeys()
 void TextStore::LoadGlobalTexts()
 {
     globals_.clear();
-    for (const QString& key : GlobalKeys())
-        globals_.insert(key, TextOf(key));
+    const QStringList& keys = GlobalKeys();
+    const QStringList texts = IniFile::ReadValues(filesDir_ + LanguageFileName, LanguageId, keys);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        globals_.insert(keys[i], texts[i]);
 }
 
 void TextStore::LoadFontSettings()

@@ -60,3 +60,16 @@ function(ppu_assert_not_linked target module reason)
   endforeach()
   message(STATUS "${target}: no Qt ${module} in its link closure")
 endfunction()
+
+# The same for a library that is not a Qt module (its target or its plain name, as a
+# pattern): a library the target loads on demand rather than at every start.
+function(ppu_assert_library_not_linked target pattern reason)
+  set(all "")
+  _ppu_collect_links(${target} all)
+  foreach(item IN LISTS all)
+    if(item MATCHES "${pattern}")
+      message(FATAL_ERROR "${target} links ${item}: ${reason}")
+    endif()
+  endforeach()
+  message(STATUS "${target}: nothing matching ${pattern} in its link closure")
+endfunction()

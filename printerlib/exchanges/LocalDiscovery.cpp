@@ -1,13 +1,12 @@
 #include "LocalDiscovery.h"
 
 #include "PortString.h"
+#include "UsbLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-#include <libusb.h>
 
 namespace ppu {
 namespace {
@@ -60,21 +59,24 @@ FoundPrinter usbPrinter(const DeviceId& id, const CatalogueMatch& match, const Q
 // through libusb. Devices already listed (bus and address in `seen`) are left out.
 void addLibusbPrinters(QList<FoundPrinter>& printers, const CatalogueMatch& match, const QSet<QString>& seen)
 {
+    const UsbFunctions* usb = Usb();
+    if (!usb)
+        return;
     libusb_context* context = nullptr;
-    if (libusb_init(&context) != LIBUSB_SUCCESS)
+    if (usb->init(&context) != LIBUSB_SUCCESS)
         return;
     libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &list);
+    const ssize_t count = usb->get_device_list(context, &list);
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device* device = list[i];
         const QString where =
-            QStringLiteral("%1/%2").arg(libusb_get_bus_number(device)).arg(libusb_get_device_address(device));
+            QStringLiteral("%1/%2").arg(usb->get_bus_number(device)).arg(usb->get_device_address(device));
         if (seen.contains(where))
             continue;
         libusb_device_descriptor descriptor{};
         libusb_config_descriptor* config = nullptr;
-        if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS ||
-            libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS)
+        if (usb->get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS ||
+            usb->get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS)
             continue;
         for (int n = 0; n < config->bNumInterfaces; ++n) {
             const libusb_interface& interface = config->interface[n];
@@ -87,11 +89,11 @@ void addLibusbPrinters(QList<FoundPrinter>& printers, const CatalogueMatch& matc
                                   .arg(descriptor.idProduct, 4, 16, QLatin1Char('0'));
             DeviceId id;
             libusb_device_handle* handle = nullptr;
-            if (libusb_open(device, &handle) == LIBUSB_SUCCESS) {
+            if (usb->open(device, &handle) == LIBUSB_SUCCESS) {
                 // GET_DEVICE_ID: class request 0 to the interface; the value is the
                 // configuration's index, the index the interface and its setting.
                 unsigned char answer[1024];
-                const int got = libusb_control_transfer(
+                const int got = usb->control_transfer(
                     handle,
                     static_cast<uint8_t>(int{LIBUSB_ENDPOINT_IN} | int{LIBUSB_REQUEST_TYPE_CLASS} |
                                          int{LIBUSB_RECIPIENT_INTERFACE}),
@@ -100,18 +102,18 @@ void addLibusbPrinters(QList<FoundPrinter>& printers, const CatalogueMatch& matc
                     answer, sizeof answer, 1000);
                 if (got > 0)
                     id = DeviceId::ParseWithLength(QByteArray(reinterpret_cast<const char*>(answer), got));
-                libusb_close(handle);
+                usb->close(handle);
             } else {
                 details += QStringLiteral(", no access");
             }
             printers << usbPrinter(id, match, details);
             break;
         }
-        libusb_free_config_descriptor(config);
+        usb->free_config_descriptor(config);
     }
     if (count >= 0)
-        libusb_free_device_list(list, 1);
-    libusb_exit(context);
+        usb->free_device_list(list, 1);
+    usb->exit(context);
 }
 
 QString serialPortString(const QString& device)

@@ -1,9 +1,8 @@
 #include "NetworkDiscovery.h"
 
+#include "IpAddress.h"
+#include "OwnAddresses.h"
 #include "PrinterStatusQuery.h"
-
-#include <QHostAddress>
-#include <QNetworkInterface>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,18 +19,7 @@ namespace {
 
 std::optional<quint32> parseAddress(const QString& text)
 {
-    const QStringList parts = text.trimmed().split(u'.');
-    if (parts.size() != 4)
-        return std::nullopt;
-    quint32 address = 0;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const uint value = part.toUInt(&ok, 10);
-        if (!ok || part.isEmpty() || part.size() > 3 || value > 255 || !part.front().isDigit())
-            return std::nullopt;
-        address = (address << 8) | value;
-    }
-    return address;
+    return ParseIpv4(QStringView(text).trimmed());
 }
 
 qint64 nowMs()
@@ -203,22 +191,15 @@ QString AddressRange::AddressText(quint32 address)
 QStringList OwnSubnets()
 {
     QStringList subnets;
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
+    for (const OwnAddress& own : OwnIpv4Addresses()) {
+        const int bits = own.PrefixLength;
+        if (bits < 16 || bits > 32) // a larger network is no place for a blind scan
             continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
-                continue;
-            const int bits = entry.prefixLength();
-            if (bits < 16 || bits > 32) // a larger network is no place for a blind scan
-                continue;
-            const quint32 mask = ~quint32(0) << (32 - bits);
-            const QString subnet = AddressRange::AddressText(entry.ip().toIPv4Address() & mask) +
-                                   QStringLiteral("/%1").arg(bits);
-            if (!subnets.contains(subnet))
-                subnets << subnet;
-        }
+        const quint32 mask = ~quint32(0) << (32 - bits);
+        const QString subnet =
+            AddressRange::AddressText(own.Address & mask) + QStringLiteral("/%1").arg(bits);
+        if (!subnets.contains(subnet))
+            subnets << subnet;
     }
     return subnets;
 }

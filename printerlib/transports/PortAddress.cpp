@@ -1,9 +1,9 @@
 #include "PortAddress.h"
 
+#include "IpAddress.h"
 #include "PrinterResult.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace ppu {
@@ -119,18 +119,12 @@ int ParseNetwork(const QString& portString, const QString& target, PortAddress& 
     // Colons outside brackets belong to an IPv6 address, or the text is no address
     // ("host:9100:9100"); digits and dots alone are an IPv4 address, never a name to look
     // up, so "192.168.0.300" is refused here and not sent to the name service.
-    if (host.contains(u':') && QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
+    if (host.contains(u':') && !IsIpv6Address(host))
         return Malformed(error, portString, QStringLiteral("more than one ':' and no IPv6 address"));
     static const QRegularExpression dotted(QStringLiteral("^[0-9.]+$"));
-    if (dotted.match(host).hasMatch()) {
-        const QStringList octets = host.split(u'.');
-        bool valid = octets.size() == 4;
-        for (const QString& octet : octets)
-            valid = valid && !octet.isEmpty() && octet.size() <= 3 && octet.toInt() <= 255;
-        if (!valid)
-            return Malformed(error, portString,
-                             QStringLiteral("the IPv4 address needs four numbers from 0 to 255"));
-    }
+    if (dotted.match(host).hasMatch() && !ParseIpv4(host))
+        return Malformed(error, portString,
+                         QStringLiteral("the IPv4 address needs four numbers from 0 to 255"));
     address.tcpPort = PortAddress::RawPrintPort;
     if (!port.isNull()) {
         bool ok = false;
@@ -161,18 +155,8 @@ NetworkTargetCheck CheckNetworkTarget(const QString& address)
     const auto badHost = NetworkTargetCheck{NetworkTargetCheck::Verdict::BadHost, host};
     // Only digits and dots: it must be an IPv4 address ("192.168.0.300" is no host name).
     static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
-    if (numeric.match(host).hasMatch()) {
-        const QStringList parts = host.split(QLatin1Char('.'));
-        if (parts.size() != 4)
-            return badHost;
-        for (const QString& part : parts) {
-            bool ok = false;
-            const int value = part.toInt(&ok);
-            if (part.isEmpty() || part.size() > 3 || !ok || value > 255)
-                return badHost;
-        }
-        return check;
-    }
+    if (numeric.match(host).hasMatch())
+        return ParseIpv4(host) ? check : badHost;
     static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
     if (host.isEmpty() || host.size() > 253)
         return badHost;

@@ -2,11 +2,10 @@
 
 #include "DeviceAccess.h"
 #include "PrinterResult.h"
+#include "UsbLibrary.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-
-#include <libusb.h>
 
 #include <algorithm>
 #include <vector>
@@ -16,6 +15,12 @@ namespace ppu {
 namespace {
 
 constexpr int PrinterInterfaceClass = 7;
+
+// libusb, once Open has loaded it: nothing below runs on a port that did not open.
+const UsbFunctions& usb()
+{
+    return *Usb();
+}
 // One bulk IN transfer: a multiple of every packet size, so no packet overflows it.
 constexpr int InTransferBytes = 4096;
 constexpr int OutTransferBytes = 64 * 1024;
@@ -31,8 +36,8 @@ struct PrinterInterface {
 bool FindPrinterInterface(libusb_device* device, PrinterInterface& found)
 {
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS &&
-        libusb_get_config_descriptor(device, 0, &config) != LIBUSB_SUCCESS)
+    if (usb().get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS &&
+        usb().get_config_descriptor(device, 0, &config) != LIBUSB_SUCCESS)
         return false;
     bool ok = false;
     for (int i = 0; i < config->bNumInterfaces && !ok; ++i) {
@@ -61,7 +66,7 @@ bool FindPrinterInterface(libusb_device* device, PrinterInterface& found)
             }
         }
     }
-    libusb_free_config_descriptor(config);
+    usb().free_config_descriptor(config);
     return ok;
 }
 
@@ -104,14 +109,19 @@ int UsbTransport::Open()
 {
     if (handle_ != nullptr)
         return Fail(PrinterResult::AlreadyOpen, Name() + QStringLiteral(" is already open"));
-    if (libusb_init(&context_) != LIBUSB_SUCCESS) {
+    QString unavailable;
+    if (!Usb(&unavailable)) {
+        return Fail(PrinterResult::PortNotFound,
+                    QStringLiteral("no USB printer attached (USB is not available: %1)").arg(unavailable));
+    }
+    if (usb().init(&context_) != LIBUSB_SUCCESS) {
         context_ = nullptr;
         return Fail(PrinterResult::PortNotFound,
                     QStringLiteral("no USB printer attached (USB is not available)"));
     }
 
     libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(context_, &list);
+    const ssize_t count = usb().get_device_list(context_, &list);
     int seen = 0;
     int result = PrinterResult::PortNotFound;
     QString error = index_ == 0 ? QStringLiteral("no USB printer attached")
@@ -121,24 +131,24 @@ int UsbTransport::Open()
         if (!FindPrinterInterface(list[i], iface) || seen++ != index_)
             continue;
         libusb_device_descriptor descriptor{};
-        libusb_get_device_descriptor(list[i], &descriptor);
+        usb().get_device_descriptor(list[i], &descriptor);
         deviceName_ = QStringLiteral("USB printer %1:%2 on bus %3 address %4")
                           .arg(descriptor.idVendor, 4, 16, QLatin1Char('0'))
                           .arg(descriptor.idProduct, 4, 16, QLatin1Char('0'))
-                          .arg(libusb_get_bus_number(list[i]))
-                          .arg(libusb_get_device_address(list[i]));
-        int rc = libusb_open(list[i], &handle_);
+                          .arg(usb().get_bus_number(list[i]))
+                          .arg(usb().get_device_address(list[i]));
+        int rc = usb().open(list[i], &handle_);
         if (rc == LIBUSB_SUCCESS) {
-            if (libusb_kernel_driver_active(handle_, iface.number) == 1) {
-                rc = libusb_detach_kernel_driver(handle_, iface.number);
+            if (usb().kernel_driver_active(handle_, iface.number) == 1) {
+                rc = usb().detach_kernel_driver(handle_, iface.number);
                 driverDetached_ = rc == LIBUSB_SUCCESS;
             }
             if (rc == LIBUSB_SUCCESS)
-                rc = libusb_claim_interface(handle_, iface.number);
+                rc = usb().claim_interface(handle_, iface.number);
             if (rc == LIBUSB_SUCCESS) {
                 interface_ = iface.number;
                 if (iface.altSetting != 0)
-                    libusb_set_interface_alt_setting(handle_, iface.number, iface.altSetting);
+                    usb().set_interface_alt_setting(handle_, iface.number, iface.altSetting);
             }
         }
         if (rc == LIBUSB_SUCCESS) {
@@ -147,18 +157,18 @@ int UsbTransport::Open()
             result = PrinterResult::Ok;
         } else {
             result = ErrorCode(rc);
-            error = QStringLiteral("%1: %2").arg(deviceName_, QString::fromUtf8(libusb_strerror(rc)));
+            error = QStringLiteral("%1: %2").arg(deviceName_, QString::fromUtf8(usb().strerror(rc)));
             if (rc == LIBUSB_ERROR_ACCESS) {
                 const QString node = QStringLiteral("/dev/bus/usb/%1/%2")
-                                         .arg(libusb_get_bus_number(list[i]), 3, 10, QLatin1Char('0'))
-                                         .arg(libusb_get_device_address(list[i]), 3, 10, QLatin1Char('0'));
+                                         .arg(usb().get_bus_number(list[i]), 3, 10, QLatin1Char('0'))
+                                         .arg(usb().get_device_address(list[i]), 3, 10, QLatin1Char('0'));
                 error += QStringLiteral("; ") + DeviceAccessAdvice(node);
             }
         }
         break;
     }
     if (list != nullptr)
-        libusb_free_device_list(list, 1);
+        usb().free_device_list(list, 1);
 
     if (result != PrinterResult::Ok) {
         Close();
@@ -171,16 +181,16 @@ void UsbTransport::Close()
 {
     if (handle_ != nullptr) {
         if (interface_ >= 0)
-            libusb_release_interface(handle_, interface_);
+            usb().release_interface(handle_, interface_);
         if (driverDetached_)
-            libusb_attach_kernel_driver(handle_, interface_);
-        libusb_close(handle_);
+            usb().attach_kernel_driver(handle_, interface_);
+        usb().close(handle_);
         handle_ = nullptr;
     }
     interface_ = -1;
     driverDetached_ = false;
     if (context_ != nullptr) {
-        libusb_exit(context_);
+        usb().exit(context_);
         context_ = nullptr;
     }
     ClearPending();
@@ -200,8 +210,8 @@ int UsbTransport::WriteAll(const QByteArray& data)
             return FailStalled(data.size() - left, data.size());
         int transferred = 0;
         const int chunk = static_cast<int>(std::min<qsizetype>(left, OutTransferBytes));
-        const int rc = libusb_bulk_transfer(handle_, endpointOut_, next, chunk, &transferred,
-                                            static_cast<unsigned>(waitMs));
+        const int rc = usb().bulk_transfer(handle_, endpointOut_, next, chunk, &transferred,
+                                           static_cast<unsigned>(waitMs));
         if (transferred > 0) {
             next += transferred;
             left -= transferred;
@@ -210,12 +220,11 @@ int UsbTransport::WriteAll(const QByteArray& data)
         if (rc == LIBUSB_SUCCESS || rc == LIBUSB_ERROR_TIMEOUT)
             continue;
         if (rc == LIBUSB_ERROR_PIPE)
-            libusb_clear_halt(handle_, endpointOut_);
+            usb().clear_halt(handle_, endpointOut_);
         const int code =
             rc == LIBUSB_ERROR_NO_DEVICE ? PrinterResult::ConnectionClosed : PrinterResult::WriteFailed;
         return Fail(
-            code,
-            QStringLiteral("%1: write failed (%2)").arg(Name(), QString::fromUtf8(libusb_strerror(rc))));
+            code, QStringLiteral("%1: write failed (%2)").arg(Name(), QString::fromUtf8(usb().strerror(rc))));
     }
     return PrinterResult::Ok;
 }
@@ -230,8 +239,8 @@ Transport::Chunk UsbTransport::ReadSome(char* buffer, int max, int timeoutMs)
     unsigned char packet[InTransferBytes];
     int transferred = 0;
     // libusb takes a time-out of 0 as "wait for ever".
-    const int rc = libusb_bulk_transfer(handle_, endpointIn_, packet, sizeof packet, &transferred,
-                                        static_cast<unsigned>(std::max(1, timeoutMs)));
+    const int rc = usb().bulk_transfer(handle_, endpointIn_, packet, sizeof packet, &transferred,
+                                       static_cast<unsigned>(std::max(1, timeoutMs)));
     if (transferred > 0) {
         const int n = std::min(max, transferred);
         std::copy_n(packet, n, buffer);
@@ -242,12 +251,12 @@ Transport::Chunk UsbTransport::ReadSome(char* buffer, int max, int timeoutMs)
     if (rc == LIBUSB_SUCCESS || rc == LIBUSB_ERROR_TIMEOUT)
         return {0, 0};
     if (rc == LIBUSB_ERROR_PIPE)
-        libusb_clear_halt(handle_, endpointIn_);
+        usb().clear_halt(handle_, endpointIn_);
     const int code =
         rc == LIBUSB_ERROR_NO_DEVICE ? PrinterResult::ConnectionClosed : PrinterResult::ReadFailed;
     return {0,
             Fail(code,
-                 QStringLiteral("%1: read failed (%2)").arg(Name(), QString::fromUtf8(libusb_strerror(rc))))};
+                 QStringLiteral("%1: read failed (%2)").arg(Name(), QString::fromUtf8(usb().strerror(rc))))};
 }
 
 } // namespace ppu

@@ -1,6 +1,8 @@
 #include "IniFile.h"
 #include "TempProgramDir.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -10,7 +12,8 @@ using ppu::IniFile;
 
 namespace {
 
-const QByteArray kIni = "[Alpha]\n"
+const QByteArray kIni = "Orphan=before any section\n"
+                        "[Alpha]\n"
                         "Plain=hello\n"
                         "  Spaced  =   padded value   \n"
                         "Quoted=\"  kept blanks  \"\n"
@@ -25,7 +28,15 @@ const QByteArray kIni = "[Alpha]\n"
                         "[beta]\r\n"
                         "Key=crlf\r\n"
                         "[Alpha]\n"
-                        "Later=ignored\n";
+                        "Later=ignored\n"
+                        "\t [Gamma] after the bracket\n"
+                        "G=g\n"
+                        "[NoClose\n"
+                        "AfterNoClose=kept\n"
+                        "\xEF\xBB\xBF"
+                        "Bom=x\n"              // a byte-order mark past the start is part of the key
+                        "\xE3\x80\x80[Wide]\n" // an ideographic space before the bracket
+                        "W=w\n";
 
 struct Case {
     const char* section;
@@ -63,10 +74,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Alpha", "Empty", ""}, Case{"Alpha", "Dup", "first"},       // first key wins
                       Case{"Alpha", "Chinese", "打印机"}, Case{"Beta", "key", "crlf"}, // CR LF lines
                       Case{"Alpha", "Later", ""}, // a repeated section does not extend the first
-                      Case{"Alpha", "Missing", ""}, Case{"Gamma", "Plain", ""}),
+                      Case{"Alpha", "Missing", ""}, Case{"Delta", "Plain", ""}, Case{"", "Orphan", ""},
+                      Case{"gamma", "G", "g"},               // blanks around the header line
+                      Case{"Gamma", "AfterNoClose", "kept"}, // "[" without "]" is no header
+                      Case{"Gamma", "Bom", ""}, Case{"Gamma", "W", ""}, Case{"Wide", "W", "w"}),
     [](const ::testing::TestParamInfo<Case>& info) {
-        return std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
+        std::string name =
+            std::string(info.param.section) + "_" + info.param.key + "_" + std::to_string(info.index);
+        for (char& c : name) { // a test's name holds letters, digits and '_' only
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
     });
+
+TEST(IniFileMany, SeveralKeysFromOneLookAtTheFile)
+{
+    ppu::test::TempProgramDir dir;
+    const QString path = dir.WriteFile("many.ini", kIni);
+    EXPECT_EQ(IniFile::ReadValues(path, "ALPHA", {"plain", "Missing", "Dup", "Chinese"}),
+              QStringList({"hello", "", "first", "打印机"}));
+    EXPECT_EQ(IniFile::ReadValues(dir.FilesDir() + "none.ini", "Alpha", {"Plain", "Dup"}),
+              QStringList({"", ""}));
+}
 
 TEST(IniFileMissing, MissingFileGivesEmptyText)
 {

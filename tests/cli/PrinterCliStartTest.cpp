@@ -1,6 +1,7 @@
 // printer-cli's start: a command that reads no picture loads no Qt Gui; the image
 // command loads the picture module beside the program, and without it fails with the
-// reason before anything is sent. What the program loads is what the dynamic loader
+// reason before anything is sent. No command loads Qt Network, and only one that uses
+// a USB port loads libusb. What the program loads is what the dynamic loader
 // reports of the run (LD_DEBUG=files).
 #include "CliProgram.h"
 #include "TempProgramDir.h"
@@ -73,7 +74,7 @@ QString WriteFile(const QString& path, const QByteArray& content)
     return path;
 }
 
-TEST(PrinterCliStart, OnlyTheImageCommandLoadsQtGui)
+TEST(PrinterCliStart, OnlyTheImageCommandLoadsQtGuiAndOnlyAUsbPortLoadsLibusb)
 {
     VirtualPrinterProcess plover;
     ASSERT_TRUE(plover.Start({"--family", "Plover"})) << qPrintable(plover.Log());
@@ -83,24 +84,34 @@ TEST(PrinterCliStart, OnlyTheImageCommandLoadsQtGui)
     const QStringList printer{"--printer", "Plover P58", "--port", plover.PortString()};
     const struct {
         QStringList arguments;
+        int exit;
         bool pictures;
+        bool usb;
     } cases[] = {
-        {{"--list", list, "where"}, false},
-        {{"--list", list, "models"}, false},
-        {{"--help"}, false},
-        {{"--list", list, "printers"}, false},
-        {{"--list", list, "--json", "models"}, false},
-        {printer + QStringList{"images", picture}, true},
+        {{"--list", list, "where"}, 0, false, false},
+        {{"--list", list, "models"}, 0, false, false},
+        {{"--help"}, 0, false, false},
+        // The list names a USB printer; listing it opens no port.
+        {{"--list", list, "printers"}, 0, false, false},
+        {{"--list", list, "--json", "models"}, 0, false, false},
+        {printer + QStringList{"images", picture}, 0, true, false},
+        // No USB printer is attached here: the port is looked for, and not found.
+        {{"--printer", "Plover P58", "--port", "USB", "status"}, 3, false, true},
     };
     for (const auto& c : cases) {
         const TracedRun traced = RunTraced(BuiltProgram("printer-cli"), c.arguments);
         const QString command = c.arguments.join(u' ');
-        ASSERT_EQ(traced.run.exit, 0) << qPrintable(command) << '\n' << qPrintable(Describe(traced.run));
+        ASSERT_EQ(traced.run.exit, c.exit) << qPrintable(command) << '\n' << qPrintable(Describe(traced.run));
         ASSERT_TRUE(traced.Loaded("libQt6Core.so"))
             << "the loader's report was read: " << qPrintable(command);
+        const QString loaded = traced.loaded.join(u' ');
         EXPECT_EQ(traced.Loaded("libQt6Gui.so"), c.pictures)
-            << qPrintable(command) << "\nloaded: " << qPrintable(traced.loaded.join(u' '));
+            << qPrintable(command) << "\nloaded: " << qPrintable(loaded);
         EXPECT_EQ(traced.Loaded("ppu-pictures.so"), c.pictures) << qPrintable(command);
+        EXPECT_FALSE(traced.Loaded("libQt6Network.so"))
+            << qPrintable(command) << "\nloaded: " << qPrintable(loaded);
+        EXPECT_EQ(traced.Loaded("libusb-1.0.so"), c.usb)
+            << qPrintable(command) << "\nloaded: " << qPrintable(loaded);
     }
     // printer-cli ends once the bytes are written; the printer takes them a moment later.
     const QJsonObject state = plover.WaitForState(

@@ -4,12 +4,14 @@
 #include "DeviceId.h"
 #include "LocalDiscovery.h"
 #include "NetworkDiscovery.h"
+#include "OwnAddresses.h"
 #include "PrinterStatusQuery.h"
 #include "VirtualPrinterProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QNetworkInterface>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -44,6 +46,7 @@ TEST(AddressRange, TakesOneAddressARangeOrANetworkAndNothingBeyond)
         {"127.0.0.10-127.0.1.2", "127.0.0.10", "127.0.1.2", 249},
         {"127.0.0.10-20", "127.0.0.10", "127.0.0.20", 11},
         {"127.0.0.0/16", "127.0.0.1", "127.0.255.254", 65534},
+        {" 127.000.000.010 - 12 ", "127.0.0.10", "127.0.0.12", 3}, // leading zeros, blanks
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,6 +70,10 @@ TEST(AddressRange, TakesOneAddressARangeOrANetworkAndNothingBeyond)
         {"127.0.0.1/+8", AddressRange::Problem::Malformed},
         {"127.0.0.20-10", AddressRange::Problem::Malformed},
         {"127.0.0.+1", AddressRange::Problem::Malformed},
+        {"127.0.0.0001", AddressRange::Problem::Malformed},
+        {"127.0.0.1.", AddressRange::Problem::Malformed},
+        {"127..0.1", AddressRange::Problem::Malformed},
+        {"127.0.0.1 -", AddressRange::Problem::Malformed},
         {"localhost", AddressRange::Problem::Malformed},
         {"127.0.0.0/15", AddressRange::Problem::TooLarge},
         {"10.0.0.0-10.1.0.0", AddressRange::Problem::TooLarge},
@@ -456,6 +463,28 @@ TEST(LocalDiscovery, ReadsUsbPrintersAndSerialPortsFromTheDeviceTree)
         EXPECT_EQ(ports[i].Reported, QLatin1String(serial[i].reported));
         EXPECT_EQ(ports[i].Details, QLatin1String(serial[i].details));
     }
+}
+
+// The machine's own networks come from the system's interface list: the same up,
+// non-loopback IPv4 addresses and prefixes as Qt's view of the interfaces.
+TEST(OwnSubnets, TheSameAddressesAsTheSystemsInterfaceList)
+{
+    QStringList expected;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                expected << QStringLiteral("%1/%2").arg(entry.ip().toString()).arg(entry.prefixLength());
+        }
+    }
+    QStringList listed;
+    for (const ppu::OwnAddress& own : ppu::OwnIpv4Addresses())
+        listed << QStringLiteral("%1/%2").arg(AddressRange::AddressText(own.Address)).arg(own.PrefixLength);
+    expected.sort();
+    listed.sort();
+    EXPECT_EQ(listed, expected);
 }
 
 } // namespace

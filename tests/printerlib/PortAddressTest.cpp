@@ -37,6 +37,9 @@ TEST(PortString, NamesTheTransportAndItsSettings)
         {"NET, 10.0.0.7 ", Kind::Network, "10.0.0.7", 9100},
         {"NET,[::1]:6101", Kind::Network, "::1", 6101},
         {"NET,fe80::1", Kind::Network, "fe80::1", 9100},
+        {"NET,fe80::1%eth0", Kind::Network, "fe80::1%eth0", 9100},
+        {"NET,[::ffff:192.168.0.1]:9101", Kind::Network, "::ffff:192.168.0.1", 9101},
+        {"NET,192.168.000.033", Kind::Network, "192.168.000.033", 9100},
     };
     for (const auto& c : cases) {
         PortAddress address;
@@ -89,6 +92,14 @@ TEST(PortString, MalformedStringsAreRejectedWithAReason)
         "NET,host:abc",
         "NET,[::1",
         "NET,a b",
+        "NET,host:9100:9100",
+        "NET,1:2:3",
+        "NET,fe80::1%",
+        "NET,fe80::g",
+        "NET,192.168.0.300",
+        "NET,192.168.0",
+        "NET,192.168.0.1.",
+        "NET,192.168.0.0033",
         "/dev/ttyUSB0,BAUDRATE_",
         "/dev/ttyUSB0,BAUDRATE_fast",
         "/dev/ttyUSB0,SPEED_9600",
@@ -127,6 +138,8 @@ TEST(NetworkTarget, AHostNameOrAnIPv4AddressAndAPortFrom1To65535)
         {"printer-.local", Verdict::BadHost},
         {"256.1.1.1", Verdict::BadHost},
         {"1.2.3.4.5", Verdict::BadHost},
+        {"010.000.000.001:9100", Verdict::Ok},
+        {"1..3.4", Verdict::BadHost},
         {"::1", Verdict::BadPort}, // IPv6 is not offered
         {"printer_1", Verdict::BadHost},
         {"h\u00f6st", Verdict::BadHost},
