@@ -1,7 +1,9 @@
-// The Windows serial port against a printer: run under Wine by serial-over-wine.sh,
-// which connects the port named in PPU_TEST_COM_PORT (COM7) to a Linux virtual
-// printer on a pseudo-terminal and afterwards checks what the printer received.
+// The Windows serial and parallel ports against printers: run under Wine by
+// serial-over-wine.sh, which connects the ports named in PPU_TEST_COM_PORT (COM7) and
+// PPU_TEST_LPT_PORT (LPT1, when set) to Linux virtual printers on pseudo-terminals and
+// afterwards checks what the printers received.
 // Exit status 0 when every check held; each failed check is named on standard error.
+#include "ParallelTransport.h"
 #include "PortAddress.h"
 #include "PrinterResult.h"
 #include "SerialTransport.h"
@@ -29,12 +31,32 @@ std::unique_ptr<ppu::Transport> Port(const QString& portString, const ppu::Trans
 {
     ppu::PortAddress address;
     QString error;
-    if (ppu::ParsePortString(portString, address, error) != 0 ||
-        address.kind != ppu::PortAddress::Kind::Serial) {
-        Check(false, "the port string names a serial port", error);
+    if (ppu::ParsePortString(portString, address, error) != 0) {
+        Check(false, "the port string is understood", error);
         return nullptr;
     }
-    return ppu::NewSerialTransport(address, timings);
+    if (address.kind == ppu::PortAddress::Kind::Parallel)
+        return ppu::NewParallelTransport(address, timings);
+    if (address.kind == ppu::PortAddress::Kind::Serial)
+        return ppu::NewSerialTransport(address, timings);
+    Check(false, "the port string names a serial or parallel port", portString);
+    return nullptr;
+}
+
+// A parallel printer takes the text and sends nothing back.
+void CheckParallel(const QString& lpt, const ppu::TransportTimings& timings)
+{
+    auto port = Port(lpt, timings);
+    if (!port)
+        return;
+    Check(port->Open() == 0, "the parallel port opens", port->Error());
+    Check(port->WriteAll(QByteArrayLiteral("\x1b@PPU parallel over Wine\n")) == 0,
+          "the text goes out on the parallel port", port->Error());
+    QByteArray answer;
+    Check(port->Read(answer, 8) == 0 && answer.isEmpty(), "a parallel port reads nothing");
+    auto missing = Port(QStringLiteral("LPT8"), timings);
+    Check(missing && missing->Open() == Result::PortNotFound, "a parallel port the system lacks is not found",
+          missing ? missing->Error() : QString());
 }
 
 } // namespace
@@ -83,5 +105,7 @@ int main()
     auto missing = Port(QStringLiteral("COM98,BAUDRATE_9600"), timings);
     Check(missing && missing->Open() == Result::PortNotFound, "a port the system lacks is not found",
           missing ? missing->Error() : QString());
+    if (const char* lpt = std::getenv("PPU_TEST_LPT_PORT"))
+        CheckParallel(QString::fromLatin1(lpt), timings);
     return failures == 0 ? 0 : 1;
 }
