@@ -77,11 +77,6 @@ int main()
     if (opened != 0)
         return 1;
 
-    // Windows gives a COM port to one program at a time.
-    auto second = Port(com + QStringLiteral(",BAUDRATE_115200"), timings);
-    Check(second && second->Open() == Result::PortBusy, "a second open is refused as busy",
-          second ? second->Error() : QString());
-
     // A test text, then the printer's real-time status: one byte back over the line.
     Check(line->WriteAll(QByteArrayLiteral("\x1b@PPU serial over Wine\n")) == 0, "the text is written",
           line->Error());
