@@ -48,7 +48,12 @@ dump_state() {
   return 1
 }
 
-# One run at a time maps the COM port of the shared prefix.
+# A new prefix is set up before any port is mapped: Wine's first start looks at the
+# ports of dosdevices/ and would wait on the printers' terminals.
+if [ ! -f "$prefix/system.reg" ]; then
+  WINEDEBUG=-all bash "$runner" cmd.exe /c exit >/dev/null 2>&1 || true
+fi
+# One run at a time maps the ports of the shared prefix.
 mkdir -p "$prefix/dosdevices"
 exec 9>"$prefix/.serial-test.lock"
 flock -w 300 9
