@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-private-dev qt6-serialport-dev libqt6serialport6
+  qt6-base-dev qt6-base-private-dev
   libusb-1.0-0-dev
   libzint-dev qt6-httpserver-dev qt6-websockets-dev
   libzxing-dev python3

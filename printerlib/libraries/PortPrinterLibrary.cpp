@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "DeviceNodeTransport.h"
 #include "EscImageCommands.h"
+#include "ParallelTransport.h"
 #include "PortAddress.h"
 #include "PrinterResult.h"
 #include "SerialTransport.h"
@@ -42,9 +43,9 @@ std::unique_ptr<Transport> MakeTransport(const PortAddress& address, const Trans
     case PortAddress::Kind::Network:
         return std::make_unique<TcpTransport>(address.host, address.tcpPort, timings);
     case PortAddress::Kind::Serial:
-        return std::make_unique<SerialTransport>(address.device, address.baudRate, timings);
+        return NewSerialTransport(address, timings);
     case PortAddress::Kind::Parallel:
-        return std::make_unique<DeviceNodeTransport>(address.device, timings);
+        return NewParallelTransport(address, timings);
     case PortAddress::Kind::Usb:
         break;
     }

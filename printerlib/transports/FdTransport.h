@@ -25,7 +25,7 @@ protected:
     // Hook for device nodes that need a release step before the descriptor closes.
     virtual void BeforeClose() {}
     // The code of a failed write or read by errno.
-    int WriteErrorCode(int error) const;
+    virtual int WriteErrorCode(int error) const;
     QString Describe(const QString& what, int error) const;
 
     int fd_ = -1;

@@ -3,8 +3,8 @@
 #include "DeviceAccess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -59,31 +59,38 @@ QStringList withColons(QStringList names)
     return names;
 }
 
+// The terminals of the kernel that have a device behind them (on-board UARTs, USB
+// serial adapters, modems); consoles and pseudo-terminals have none. An on-board
+// port without a UART reports type 0 and is left out.
+void addSerialDevices(QStringList& names)
+{
+    const QDir ttys(QStringLiteral("/sys/class/tty"));
+    const QStringList entries = ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : entries) {
+        const QString tty = ttys.filePath(name);
+        if (!QFileInfo::exists(tty + QStringLiteral("/device")))
+            continue;
+        QFile type(tty + QStringLiteral("/type"));
+        if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
+            continue;
+        const QString path = QStringLiteral("/dev/") + name;
+        if (QFileInfo::exists(path) && !names.contains(path))
+            names.append(path);
+    }
+}
+
 } // namespace
 
 SystemPorts EnumerateSystemPorts()
 {
     QStringList serial;
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : infos) {
-#ifdef Q_OS_WIN
-        const QString location = info.portName();
-#else
-        const QString location = info.systemLocation();
-#endif
-        if (!location.isEmpty() && !serial.contains(location))
-            serial.append(location);
-    }
-#ifdef Q_OS_LINUX
+    addSerialDevices(serial);
     // Bound Bluetooth serial links are not always reported with the other ports.
     addDeviceNodes(serial, QStringLiteral("/dev"), QStringLiteral("rfcomm*"));
-#endif
 
     QStringList parallel;
-#ifdef Q_OS_LINUX
     addDeviceNodes(parallel, QStringLiteral("/dev"), QStringLiteral("lp*"));
     addDeviceNodes(parallel, QStringLiteral("/dev/usb"), QStringLiteral("lp*"));
-#endif
     SystemPorts ports{withColons(serial), withColons(parallel), {}};
     for (const QStringList* names : {&ports.Serial, &ports.Parallel}) {
         for (const QString& name : *names) {
