@@ -8,4 +8,11 @@ namespace ppu {
 // answers in its own file (FileAccess_posix.cpp, FileAccess_windows.cpp).
 bool MayWrite(const QString& path);
 
+// Puts what was written through the open file descriptor on the disk; false on failure.
+bool FlushToDisk(int handle);
+
+// Puts the file from in place of to, replacing a file already there in one step; empty
+// on success, otherwise the system's reason.
+QString ReplaceFile(const QString& from, const QString& to);
+
 } // namespace ppu

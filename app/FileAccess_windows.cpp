@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <io.h>
+#include <windows.h>
+
 namespace ppu {
 
 // Windows keeps the right to write in the access list of the file or folder, which
@@ -23,6 +26,22 @@ bool MayWrite(const QString& path)
         return false;
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+bool FlushToDisk(int handle)
+{
+    return ::_commit(handle) == 0;
+}
+
+// The C library's rename refuses an existing target on Windows; MoveFileEx replaces it
+// in one step and returns only when the move is on the disk.
+QString ReplaceFile(const QString& from, const QString& to)
+{
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return qt_error_string(static_cast<int>(::GetLastError()));
 }
 
 } // namespace ppu
