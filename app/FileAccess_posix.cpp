@@ -16,9 +16,9 @@ bool MayWrite(const QString& path)
     return QFileInfo(path).isWritable();
 }
 
-bool FlushToDisk(int handle)
+bool FlushToDisk(QFile& file)
 {
-    return ::fsync(handle) == 0;
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 // rename(2) replaces the target atomically.

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <io.h>
 #include <windows.h>
 
 namespace ppu {
@@ -28,9 +27,21 @@ bool MayWrite(const QString& path)
     return file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-bool FlushToDisk(int handle)
+// Qt keeps a file opened by name as a system handle of its own, which it does not hand
+// out: the file's buffers are flushed through a second handle on the same file.
+bool FlushToDisk(QFile& file)
 {
-    return ::_commit(handle) == 0;
+    if (!file.flush())
+        return false;
+    const std::wstring path = QDir::toNativeSeparators(file.fileName()).toStdWString();
+    const HANDLE same =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (same == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = ::FlushFileBuffers(same) != 0;
+    ::CloseHandle(same);
+    return flushed;
 }
 
 // The C library's rename refuses an existing target on Windows; MoveFileEx replaces it

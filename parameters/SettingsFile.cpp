@@ -49,7 +49,7 @@ Staged stageFile(const QString& target, const QByteArray& content)
     file.setAutoRemove(false);
     if (!file.open())
         return {{}, {"Cli_Err_WriteFile", {target, file.errorString()}}};
-    const bool written = file.write(content) == content.size() && file.flush() && FlushToDisk(file.handle());
+    const bool written = file.write(content) == content.size() && FlushToDisk(file);
     const QString reason = file.errorString();
     file.close();
     if (!written) {
