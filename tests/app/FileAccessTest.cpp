@@ -10,7 +10,7 @@
 namespace ppu {
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray contentOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -33,7 +33,7 @@ TEST(FileAccess, ReplaceTakesThePlaceOfAnExistingOrMissingTarget)
         if (targetExists)
             write(target, "old content that is longer");
         EXPECT_EQ(ReplaceFile(staged, target), QString()) << "target exists: " << targetExists;
-        EXPECT_EQ(readAll(target), "new content");
+        EXPECT_EQ(contentOf(target), "new content");
         EXPECT_FALSE(QFile::exists(staged));
     }
 }
@@ -44,7 +44,7 @@ TEST(FileAccess, ReplaceFromAMissingFileSaysWhyAndLeavesTheTarget)
     const QString target = dir.filePath("list.txt");
     write(target, "kept");
     EXPECT_FALSE(ReplaceFile(dir.filePath("absent.tmp"), target).isEmpty());
-    EXPECT_EQ(readAll(target), "kept");
+    EXPECT_EQ(contentOf(target), "kept");
 }
 
 } // namespace
