@@ -15,6 +15,6 @@ bool FlushToDisk(QFile& file);
 
 // Puts the file from in place of to, replacing a file already there in one step; empty
 // on success, otherwise the system's reason.
-QString ReplaceFile(const QString& from, const QString& to);
+QString PutFileInPlace(const QString& from, const QString& to);
 
 } // namespace ppu

@@ -22,7 +22,7 @@ bool FlushToDisk(QFile& file)
 }
 
 // rename(2) replaces the target atomically.
-QString ReplaceFile(const QString& from, const QString& to)
+QString PutFileInPlace(const QString& from, const QString& to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};

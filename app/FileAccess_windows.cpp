@@ -46,7 +46,8 @@ bool FlushToDisk(QFile& file)
 
 // The C library's rename refuses an existing target on Windows; MoveFileEx replaces it
 // in one step and returns only when the move is on the disk.
-QString ReplaceFile(const QString& from, const QString& to)
+// (Not named ReplaceFile: windows.h makes that name a macro of its own call.)
+QString PutFileInPlace(const QString& from, const QString& to)
 {
     const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
     const std::wstring target = QDir::toNativeSeparators(to).toStdWString();

@@ -118,7 +118,7 @@ SettingsFileProblem SaveRegularFile(const QString& path, const QByteArray& conte
     const Staged staged = stageFile(path, content);
     if (!staged.problem.Ok())
         return staged.problem;
-    if (const QString why = ReplaceFile(staged.name, path); !why.isEmpty()) {
+    if (const QString why = PutFileInPlace(staged.name, path); !why.isEmpty()) {
         QFile::remove(staged.name);
         return {"Cli_Err_WriteFile", {path, why}};
     }
@@ -149,9 +149,9 @@ SettingsFileProblem SaveSettingsFile(const QString& path, const QByteArray& bloc
     QFile old(path);
     if (old.exists() && !old.remove())
         return fail(path, old.errorString());
-    if (const QString why = ReplaceFile(json.name, jsonPath); !why.isEmpty())
+    if (const QString why = PutFileInPlace(json.name, jsonPath); !why.isEmpty())
         return fail(jsonPath, why);
-    if (const QString why = ReplaceFile(staged.name, path); !why.isEmpty()) {
+    if (const QString why = PutFileInPlace(staged.name, path); !why.isEmpty()) {
         QFile::remove(jsonPath);
         return fail(path, why);
     }

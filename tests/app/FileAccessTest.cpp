@@ -32,7 +32,7 @@ TEST(FileAccess, ReplaceTakesThePlaceOfAnExistingOrMissingTarget)
         write(staged, "new content");
         if (targetExists)
             write(target, "old content that is longer");
-        EXPECT_EQ(ReplaceFile(staged, target), QString()) << "target exists: " << targetExists;
+        EXPECT_EQ(PutFileInPlace(staged, target), QString()) << "target exists: " << targetExists;
         EXPECT_EQ(contentOf(target), "new content");
         EXPECT_FALSE(QFile::exists(staged));
     }
@@ -43,7 +43,7 @@ TEST(FileAccess, ReplaceFromAMissingFileSaysWhyAndLeavesTheTarget)
     QTemporaryDir dir;
     const QString target = dir.filePath("list.txt");
     write(target, "kept");
-    EXPECT_FALSE(ReplaceFile(dir.filePath("absent.tmp"), target).isEmpty());
+    EXPECT_FALSE(PutFileInPlace(dir.filePath("absent.tmp"), target).isEmpty());
     EXPECT_EQ(contentOf(target), "kept");
 }
 
