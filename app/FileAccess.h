@@ -2,10 +2,19 @@
 
 #include <QString>
 
+class QFile;
+
 namespace ppu {
 
 // The user may write the file, or create files in the folder, at path. Each platform
 // answers in its own file (FileAccess_posix.cpp, FileAccess_windows.cpp).
 bool MayWrite(const QString& path);
+
+// Puts what was written to the open file on the disk; false on failure.
+bool FlushToDisk(QFile& file);
+
+// Puts the file from in place of to, replacing a file already there in one step; empty
+// on success, otherwise the system's reason.
+QString PutFileInPlace(const QString& from, const QString& to);
 
 } // namespace ppu

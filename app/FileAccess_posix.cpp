@@ -1,6 +1,12 @@
 #include "FileAccess.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace ppu {
 
@@ -8,6 +14,19 @@ namespace ppu {
 bool MayWrite(const QString& path)
 {
     return QFileInfo(path).isWritable();
+}
+
+bool FlushToDisk(QFile& file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+// rename(2) replaces the target atomically.
+QString PutFileInPlace(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace ppu

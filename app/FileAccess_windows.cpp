@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <windows.h>
+
 namespace ppu {
 
 // Windows keeps the right to write in the access list of the file or folder, which
@@ -23,6 +25,35 @@ bool MayWrite(const QString& path)
         return false;
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+// Qt keeps a file opened by name as a system handle of its own, which it does not hand
+// out: the file's buffers are flushed through a second handle on the same file.
+bool FlushToDisk(QFile& file)
+{
+    if (!file.flush())
+        return false;
+    const std::wstring path = QDir::toNativeSeparators(file.fileName()).toStdWString();
+    const HANDLE same =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (same == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = ::FlushFileBuffers(same) != 0;
+    ::CloseHandle(same);
+    return flushed;
+}
+
+// The C library's rename refuses an existing target on Windows; MoveFileEx replaces it
+// in one step and returns only when the move is on the disk.
+// (Not named ReplaceFile: windows.h makes that name a macro of its own call.)
+QString PutFileInPlace(const QString& from, const QString& to)
+{
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return qt_error_string(static_cast<int>(::GetLastError()));
 }
 
 } // namespace ppu

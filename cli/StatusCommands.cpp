@@ -60,11 +60,9 @@ int watch(CliSession& session, const QString& secondsText)
         session.Fail(UsageError, session.Text("Cli_Err_WatchSeconds", {secondsText}));
     // Ctrl+C ends the watch between two queries, as a normal end.
     interrupted = 0;
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // The C library's signal(), which Windows has too (Ctrl+C arrives there as SIGINT).
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
 
     QTextStream out(stdout);
     QList<PrinterState> last;

@@ -13,6 +13,9 @@ set(CMAKE_RC_COMPILER ${PPU_MINGW_TRIPLE}-windres)
 # prefixes the caller names (the cross-built Qt); programs (moc, rcc, uic,
 # perl) come from the build machine.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/${PPU_MINGW_TRIPLE})
+# The prefixes named are roots of their own, so that CMake searches them as they are
+# instead of below the sysroot.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

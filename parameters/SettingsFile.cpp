@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "FileAccess.h"
 #include "ParameterExchange.h"
 #include "ParameterLayout.h"
 #include "TextStore.h"
@@ -10,11 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace ppu {
 namespace {
@@ -53,7 +49,7 @@ Staged stageFile(const QString& target, const QByteArray& content)
     file.setAutoRemove(false);
     if (!file.open())
         return {{}, {"Cli_Err_WriteFile", {target, file.errorString()}}};
-    const bool written = file.write(content) == content.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const bool written = file.write(content) == content.size() && FlushToDisk(file);
     const QString reason = file.errorString();
     file.close();
     if (!written) {
@@ -122,8 +118,7 @@ SettingsFileProblem SaveRegularFile(const QString& path, const QByteArray& conte
     const Staged staged = stageFile(path, content);
     if (!staged.problem.Ok())
         return staged.problem;
-    if (::rename(QFile::encodeName(staged.name).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    if (const QString why = PutFileInPlace(staged.name, path); !why.isEmpty()) {
         QFile::remove(staged.name);
         return {"Cli_Err_WriteFile", {path, why}};
     }
@@ -154,10 +149,9 @@ SettingsFileProblem SaveSettingsFile(const QString& path, const QByteArray& bloc
     QFile old(path);
     if (old.exists() && !old.remove())
         return fail(path, old.errorString());
-    if (::rename(QFile::encodeName(json.name).constData(), QFile::encodeName(jsonPath).constData()) != 0)
-        return fail(jsonPath, QString::fromLocal8Bit(std::strerror(errno)));
-    if (::rename(QFile::encodeName(staged.name).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    if (const QString why = PutFileInPlace(json.name, jsonPath); !why.isEmpty())
+        return fail(jsonPath, why);
+    if (const QString why = PutFileInPlace(staged.name, path); !why.isEmpty()) {
         QFile::remove(jsonPath);
         return fail(path, why);
     }

@@ -24,7 +24,7 @@ bash scripts/setup-windows-deps.sh
 qt_deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 qt_version=${qt_deb_version%%+*}
 qt_version=${qt_version%%-*}
-prefix=$cache_dir/qt-$qt_version-mingw64
+prefix=$(bash scripts/windows-qt-prefix.sh)
 stamp=$prefix/.ppu-complete
 
 if [ -f "$stamp" ]; then

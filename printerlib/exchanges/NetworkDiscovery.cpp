@@ -4,15 +4,13 @@
 #include "OwnAddresses.h"
 #include "PrinterStatusQuery.h"
 
+#include "Sockets.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <map>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <vector>
 
 namespace ppu {
 namespace {
@@ -209,7 +207,7 @@ NetworkScan::NetworkScan(AddressRange range, ScanOptions options, CatalogueMatch
 {
     options_.Concurrency = std::clamp(options_.Concurrency, 1, 512);
     options_.HostLimitMs = std::max(options_.HostLimitMs, 10);
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!net::OpenWakePair(wake_))
         wake_[0] = wake_[1] = -1;
 }
 
@@ -217,17 +215,15 @@ NetworkScan::~NetworkScan()
 {
     for (int fd : wake_) {
         if (fd >= 0)
-            ::close(fd);
+            net::Close(fd);
     }
 }
 
 void NetworkScan::Cancel()
 {
     cancelled_.store(true);
-    if (wake_[1] >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
-    }
+    if (wake_[1] >= 0)
+        net::Wake(wake_[1]);
 }
 
 QString NetworkScan::PortStringOf(const QString& address, int port)
@@ -258,7 +254,8 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             printer.PortString = PortStringOf(AddressRange::AddressText(host.address), options_.Port);
             found[host.address] = printer;
         }
-        ::close(host.fd);
+        if (host.fd >= 0)
+            net::Close(host.fd);
         host.fd = -1;
         ++done;
         if (progress)
@@ -271,7 +268,7 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
         const std::optional<ProtocolKind> kind = kindOf(host.found.Language);
         const QByteArray bytes = question == Ask::State ? (kind ? StatusQuery::Query(*kind) : QByteArray())
                                                         : questionOf(question).bytes;
-        if (::send(host.fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL) != bytes.size())
+        if (net::Send(host.fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) != bytes.size())
             host.waitUntil = 0; // the question did not go out: no answer will come
     };
     // The next question after the current one went unanswered; false when none is left.
@@ -337,7 +334,7 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
         return askState(host);
     };
 
-    std::vector<pollfd> fds;
+    std::vector<net::Watch> fds;
     while ((next < total || !active.empty()) && !cancelled_.load()) {
         while (active.size() < static_cast<size_t>(options_.Concurrency) && next < total &&
                !cancelled_.load()) {
@@ -345,13 +342,9 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             host.address = range_.First + static_cast<quint32>(next++);
             host.deadline = nowMs() + options_.HostLimitMs;
             host.waitUntil = host.deadline;
-            host.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(static_cast<quint16>(options_.Port));
-            to.sin_addr.s_addr = htonl(host.address);
-            if (host.fd < 0 || (::connect(host.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
-                                errno != EINPROGRESS)) {
+            const net::Address to = net::Ipv4(host.address, options_.Port);
+            host.fd = net::OpenStream(to.family);
+            if (host.fd < 0 || (net::Connect(host.fd, to) != 0 && errno != EINPROGRESS)) {
                 finish(host); // refused at once (or no socket to try with)
                 continue;
             }
@@ -361,14 +354,14 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             continue;
 
         fds.clear();
-        fds.push_back({wake_[0], POLLIN, 0});
+        fds.push_back({wake_[0], net::Readable, 0});
         qint64 wakeAt = active.front().waitUntil;
         for (const Host& host : active) {
-            fds.push_back({host.fd, static_cast<short>(host.ask == Ask::Connect ? POLLOUT : POLLIN), 0});
+            fds.push_back({host.fd, host.ask == Ask::Connect ? net::Writable : net::Readable, 0});
             wakeAt = std::min(wakeAt, host.waitUntil);
         }
         const int timeout = static_cast<int>(std::clamp<qint64>(wakeAt - nowMs(), 0, options_.HostLimitMs));
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        if (net::Poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             break;
         if (cancelled_.load())
             break;
@@ -379,15 +372,12 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
             const short events = fds[i + 1].revents;
             bool goOn = true;
             if (host.ask == Ask::Connect && events != 0) {
-                int error = 0;
-                socklen_t length = sizeof error;
-                ::getsockopt(host.fd, SOL_SOCKET, SO_ERROR, &error, &length);
-                goOn = error == 0;
+                goOn = net::PendingError(host.fd) == 0;
                 if (goOn)
                     ask(host, Ask::EscName);
-            } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+            } else if (events & (net::Readable | net::HungUp | net::Failed)) {
                 char buffer[512];
-                const ssize_t got = ::recv(host.fd, buffer, sizeof buffer, 0);
+                const long got = net::Receive(host.fd, buffer, sizeof buffer);
                 if (got <= 0) {
                     goOn = false; // the printer closed the connection
                 } else {
@@ -414,7 +404,7 @@ QList<FoundPrinter> NetworkScan::Run(const Progress& progress)
         std::erase_if(active, [](const Host& host) { return host.fd < 0; });
     }
     for (Host& host : active)
-        ::close(host.fd);
+        net::Close(host.fd);
 
     QList<FoundPrinter> printers;
     for (auto& [address, printer] : found)

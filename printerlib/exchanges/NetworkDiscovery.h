@@ -79,7 +79,7 @@ private:
     ScanOptions options_;
     CatalogueMatch match_;
     std::atomic<bool> cancelled_{false};
-    int wake_[2] = {-1, -1}; // a pipe that wakes the scan on Cancel
+    int wake_[2] = {-1, -1}; // a wake pair (Sockets.h) that ends the scan's wait on Cancel
 };
 
 } // namespace ppu

@@ -26,9 +26,9 @@ LoadedModule LoadModule()
     LoadedModule loaded;
     const QString programDir = ExecutableDir();
     const QStringList candidates{
-        QDir::cleanPath(programDir + QLatin1String(PictureModuleFile)),
+        QDir::cleanPath(programDir + QLatin1String(PPU_PICTURE_MODULE_FILE)),
         QDir::cleanPath(programDir + QStringLiteral(PPU_PICTURE_MODULE_DIR) + QLatin1Char('/') +
-                        QLatin1String(PictureModuleFile)),
+                        QLatin1String(PPU_PICTURE_MODULE_FILE)),
     };
     QStringList problems;
     for (const QString& path : candidates) {
@@ -52,7 +52,7 @@ LoadedModule LoadModule()
         library->unload();
     }
     loaded.why = QStringLiteral("the picture module %1 cannot be loaded (%2)")
-                     .arg(QLatin1String(PictureModuleFile), problems.join(QStringLiteral("; ")));
+                     .arg(QLatin1String(PPU_PICTURE_MODULE_FILE), problems.join(QStringLiteral("; ")));
     return loaded;
 }
 

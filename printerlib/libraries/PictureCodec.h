@@ -8,9 +8,9 @@ namespace ppu {
 
 // Reading picture files for the image download. The readers come with Qt Gui, which
 // takes a program twice as long to start, so they live in a module of their own
-// (ppu-pictures.so) that a program loads on the first picture it reads: printer-cli,
-// which a fleet script starts hundreds of times, starts as a Qt Core program for every
-// command that reads no picture.
+// (ppu-pictures.so, ppu-pictures.dll on Windows) that a program loads on the first picture it reads:
+// printer-cli, which a fleet script starts hundreds of times, starts as a Qt Core program for every command
+// that reads no picture.
 class PictureCodec {
 public:
     virtual ~PictureCodec() = default;
@@ -29,7 +29,6 @@ public:
 // A module answers its entry point only for the interface version it was built with,
 // so that a stale module beside a newer program is refused instead of misread.
 constexpr int PictureCodecVersion = 1;
-inline constexpr char PictureModuleFile[] = "ppu-pictures.so";
 inline constexpr char PictureModuleEntry[] = "ppu_picture_codec";
 using PictureModuleEntryFunction = const PictureCodec* (*)(int version);
 

@@ -1,13 +1,12 @@
 #include "FdTransport.h"
 
 #include "PrinterResult.h"
+#include "Sockets.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
-#include <poll.h>
 #include <unistd.h>
 
 namespace ppu {
@@ -18,14 +17,15 @@ namespace {
 // the printer is busy; they are asked again after this pause.
 constexpr int BusyRetryMs = 5;
 
+// A descriptor is waited for as a socket: on Linux that wait serves device nodes too.
 int PollFor(int fd, short events, int timeoutMs, short& revents)
 {
-    pollfd entry{fd, events, 0};
+    net::Watch entry{fd, events, 0};
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         const int left = qMax(0, timeoutMs - static_cast<int>(clock.elapsed()));
-        const int ready = ::poll(&entry, 1, left);
+        const int ready = net::Poll(&entry, 1, left);
         if (ready >= 0 || errno != EINTR) {
             revents = entry.revents;
             return ready;
@@ -45,15 +45,15 @@ void FdTransport::Close()
     if (fd_ < 0)
         return;
     BeforeClose();
-    ::close(fd_);
+    CloseDescriptor();
     fd_ = -1;
     ClearPending();
 }
 
 QString FdTransport::Describe(const QString& what, int error) const
 {
-    return Name() + QStringLiteral(": ") + what + QStringLiteral(" (") +
-           QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+    return Name() + QStringLiteral(": ") + what + QStringLiteral(" (") + net::ErrorText(error) +
+           QLatin1Char(')');
 }
 
 int FdTransport::WriteErrorCode(int error) const
@@ -73,6 +73,16 @@ int FdTransport::WriteErrorCode(int error) const
 ssize_t FdTransport::WriteBytes(const char* data, size_t size)
 {
     return ::write(fd_, data, size);
+}
+
+ssize_t FdTransport::ReadBytes(char* buffer, size_t size)
+{
+    return ::read(fd_, buffer, size);
+}
+
+void FdTransport::CloseDescriptor()
+{
+    ::close(fd_);
 }
 
 int FdTransport::WriteAll(const QByteArray& data)
@@ -112,7 +122,7 @@ int FdTransport::WriteAll(const QByteArray& data)
         if (waitMs <= 0)
             return FailStalled(data.size() - left, data.size());
         short revents = 0;
-        const int ready = PollFor(fd_, POLLOUT, waitMs, revents);
+        const int ready = PollFor(fd_, net::Writable, waitMs, revents);
         if (ready < 0)
             return Fail(PrinterResult::WriteFailed, Describe(QStringLiteral("write failed"), errno));
         pollSaidReady = ready > 0;
@@ -129,12 +139,12 @@ Transport::Chunk FdTransport::ReadSome(char* buffer, int max, int timeoutMs)
     for (;;) {
         const int left = qMax(0, timeoutMs - static_cast<int>(clock.elapsed()));
         short revents = 0;
-        const int ready = PollFor(fd_, POLLIN, left, revents);
+        const int ready = PollFor(fd_, net::Readable, left, revents);
         if (ready < 0)
             return {0, Fail(PrinterResult::ReadFailed, Describe(QStringLiteral("read failed"), errno))};
         if (ready == 0)
             return {0, 0};
-        const ssize_t n = ::read(fd_, buffer, static_cast<size_t>(max));
+        const ssize_t n = ReadBytes(buffer, static_cast<size_t>(max));
         if (n > 0)
             return {static_cast<int>(n), 0};
         if (n == 0)

@@ -22,6 +22,10 @@ protected:
     // One write call; sockets override it so that a closed peer gives an error
     // instead of a signal.
     virtual ssize_t WriteBytes(const char* data, size_t size);
+    // One read call, and the closing of the descriptor; sockets override them, since on
+    // Windows a socket is no file descriptor of the C library.
+    virtual ssize_t ReadBytes(char* buffer, size_t size);
+    virtual void CloseDescriptor();
     // Hook for device nodes that need a release step before the descriptor closes.
     virtual void BeforeClose() {}
     // The code of a failed write or read by errno.

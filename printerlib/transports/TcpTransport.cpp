@@ -1,15 +1,9 @@
 #include "TcpTransport.h"
 
 #include "PrinterResult.h"
+#include "Sockets.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace ppu {
 
@@ -25,36 +19,27 @@ QString TcpTransport::Name() const
     return host + QLatin1Char(':') + QString::number(port_);
 }
 
-int TcpTransport::Connect(const void* address, unsigned length, int family)
+int TcpTransport::Connect(const net::Address& address)
 {
-    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = net::OpenStream(address.family);
     if (fd < 0)
         return errno;
-    if (timings_.sendBufferBytes > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &timings_.sendBufferBytes, sizeof timings_.sendBufferBytes);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // commands are short: no coalescing delay
+    net::Tune(fd, timings_.sendBufferBytes); // commands are short: no coalescing delay
 
     int error = 0;
-    if (::connect(fd, static_cast<const sockaddr*>(address), length) != 0) {
+    if (net::Connect(fd, address) != 0) {
         error = errno;
         if (error == EINPROGRESS) {
-            pollfd entry{fd, POLLOUT, 0};
+            net::Watch entry{fd, net::Writable, 0};
             int ready;
             do {
-                ready = ::poll(&entry, 1, timings_.connectTimeoutMs);
+                ready = net::Poll(&entry, 1, timings_.connectTimeoutMs);
             } while (ready < 0 && errno == EINTR);
-            if (ready == 0) {
-                error = ETIMEDOUT;
-            } else {
-                socklen_t size = sizeof error;
-                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-                    error = errno;
-            }
+            error = ready == 0 ? ETIMEDOUT : net::PendingError(fd);
         }
     }
     if (error != 0) {
-        ::close(fd);
+        net::Close(fd);
         return error;
     }
     fd_ = fd;
@@ -65,26 +50,18 @@ int TcpTransport::Open()
 {
     if (fd_ >= 0)
         return Fail(PrinterResult::AlreadyOpen, Name() + QStringLiteral(" is already open"));
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const QByteArray host = host_.toUtf8();
-    const QByteArray port = QByteArray::number(port_);
-    const int resolved = ::getaddrinfo(host.constData(), port.constData(), &hints, &found);
-    if (resolved != 0)
+    QString resolveError;
+    const QList<net::Address> found = net::Resolve(host_.toUtf8(), port_, resolveError);
+    if (found.isEmpty())
         return Fail(PrinterResult::HostNotFound,
-                    QStringLiteral("%1: address not found (%2)")
-                        .arg(host_, QString::fromLocal8Bit(gai_strerror(resolved))));
+                    QStringLiteral("%1: address not found (%2)").arg(host_, resolveError));
 
     int error = EADDRNOTAVAIL;
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        error = Connect(a->ai_addr, a->ai_addrlen, a->ai_family);
+    for (const net::Address& address : found) {
+        error = Connect(address);
         if (error == 0)
             break;
     }
-    ::freeaddrinfo(found);
 
     switch (error) {
     case 0:
@@ -105,7 +82,17 @@ int TcpTransport::Open()
 
 ssize_t TcpTransport::WriteBytes(const char* data, size_t size)
 {
-    return ::send(fd_, data, size, MSG_NOSIGNAL);
+    return net::Send(fd_, data, size);
+}
+
+ssize_t TcpTransport::ReadBytes(char* buffer, size_t size)
+{
+    return net::Receive(fd_, buffer, size);
+}
+
+void TcpTransport::CloseDescriptor()
+{
+    net::Close(fd_);
 }
 
 } // namespace ppu

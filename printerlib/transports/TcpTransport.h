@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FdTransport.h"
+#include "Sockets.h"
 
 namespace ppu {
 
@@ -15,10 +16,12 @@ public:
 
 protected:
     ssize_t WriteBytes(const char* data, size_t size) override;
+    ssize_t ReadBytes(char* buffer, size_t size) override;
+    void CloseDescriptor() override;
 
 private:
     // Connects one resolved address within the connect time limit; 0 or errno.
-    int Connect(const void* address, unsigned length, int family);
+    int Connect(const net::Address& address);
 
     QString host_;
     int port_;
