@@ -1,8 +1,10 @@
 #include "FirstFrame.h"
 #include "ProcessClock.h"
 
-#include <psapi.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 namespace ppu {
 namespace {
