@@ -33,9 +33,15 @@ if [ ! -f "$build_dir/build.ninja" ]; then
   if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
+  # The serial and parallel ports' test under Wine talks to the Linux build's virtual
+  # printer, when there is one.
+  virtual_printer=()
+  if [ -x "${LINUX_BUILD_DIR:-build}/bin/virtual-printer" ]; then
+    virtual_printer=(-DPPU_LINUX_VIRTUAL_PRINTER="$(realpath "${LINUX_BUILD_DIR:-build}/bin/virtual-printer")")
+  fi
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_PREFIX_PATH="$qt_prefix" \
-    "${launcher[@]}" >/dev/null
+    "${launcher[@]}" "${virtual_printer[@]}" >/dev/null
 fi
 cmake --build "$build_dir" -j "$JOBS"
 
