@@ -164,22 +164,22 @@ void InitEnvironment(Environment& env, TextStore& store, const QString& programD
         store.SelectLanguage(systemLanguageId);
     // Command texts follow the system's locale, not the language of the captions.
     AnsiCodePage::SelectForSystem();
-
-    store.LoadGlobalTexts();
+    // The shared message texts are read on the first message (TextStore::Global).
 }
 
-void LoadStartupLists(ModelCatalogue& catalogue, TextStore& store)
+void LoadStartupLists(ModelCatalogue& catalogue, TextStore& store, ShellFonts fonts)
 {
     catalogue.LoadCatalogueLists();
-    store.LoadFontSettings();
+    if (fonts == ShellFonts::Load)
+        store.LoadFontSettings();
 }
 
 void StartShell(Environment& env, TextStore& store, ModelCatalogue& catalogue, const QStringList& arguments,
-                const QString& programDir)
+                const QString& programDir, ShellFonts fonts)
 {
     store.LanguageId = LanguageSwitchOf(arguments);
     InitEnvironment(env, store, programDir);
-    LoadStartupLists(catalogue, store);
+    LoadStartupLists(catalogue, store, fonts);
 }
 
 } // namespace ppu

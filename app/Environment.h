@@ -82,18 +82,23 @@ void SettleLocations(Environment& env, const QString& programDir = {},
 
 // Settles the locations (SettleLocations) for programDir, loads the company
 // printer list, settles the language, chooses the code page of command texts from the
-// system locale and loads the shared message texts, in this order. The store's LanguageId may already hold
-// the command-line switch. The system's language identifier is taken from the system locale unless given.
+// system locale, in this order (the shared message texts follow on the first message). The store's
+// LanguageId may already hold the command-line switch. The system's language identifier is taken from the
+// system locale unless given.
 void InitEnvironment(Environment& env, TextStore& store, const QString& programDir = {},
                      int systemLanguageId = -1);
 
+// Whether a start reads the language's font values: only windows apply them.
+enum class ShellFonts { Load, Skip };
+
 // What the start-up reads into memory once, after the language is settled: the
 // catalogue's lists and the language's font values.
-void LoadStartupLists(ModelCatalogue& catalogue, TextStore& store);
+void LoadStartupLists(ModelCatalogue& catalogue, TextStore& store, ShellFonts fonts = ShellFonts::Load);
 
-// The whole start-up of the shell without a window, as the command-line tool runs it:
-// the language switch of the arguments, InitEnvironment, LoadStartupLists.
+// The whole start-up of the shell without a window: the language switch of the
+// arguments, InitEnvironment, LoadStartupLists. The command-line tool shows no window and
+// skips the fonts.
 void StartShell(Environment& env, TextStore& store, ModelCatalogue& catalogue, const QStringList& arguments,
-                const QString& programDir = {});
+                const QString& programDir = {}, ShellFonts fonts = ShellFonts::Load);
 
 } // namespace ppu

@@ -184,13 +184,28 @@ const QStringList& TextStore::GlobalKeys()
     return keys;
 }
 
-void TextStore::LoadGlobalTexts()
+void TextStore::readGlobals() const
 {
     globals_.clear();
     const QStringList& keys = GlobalKeys();
     const QStringList texts = IniFile::ReadValues(filesDir_ + LanguageFileName, LanguageId, keys);
     for (qsizetype i = 0; i < keys.size(); ++i)
         globals_.insert(keys[i], texts[i]);
+    globalsRead_ = filesDir_ + u'\n' + LanguageId;
+}
+
+void TextStore::LoadGlobalTexts()
+{
+    const std::lock_guard lock(globalsMutex_.mutex);
+    readGlobals();
+}
+
+QString TextStore::Global(const QString& key) const
+{
+    const std::lock_guard lock(globalsMutex_.mutex);
+    if (globalsRead_ != filesDir_ + u'\n' + LanguageId)
+        readGlobals();
+    return globals_.value(key);
 }
 
 void TextStore::LoadFontSettings()

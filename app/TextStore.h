@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 namespace ppu {
 
 // Every caption and message comes from the language file; this store settles the
@@ -37,9 +39,11 @@ public:
     // The key's text in the current language's section of the language file.
     QString TextOf(const QString& key) const;
 
-    // Reads every shared message text once; Global() returns the kept value.
+    // The shared message texts of the current language, read from the language file
+    // together on the first Global() (a command-line run that shows no message never
+    // reads them) and kept; LoadGlobalTexts() reads them again now.
     void LoadGlobalTexts();
-    QString Global(const QString& key) const { return globals_.value(key); }
+    QString Global(const QString& key) const;
     static const QStringList& GlobalKeys();
 
     // Reads the three font keys once; windows apply these stored values.
@@ -52,8 +56,20 @@ public:
     QString MainWindowCaption() const;
 
 private:
+    void readGlobals() const;
+
     QString filesDir_;
-    QHash<QString, QString> globals_;
+    // Worker threads show messages too: the first of them to ask reads the texts. A copy
+    // of the store guards its own copy of them.
+    struct OwnMutex {
+        OwnMutex() = default;
+        OwnMutex(const OwnMutex&) {}
+        OwnMutex& operator=(const OwnMutex&) { return *this; }
+        std::mutex mutex;
+    };
+    mutable OwnMutex globalsMutex_;
+    mutable QHash<QString, QString> globals_;
+    mutable QString globalsRead_; // the files folder and language they were read for
 };
 
 } // namespace ppu

@@ -19,7 +19,7 @@ namespace ppu::cli {
 
 CliSession::CliSession(const CliOptions& options, const QString& programDir) : options_(options)
 {
-    StartShell(env, texts, catalogue, {QStringLiteral("-") + options.language}, programDir);
+    StartShell(env, texts, catalogue, {QStringLiteral("-") + options.language}, programDir, ShellFonts::Skip);
 }
 
 QString CliSession::Text(const char* key, const QStringList& args) const

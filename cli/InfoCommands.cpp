@@ -71,6 +71,8 @@ int models(CliSession& session, const QStringList& arguments)
 {
     ParseArguments(session, arguments, {});
     const ModelCatalogue& c = session.catalogue;
+    // Only the form asked for is built: a script starts this often.
+    const bool asJson = session.Options().json;
     QJsonArray json;
     QStringList lines;
     for (const QString& name : session.env.CompanyPrinterList) {
@@ -85,15 +87,18 @@ int models(CliSession& session, const QStringList& arguments)
         const QString form = FormClassForPrinter(c, trimmed);
         const QString width = c.PaperWidthOf(trimmed);
         const QString model = c.ModelOf(trimmed);
-        json.append(QJsonObject{{"name", trimmed},
-                                {"language", language},
-                                {"form", form},
-                                {"features", QJsonArray::fromStringList(features)},
-                                {"paperWidth", width},
-                                {"model", model}});
-        lines << QStringLiteral("%1\t%2\t%3\t%4 mm\t%5")
-                     .arg(trimmed, language.isEmpty() ? QStringLiteral("-") : language, form, width,
-                          features.join(u','));
+        if (asJson) {
+            json.append(QJsonObject{{"name", trimmed},
+                                    {"language", language},
+                                    {"form", form},
+                                    {"features", QJsonArray::fromStringList(features)},
+                                    {"paperWidth", width},
+                                    {"model", model}});
+        } else {
+            lines << QStringLiteral("%1\t%2\t%3\t%4 mm\t%5")
+                         .arg(trimmed, language.isEmpty() ? QStringLiteral("-") : language, form, width,
+                              features.join(u','));
+        }
     }
     session.Print(json, lines);
     return Success;

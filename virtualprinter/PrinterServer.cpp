@@ -17,6 +17,20 @@ PrinterServer::PrinterServer(VirtualPrinter& printer, QObject* parent) : QObject
 
 bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& error)
 {
+    if (printer_.Faults().refuseConnections) {
+        // A port closed again after listening could go to the next program asking for a
+        // free one, which would then answer in the refusing printer's place.
+        if (!refusing_.bind(address, port, QAbstractSocket::DontShareAddress)) {
+            error = QStringLiteral("cannot bind %1:%2: %3")
+                        .arg(address.toString())
+                        .arg(port)
+                        .arg(refusing_.errorString());
+            return false;
+        }
+        address_ = refusing_.localAddress();
+        port_ = refusing_.localPort();
+        return true;
+    }
     if (!server_.listen(address, port)) {
         error = QStringLiteral("cannot listen on %1:%2: %3")
                     .arg(address.toString())
@@ -26,8 +40,6 @@ bool PrinterServer::Listen(const QHostAddress& address, quint16 port, QString& e
     }
     address_ = server_.serverAddress();
     port_ = server_.serverPort();
-    if (printer_.Faults().refuseConnections)
-        server_.close();
     // A printer that stops reading holds little in the network, so that a client's
     // writes stall after a few kilobytes rather than megabytes. Connections take the
     // receive buffer of the listening socket.

@@ -16,7 +16,8 @@ public:
     explicit PrinterServer(VirtualPrinter& printer, QObject* parent = nullptr);
 
     // Starts listening; port 0 picks a free port. With the refuse fault the port is
-    // chosen but closed again, so that every connection attempt is refused.
+    // held but never listened on, so that every connection attempt is refused and no
+    // other program takes the port while the printer runs.
     bool Listen(const QHostAddress& address, quint16 port, QString& error);
     QHostAddress Address() const { return address_; }
     quint16 Port() const { return port_; }
@@ -33,6 +34,7 @@ private:
 
     VirtualPrinter& printer_;
     QTcpServer server_;
+    QTcpSocket refusing_; // bound, never listening: the refuse fault's port
     QHostAddress address_;
     quint16 port_ = 0;
 };

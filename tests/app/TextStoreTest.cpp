@@ -101,13 +101,18 @@ TEST(TextStoreTexts, LookupsGlobalsAndCaption)
     EXPECT_EQ(store.MainWindowCaption(), "可攜式印表機工具  V9.1");
     EXPECT_TRUE(store.TextOf("FormMain_Mobile_btnQuit").isEmpty()) << "a missing key gives the empty text";
 
-    store.LoadGlobalTexts();
+    // The shared texts are read on the first one asked for, in the language settled.
     EXPECT_EQ(store.Global("_MSG_Title_Error"), "錯誤");
     EXPECT_TRUE(store.Global("_Err_OpenPort").isEmpty()) << "missing in this section";
 
     // Global texts are kept: a later edit of the file does not change them.
     dir.WriteFile(TextStore::LanguageFileName, languageFile("2052,1033,1028", "1033", ""));
     EXPECT_EQ(store.Global("_MSG_Title_Error"), "錯誤");
+
+    // Another language reads them again.
+    store.LanguageId = "1033";
+    EXPECT_EQ(store.Global("_MSG_Title_Error"), "Error");
+    EXPECT_EQ(store.Global("_Err_OpenPort"), "Cannot open the port");
 }
 
 TEST(TextStoreTexts, EmptyVersionLeavesTwoBlanks)
@@ -176,6 +181,14 @@ TEST(StartShell, RunsTheWindowlessStartUpFromTheArgumentsToTheListsAndFonts)
     EXPECT_EQ(store.FontSize, "10");
     EXPECT_EQ(catalogue.IsbtnHeadFeed, "Plover P58,");
     EXPECT_EQ(catalogue.ClassifyProtocol("Egret E4", ppu::ProtocolKind::Esc), ppu::ProtocolKind::Tspl);
+
+    // The command-line start reads the same lists but no fonts.
+    TextStore cliStore;
+    ppu::ModelCatalogue cliCatalogue(cliStore);
+    ppu::StartShell(env, cliStore, cliCatalogue, {"-JP"}, dir.ProgramDir(), ppu::ShellFonts::Skip);
+    EXPECT_EQ(cliStore.LanguageId, "1041");
+    EXPECT_TRUE(cliStore.FontName.isEmpty());
+    EXPECT_EQ(cliCatalogue.IsbtnHeadFeed, "Plover P58,");
 }
 
 } // namespace
