@@ -3,8 +3,6 @@
 #include "ByteText.h"
 #include "ModelCatalogue.h"
 
-#include <QRegularExpression>
-
 namespace ppu {
 namespace {
 

@@ -4,11 +4,68 @@
 #include "PrinterResult.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace ppu {
 
 namespace {
+
+// The port strings are read with a few plain character tests rather than regular
+// expressions: ports are opened on worker threads too, and the regular expression
+// engine's per-thread stack does not survive a thread's end in the Windows build
+// (MinGW's thread-local storage frees it before its destructor runs).
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsAsciiAlnum(QChar c)
+{
+    return IsAsciiDigit(c) || IsAsciiLetter(c);
+}
+
+template <typename Pred> bool AllOf(QStringView text, Pred pred)
+{
+    return std::all_of(text.begin(), text.end(), pred);
+}
+
+// The number of "PREFIX<digits>" as a whole text, the prefix compared as given; digits
+// from minDigits to maxDigits of them (-1: any number).
+std::optional<int> NumberAfter(QStringView text, QLatin1String prefix, Qt::CaseSensitivity cs, int minDigits,
+                               int maxDigits = -1)
+{
+    if (!text.startsWith(prefix, cs))
+        return std::nullopt;
+    const QStringView digits = text.mid(prefix.size());
+    if (digits.size() < minDigits || (maxDigits >= 0 && digits.size() > maxDigits) ||
+        !AllOf(digits, IsAsciiDigit))
+        return std::nullopt;
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::optional<int>(std::numeric_limits<int>::max());
+}
+
+bool IsDigitsAndDots(QStringView text)
+{
+    return !text.isEmpty() && AllOf(text, [](QChar c) { return IsAsciiDigit(c) || c == u'.'; });
+}
+
+// The text without a leading "/dev/" (compared as given).
+QStringView WithoutDev(QStringView text, Qt::CaseSensitivity cs)
+{
+    return text.startsWith(QLatin1String("/dev/"), cs) ? text.mid(5) : text;
+}
 
 int Malformed(QString& error, const QString& portString, const QString& why)
 {
@@ -25,11 +82,8 @@ bool IsDevicePath(const QString& path)
 // Windows-style and bare names of parallel devices.
 bool ParallelDevice(const QString& name, PortAddress& address)
 {
-    static const QRegularExpression lpt(QStringLiteral("^LPT(\\d{1,2})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = lpt.match(name);
-    if (m.hasMatch()) {
-        const int n = m.captured(1).toInt();
+    if (const auto lpt = NumberAfter(name, QLatin1String("LPT"), Qt::CaseInsensitive, 1, 2)) {
+        const int n = *lpt;
         if (n < 1)
             return false;
         // LPTn is the n-th parallel device: the kernel's printer node when the lp
@@ -47,11 +101,13 @@ bool ParallelDevice(const QString& name, PortAddress& address)
         address.parallelNameMapped = true;
         return true;
     }
-    static const QRegularExpression node(QStringLiteral("^(/dev/)?(usb/lp\\d+|lp\\d+|parport\\d+)$"));
-    const QRegularExpressionMatch n = node.match(name);
-    if (n.hasMatch()) {
-        address.device = QStringLiteral("/dev/") + n.captured(2);
-        return true;
+    // The kernel's printer nodes: usb/lpN, lpN, parportN, with or without "/dev/".
+    const QStringView node = WithoutDev(name, Qt::CaseSensitive);
+    for (const char* kind : {"usb/lp", "lp", "parport"}) {
+        if (NumberAfter(node, QLatin1String(kind), Qt::CaseSensitive, 1)) {
+            address.device = QStringLiteral("/dev/") + node.toString();
+            return true;
+        }
     }
     return false;
 }
@@ -60,11 +116,8 @@ bool ParallelDevice(const QString& name, PortAddress& address)
 // and COMn as the n-th on-board serial port (COM1 = /dev/ttyS0).
 bool SerialDevice(const QString& name, QString& device)
 {
-    static const QRegularExpression com(QStringLiteral("^COM(\\d{1,3})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = com.match(name);
-    if (m.hasMatch()) {
-        const int n = m.captured(1).toInt();
+    if (const auto com = NumberAfter(name, QLatin1String("COM"), Qt::CaseInsensitive, 1, 3)) {
+        const int n = *com;
         if (n < 1)
             return false;
         device = QStringLiteral("/dev/ttyS%1").arg(n - 1);
@@ -76,8 +129,9 @@ bool SerialDevice(const QString& name, QString& device)
         device = name;
         return true;
     }
-    static const QRegularExpression bare(QStringLiteral("^[A-Za-z][A-Za-z0-9_.-]*$"));
-    if (!bare.match(name).hasMatch())
+    // A bare kernel name: a letter, then letters, digits, '_', '.' and '-'.
+    if (name.isEmpty() || !IsAsciiLetter(name.front()) ||
+        !AllOf(name, [](QChar c) { return IsAsciiAlnum(c) || c == u'_' || c == u'.' || c == u'-'; }))
         return false;
     device = QStringLiteral("/dev/") + name;
     return true;
@@ -85,10 +139,19 @@ bool SerialDevice(const QString& name, QString& device)
 
 bool LooksLikeSerialName(const QString& name)
 {
-    static const QRegularExpression serial(
-        QStringLiteral("^(/dev/)?(tty[A-Za-z]+\\d+|rfcomm\\d+|COM\\d{1,3})$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return serial.match(name).hasMatch();
+    // ttyXXN (letters, then digits), rfcommN or COMN (up to three digits), with or
+    // without "/dev/", in any case.
+    const QStringView device = WithoutDev(name, Qt::CaseInsensitive);
+    if (NumberAfter(device, QLatin1String("rfcomm"), Qt::CaseInsensitive, 1) ||
+        NumberAfter(device, QLatin1String("COM"), Qt::CaseInsensitive, 1, 3))
+        return true;
+    if (!device.startsWith(QLatin1String("tty"), Qt::CaseInsensitive))
+        return false;
+    qsizetype letters = 3;
+    while (letters < device.size() && IsAsciiLetter(device[letters]))
+        ++letters;
+    const QStringView digits = device.mid(letters);
+    return letters > 3 && !digits.isEmpty() && AllOf(digits, IsAsciiDigit);
 }
 
 int ParseNetwork(const QString& portString, const QString& target, PortAddress& address, QString& error)
@@ -113,16 +176,16 @@ int ParseNetwork(const QString& portString, const QString& target, PortAddress& 
     host = host.trimmed();
     if (host.isEmpty())
         return Malformed(error, portString, QStringLiteral("no network address"));
-    static const QRegularExpression hostChars(QStringLiteral("^[A-Za-z0-9._:%-]+$"));
-    if (!hostChars.match(host).hasMatch())
+    if (!AllOf(host, [](QChar c) {
+            return IsAsciiAlnum(c) || c == u'.' || c == u'_' || c == u':' || c == u'%' || c == u'-';
+        }))
         return Malformed(error, portString, QStringLiteral("the network address holds invalid characters"));
     // Colons outside brackets belong to an IPv6 address, or the text is no address
     // ("host:9100:9100"); digits and dots alone are an IPv4 address, never a name to look
     // up, so "192.168.0.300" is refused here and not sent to the name service.
     if (host.contains(u':') && !IsIpv6Address(host))
         return Malformed(error, portString, QStringLiteral("more than one ':' and no IPv6 address"));
-    static const QRegularExpression dotted(QStringLiteral("^[0-9.]+$"));
-    if (dotted.match(host).hasMatch() && !ParseIpv4(host))
+    if (IsDigitsAndDots(host) && !ParseIpv4(host))
         return Malformed(error, portString,
                          QStringLiteral("the IPv4 address needs four numbers from 0 to 255"));
     address.tcpPort = PortAddress::RawPrintPort;
@@ -148,20 +211,20 @@ NetworkTargetCheck CheckNetworkTarget(const QString& address)
     NetworkTargetCheck check;
     if (colon >= 0) {
         const QString port = text.mid(colon + 1);
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        if (!digits.match(port).hasMatch() || port.toInt() < 1 || port.toInt() > 65535)
+        if (port.isEmpty() || port.size() > 5 || !AllOf(port, IsAsciiDigit) || port.toInt() < 1 ||
+            port.toInt() > 65535)
             return {NetworkTargetCheck::Verdict::BadPort, port};
     }
     const auto badHost = NetworkTargetCheck{NetworkTargetCheck::Verdict::BadHost, host};
     // Only digits and dots: it must be an IPv4 address ("192.168.0.300" is no host name).
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
-    if (numeric.match(host).hasMatch())
+    if (IsDigitsAndDots(host))
         return ParseIpv4(host) ? check : badHost;
-    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
     if (host.isEmpty() || host.size() > 253)
         return badHost;
-    for (const QString& part : host.split(QLatin1Char('.'))) {
-        if (!label.match(part).hasMatch())
+    // Each label: 1 to 63 letters, digits and '-', beginning and ending with a letter or digit.
+    for (QStringView part : QStringView(host).split(u'.')) {
+        if (part.isEmpty() || part.size() > 63 || !IsAsciiAlnum(part.front()) || !IsAsciiAlnum(part.back()) ||
+            !AllOf(part, [](QChar c) { return IsAsciiAlnum(c) || c == u'-'; }))
             return badHost;
     }
     return check;
@@ -174,11 +237,9 @@ int ParsePortString(const QString& portString, PortAddress& address, QString& er
     if (text.isEmpty())
         return Malformed(error, portString, QStringLiteral("empty port string"));
 
-    static const QRegularExpression usb(QStringLiteral("^USB(\\d{0,3})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch usbMatch = usb.match(text);
-    if (usbMatch.hasMatch()) {
-        const int n = usbMatch.captured(1).isEmpty() ? 1 : usbMatch.captured(1).toInt();
+    if (const auto usb = NumberAfter(text, QLatin1String("USB"), Qt::CaseInsensitive, 0, 3)) {
+        // "USB" alone is the first printer.
+        const int n = text.size() == 3 ? 1 : *usb;
         if (n < 1)
             return Malformed(error, portString, QStringLiteral("USB printers are counted from 1"));
         address.kind = PortAddress::Kind::Usb;
@@ -194,13 +255,11 @@ int ParsePortString(const QString& portString, PortAddress& address, QString& er
     address.portName = name;
     if (comma >= 0) {
         const QString option = text.mid(comma + 1).trimmed();
-        static const QRegularExpression baud(QStringLiteral("^BAUDRATE_(\\d{1,7})$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = baud.match(option);
-        if (!m.hasMatch())
+        const auto baud = NumberAfter(option, QLatin1String("BAUDRATE_"), Qt::CaseInsensitive, 1, 7);
+        if (!baud)
             return Malformed(error, portString,
                              QStringLiteral("expected \",BAUDRATE_\" and a number after the port"));
-        const int rate = m.captured(1).toInt();
+        const int rate = *baud;
         if (rate < 50 || rate > 4000000)
             return Malformed(error, portString, QStringLiteral("baud rate %1 out of range").arg(rate));
         if (!SerialDevice(name, address.device))

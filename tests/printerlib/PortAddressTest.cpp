@@ -29,6 +29,12 @@ TEST(PortString, NamesTheTransportAndItsSettings)
         {"/dev/serial/by-id/usb-Printer-if00-port0,BAUDRATE_19200", Kind::Serial,
          "/dev/serial/by-id/usb-Printer-if00-port0", 19200},
         {"/dev/ttyUSB3", Kind::Serial, "/dev/ttyUSB3", 9600}, // stored without a rate
+        {"ttyS1", Kind::Serial, "/dev/ttyS1", 9600},
+        {"com3", Kind::Serial, "/dev/ttyS2", 9600},
+        {"RFCOMM2", Kind::Serial, "/dev/RFCOMM2", 9600},
+        {"USB999", Kind::Usb, "", 998},
+        {"COM999,BAUDRATE_4000000", Kind::Serial, "/dev/ttyS998", 4000000},
+        {"lpt12", Kind::Parallel, "/dev/lp11", 0},
         {"/dev/usb/lp0", Kind::Parallel, "/dev/usb/lp0", 0},
         {"lp1", Kind::Parallel, "/dev/lp1", 0},
         {"/dev/parport0", Kind::Parallel, "/dev/parport0", 0},
@@ -110,6 +116,20 @@ TEST(PortString, MalformedStringsAreRejectedWithAReason)
         "garbage text",
         "LPT0",
         "/dev/ttyS0,BAUDRATE_10",
+        // Names that only look like ports: no digits, too many, or other characters.
+        "tty0",
+        "ttyS",
+        "ttyS0a",
+        "lp",
+        "/dev/usb/lp",
+        "parportX",
+        "USB1000",
+        "LPT123",
+        "COM1000",
+        "COM1,BAUDRATE_12345678",
+        "COM1,BAUDRATE_9600x",
+        "1tty,BAUDRATE_9600",
+        "NET,host\n.local",
     };
     for (const char* port : cases) {
         PortAddress address;
