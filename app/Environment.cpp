@@ -59,18 +59,13 @@ QString Environment::IconPath() const
 
 QString Environment::FirmwareToolPath() const
 {
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("Dfu Update Tool.exe");
-#else
-    const QString name = QStringLiteral("Dfu Update Tool");
-#endif
-    return ProgramDir + QStringLiteral("FWUpdate") + QDir::separator() + name;
+    return ProgramDir + QStringLiteral("FWUpdate") + QDir::separator() +
+           ProgramFileName(QStringLiteral("Dfu Update Tool"));
 }
 
 bool Environment::FirmwareToolPresent() const
 {
-    const QFileInfo tool(FirmwareToolPath());
-    return tool.isFile() && tool.isExecutable();
+    return IsProgramFile(FirmwareToolPath());
 }
 
 QString LanguageSwitchOf(const QStringList& arguments)

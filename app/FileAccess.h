@@ -10,6 +10,13 @@ namespace ppu {
 // answers in its own file (FileAccess_posix.cpp, FileAccess_windows.cpp).
 bool MayWrite(const QString& path);
 
+// The file name of a program called base: "base.exe" on Windows, base elsewhere.
+QString ProgramFileName(const QString& base);
+
+// The file at path is a program this system can start: an executable file on Linux, a
+// file with a Windows program's header ("MZ") on Windows, where any file may be run.
+bool IsProgramFile(const QString& path);
+
 // Puts what was written to the open file on the disk; false on failure.
 bool FlushToDisk(QFile& file);
 

@@ -16,6 +16,17 @@ bool MayWrite(const QString& path)
     return QFileInfo(path).isWritable();
 }
 
+QString ProgramFileName(const QString& base)
+{
+    return base;
+}
+
+bool IsProgramFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
 bool FlushToDisk(QFile& file)
 {
     return file.flush() && ::fsync(file.handle()) == 0;

@@ -14,6 +14,19 @@ namespace ppu {
 // "Program Files" looks writable and still refuses a new file to a user who is not
 // an administrator. So try: open the file for writing without changing it, or make
 // (and drop) a file in the folder.
+QString ProgramFileName(const QString& base)
+{
+    return base + QStringLiteral(".exe");
+}
+
+bool IsProgramFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+}
+
 bool MayWrite(const QString& path)
 {
     const QFileInfo info(path);

@@ -8,6 +8,7 @@
 //
 // Exit code 0 when every goal was met, 1 when one was missed.
 #include "BenchRegistry.h"
+#include "QtServices.h"
 
 #include <QApplication>
 #include <QFile>
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ppu::UseProgramStyle(); // the windows measured look as the program's do
     QString filter;
     QString jsonPath = QStringLiteral("bench-results.json");
     const QStringList arguments = QCoreApplication::arguments().mid(1);

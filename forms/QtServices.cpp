@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSet>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
 
@@ -294,6 +295,11 @@ bool IsStopControl(const QWidget* widget)
             return true;
     }
     return false;
+}
+
+void UseProgramStyle()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 } // namespace ppu

@@ -61,4 +61,9 @@ private:
 void MarkStopControl(QWidget* control);
 bool IsStopControl(const QWidget* widget);
 
+// The look of every window, on every platform: Qt's Fusion style. The windows are laid
+// out at fixed places and sizes, and a platform's own style (Windows' with its wider
+// button margins) would cut their texts short. Called once the application exists.
+void UseProgramStyle();
+
 } // namespace ppu

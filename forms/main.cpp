@@ -2,6 +2,7 @@
 #include "FirstFrame.h"
 #include "FormMain_Mobile.h"
 #include "ProgramServices.h"
+#include "QtServices.h"
 
 #include <QApplication>
 
@@ -30,8 +31,10 @@ const char* HelpText =
     "  PPU_CODEPAGE            the code page of command texts (a name or a Windows code page\n"
     "                          number); default: the one of the system's locale\n"
     "\n"
-    "The user's printer list is ~/.config/portable-printer-utility/PrinterList.txt\n"
-    "($XDG_CONFIG_HOME when set); 'printer-cli where' shows the files in use.\n";
+    "The user's printer list is PrinterList.txt in the user's configuration folder\n"
+    "(~/.config/portable-printer-utility, or $XDG_CONFIG_HOME, on Linux; AppData on Windows)\n"
+    "unless the program's own files folder may be written; 'printer-cli where' shows the\n"
+    "files in use.\n";
 
 } // namespace
 
@@ -50,6 +53,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    ppu::UseProgramStyle();
     QApplication::setApplicationName(QStringLiteral("Portable Printer Utility"));
     QApplication::setDesktopFileName(QStringLiteral(PPU_APP_ID));
 

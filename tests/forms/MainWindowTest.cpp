@@ -458,7 +458,7 @@ TEST_F(MainWindowTest, FirmwareUpdateNeedsTheToolAndAConfirmationBeforeTheReques
     WriteList("Plain|USB|USB\r\n");
     Start();
     const QString tool = env.FirmwareToolPath();
-    EXPECT_TRUE(tool.startsWith(dir.ProgramDir() + QStringLiteral("FWUpdate")));
+    EXPECT_TRUE(tool.startsWith(QDir::toNativeSeparators(dir.ProgramDir()) + QStringLiteral("FWUpdate")));
 
     // No tool: the message names where it was looked for, and nothing goes out.
     messages.Clear();
@@ -480,7 +480,11 @@ TEST_F(MainWindowTest, FirmwareUpdateNeedsTheToolAndAConfirmationBeforeTheReques
     Button("btnDFU")->click();
     EXPECT_EQ(messages.Last().text, QStringLiteral("No update tool at ") + tool);
     EXPECT_TRUE(esc.calls.empty());
+    // Now a program: executable here, with a program's header on Windows.
     file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("MZ\n");
+    file.close();
 
     // The user is asked first; Cancel (the default) sends nothing.
     messages.Clear();
