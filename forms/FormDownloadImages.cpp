@@ -95,12 +95,13 @@ void T_frmDownloadImages::buildControls()
 
     // Below the compact height: shown while a download runs.
     proImages = Named(new QProgressBar(this), "proImages");
-    proImages->setGeometry(8, 226, 340, 20);
+    proImages->setGeometry(8, 226, 324, 20);
     proImages->setTextVisible(false);
     proImages->setRange(0, 1);
     proImages->setValue(0);
     lblImagesInfo = Named(new QLabel(this), "lblImagesInfo");
-    lblImagesInfo->setGeometry(356, 226, 156, 20);
+    // Room for the longest count ("255/255") in every language and font.
+    lblImagesInfo->setGeometry(340, 226, 172, 20);
 
     MarkStopControl(btnDownload); // a Stop button while the images go out
     MarkStopControl(btnClose);

@@ -12,7 +12,7 @@ packages=(
   wine64 nsis
   dpkg-dev perl cmake ninja-build
   qt6-base-dev-tools qt6-base-dev
-  googletest
+  googletest qt6-translations-l10n
 )
 
 source "$(dirname "$0")/apt-install.sh"

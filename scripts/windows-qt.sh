@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds Qt (qtbase: Core, Gui, Widgets, Network, the windows and
+# Cross-builds Qt (qtbase: Core, Gui, Widgets, Network, Test, the windows and
 # offscreen platform plugins) for 64-bit Windows with MinGW-w64, from Debian's
 # own qt6-base source, and installs it once into a cache folder outside the
 # project, where every later Windows build on this machine finds it.
@@ -27,7 +27,29 @@ qt_version=${qt_version%%-*}
 prefix=$(bash scripts/windows-qt-prefix.sh)
 stamp=$prefix/.ppu-complete
 
+# Qt's own texts (standard buttons, the file dialog) in the utility's languages: the
+# translation catalogues are the same files on every platform, so the build machine's
+# (qt6-translations-l10n, of the same Qt version) go into the Windows Qt's translations
+# folder, where QLibraryInfo finds them. Those of the languages the utility shows besides
+# English (forms/QtTranslations.cpp), with every module's catalogue, since a language's
+# qt_ catalogue loads only when all the module catalogues it names are there.
+install_translations() {
+  local source_dir=/usr/share/qt6/translations
+  mkdir -p "$prefix/translations"
+  local copied=0 f
+  for f in "$source_dir"/qt*_zh_CN.qm "$source_dir"/qt*_zh_TW.qm "$source_dir"/qt*_ja.qm; do
+    [ -f "$f" ] || continue
+    cmp -s "$f" "$prefix/translations/${f##*/}" || cp "$f" "$prefix/translations/"
+    copied=$((copied + 1))
+  done
+  if [ "$copied" -eq 0 ]; then
+    echo "windows-qt: no Qt translations in $source_dir (package qt6-translations-l10n)" >&2
+    exit 1
+  fi
+}
+
 if [ -f "$stamp" ]; then
+  install_translations
   echo "Qt $qt_version for Windows is already in $prefix"
   echo "$prefix"
   exit 0
@@ -42,6 +64,7 @@ if ! flock -n 9; then
   flock 9
 fi
 if [ -f "$stamp" ]; then
+  install_translations
   echo "Qt $qt_version for Windows is already in $prefix"
   echo "$prefix"
   exit 0
@@ -147,7 +170,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_openssl=OFF \
     -DFEATURE_printsupport=OFF \
     -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
-    -DFEATURE_concurrent=ON -DFEATURE_testlib=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_concurrent=ON -DFEATURE_testlib=ON -DFEATURE_xml=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
@@ -166,6 +189,7 @@ for f in "$prefix/bin/Qt6Core.dll" "$prefix/bin/Qt6Gui.dll" "$prefix/bin/Qt6Widg
     exit 1
   fi
 done
+install_translations
 echo "qt6-base $qt_deb_version for x86_64-w64-mingw32, built $(date -u +%FT%TZ)" >"$stamp"
 echo "Qt $qt_version for Windows is installed in $prefix"
 echo "$prefix"

@@ -127,13 +127,22 @@ TEST(AnsiCodePage, NamesTheFirstCharacterTheCodePageCannotHold)
         const char16_t* text;
         qsizetype failedAt;
         const char16_t* failed;
-        QByteArray lenient; // what Encode makes of it
+        QByteArray lenient;        // what Encode makes of it
+        QByteArray windowsLenient; // the same on Windows: the system's best fit, a '?' per UTF-16 unit
     } cases[] = {
-        /* 0 */ {"windows-1252", u"A\u4e2dB\u6587", 1, u"\u4e2d", "A?B?"},
-        /* 1 */ {"GBK", u"OK \U0001F600!", 3, u"\U0001F600", "OK ?!"},
-        /* 2 */ {"Shift_JIS", u"\ud55c", 0, u"\ud55c", "?"},
-        /* 3 */ {"windows-1251", u"\u0416\u00e9", 1, u"\u00e9", "\xc6?"},
+        /* 0 */ {"windows-1252", u"A\u4e2dB\u6587", 1, u"\u4e2d", "A?B?", "A?B?"},
+        /* 1 */ {"GBK", u"OK \U0001F600!", 3, u"\U0001F600", "OK ?!", "OK ??!"},
+        /* 2 */ {"Shift_JIS", u"\ud55c", 0, u"\ud55c", "?", "?"},
+        /* 3 */
+        {"windows-1251", u"\u0416\u00e9", 1, u"\u00e9", "\xc6?",
+         "\xc6"
+         "e"},
     };
+#ifdef _WIN32
+    constexpr bool onWindows = true;
+#else
+    constexpr bool onWindows = false;
+#endif
     int row = 0;
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -142,7 +151,8 @@ TEST(AnsiCodePage, NamesTheFirstCharacterTheCodePageCannotHold)
         EXPECT_EQ(checked.failedAt, c.failedAt) << "row " << row;
         EXPECT_EQ(checked.failed, QString::fromUtf16(c.failed)) << "row " << row;
         EXPECT_TRUE(checked.bytes.isEmpty()) << "row " << row;
-        EXPECT_EQ(AnsiCodePage::Encode(text, c.codePage), c.lenient) << "row " << row;
+        EXPECT_EQ(AnsiCodePage::Encode(text, c.codePage), onWindows ? c.windowsLenient : c.lenient)
+            << "row " << row;
         ++row;
     }
     EXPECT_EQ(AnsiCodePage::DescribeCharacter(QStringLiteral("\u4e2d")), QStringLiteral("\u4e2d (U+4E2D)"));

@@ -147,12 +147,18 @@ TEST(QtTranslations, TheFileDialogsKindsAndDatesFollowTheProgramsLanguage)
         const char* languageId;
         const char* locale;
         const char16_t* folderKind;
+        const char16_t* windowsFolderKind; // Qt names it as Windows does there
     } languages[] = {
-        {"2052", "zh_CN", u"文件夹"},
-        {"1033", "en", u"Folder"},
-        {"1028", "zh_TW", u"資料夾"},
-        {"1041", "ja", u"フォルダ"},
+        {"2052", "zh_CN", u"文件夹", u"文件夹"},
+        {"1033", "en", u"Folder", u"File Folder"},
+        {"1028", "zh_TW", u"資料夾", u"檔案資料夾"},
+        {"1041", "ja", u"フォルダ", u"ファイルフォルダ"},
     };
+#ifdef _WIN32
+    constexpr bool onWindows = true;
+#else
+    constexpr bool onWindows = false;
+#endif
     for (const auto& language : languages) {
         ASSERT_TRUE(InstallQtTranslations(QString::fromLatin1(language.languageId)));
         QString kind;
@@ -185,7 +191,8 @@ TEST(QtTranslations, TheFileDialogsKindsAndDatesFollowTheProgramsLanguage)
         QtFileChooser chooser;
         EXPECT_TRUE(chooser.OpenFile(QStringLiteral("Open"), QString()).isEmpty());
         ASSERT_TRUE(shown) << language.locale;
-        EXPECT_EQ(kind, QString::fromUtf16(language.folderKind)) << language.locale;
+        EXPECT_EQ(kind, QString::fromUtf16(onWindows ? language.windowsFolderKind : language.folderKind))
+            << language.locale;
         EXPECT_EQ(date,
                   QLocale(QString::fromLatin1(language.locale)).toString(modified, QLocale::ShortFormat))
             << language.locale;
