@@ -45,14 +45,15 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" -j "$JOBS"
 
+# The installer first: the tests install and uninstall it under Wine.
+if [ "$make_installer" = 1 ]; then
+  cmake --build "$build_dir" --target windows_installer
+  ls -l "$build_dir"/PortablePrinterUtility-*-setup.exe
+fi
+
 if [ "$run_tests" = 1 ]; then
   # Wine's first start in the build folder's prefix makes the prefix (a minute or so);
   # done once here rather than by the first tests side by side.
   bash "$build_dir/wine-test.sh" cmd /c exit 0 >/dev/null 2>&1 || true
   (cd "$build_dir" && ctest --output-on-failure -j "$JOBS")
-fi
-
-if [ "$make_installer" = 1 ]; then
-  cmake --build "$build_dir" --target windows_installer
-  ls -l "$build_dir"/PortablePrinterUtility-*-setup.exe
 fi
