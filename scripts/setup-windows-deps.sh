@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the Windows cross-build needs (./ppu windows):
 # the MinGW-w64 compilers, Wine to run the Windows tests, NSIS for the installer
-# and what fetching and building Qt's source takes. Kept apart from
+# and what fetching and building Qt's source takes; ccache, whose cache in the user's
+# cache folder makes every later Windows build on the machine (CI's from a clean checkout
+# too) recompile only what changed. Kept apart from
 # setup-deps.sh so that the Linux build does not pull in the Windows tool chain.
 # Quiet and quick when everything is already there.
 set -euo pipefail
@@ -13,6 +15,7 @@ packages=(
   dpkg-dev perl cmake ninja-build
   qt6-base-dev-tools qt6-base-dev
   googletest qt6-translations-l10n
+  ccache
 )
 
 source "$(dirname "$0")/apt-install.sh"
