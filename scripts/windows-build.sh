@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 
 JOBS=${JOBS:-$(nproc)}
 build_dir=${WINDOWS_BUILD_DIR:-build-windows}
+# ccache compares paths below the project folder as relative ones, so that a clone in
+# another folder (CI's) finds what an earlier build compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 run_tests=1
 make_installer=1
 for arg in "$@"; do
