@@ -8,36 +8,7 @@
 # serves, so the script runs against a Linux printer-cli too.)
 set -euo pipefail
 runner=$1 cli=$2 printer=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Starts a virtual printer named $1 (further arguments are its options); sets the
-# variable named $2 to its TCP port.
-start_printer() {
-  local name=$1 var=$2 found=
-  shift 2
-  "$printer" --family Plover --listen 0 --state-file "$work/$name.json" "$@" \
-    >"$work/$name.out" 2>"$work/$name.err" &
-  pids+=($!)
-  for _ in $(seq 100); do # at most 10 s for the printer to come up
-    grep -q '^ready' "$work/$name.out" && found=$(sed -n 's/^listening .*:\([0-9]*\)$/\1/p' "$work/$name.out")
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  if [ -z "$found" ]; then
-    echo "the virtual printer $name did not come up" >&2
-    cat "$work/$name.err" >&2
-    return 1
-  fi
-  printf -v "$var" '%s' "$found"
-}
+source "$(dirname "$0")/printers.sh"
 
 failures=0
 fail() {
@@ -58,8 +29,9 @@ expect() {
   fi
 }
 
-start_printer ready port
-start_printer refusing refused_port --fault refuse
+start_printer ready address listening --listen 0
+start_printer refusing refused_address listening --listen 0 --fault refuse
+port=${address##*:} refused_port=${refused_address##*:}
 ready=(--printer "Plover P58" --port "NET,127.0.0.1:$port")
 
 expect 0 --json "${ready[@]}" test
@@ -77,11 +49,7 @@ grep -q '"key": *"_Err_OpenPort"' "$work/out" || fail "no JSON error with the op
 expect 2 --printer "Plover P58" --port "NET,127.0.0.1:$port:$port" test
 
 # What the printer received.
-kill -USR1 "${pids[0]}"
-for _ in $(seq 50); do
-  grep -q '^state ' "$work/ready.out" && break
-  sleep 0.1
-done
+dump_state ready 0
 grep -q '"bluetoothName":"WINE1"' "$work/ready.json" || fail "the printer's block does not hold the new name"
 grep -q 'PPU printer-cli over Wine' "$work/ready.json" || fail "the printer did not print the test text"
 grep -q '"statusQueries":[1-9]' "$work/ready.json" || fail "the printer answered no status query"

@@ -8,45 +8,7 @@ set -euo pipefail
 runner=$1 program=$2 printer=$3 prefix=$4
 com=${PPU_TEST_COM_PORT:-COM7}
 lpt=${PPU_TEST_LPT_PORT:-LPT1}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Starts a virtual printer named $1 on a pseudo-terminal; sets the variable named $2
-# to the terminal's path.
-start_printer() {
-  "$printer" --family Plover --pty --state-file "$work/$1.json" >"$work/$1.out" 2>"$work/$1.err" &
-  pids+=($!)
-  local pty=
-  for _ in $(seq 100); do # at most 10 s for the printer to come up
-    pty=$(sed -n 's/^pty //p' "$work/$1.out")
-    [ -n "$pty" ] && grep -q '^ready' "$work/$1.out" && break
-    sleep 0.1
-  done
-  if [ -z "$pty" ]; then
-    echo "the virtual printer served no pseudo-terminal" >&2
-    cat "$work/$1.err" >&2
-    return 1
-  fi
-  printf -v "$2" '%s' "$pty"
-}
-
-# The printer's state dump, fresh; $2 is the position of its process in pids.
-dump_state() {
-  kill -USR1 "${pids[$2]}"
-  for _ in $(seq 50); do
-    grep -q '^state ' "$work/$1.out" && return 0
-    sleep 0.1
-  done
-  echo "the virtual printer wrote no state" >&2
-  return 1
-}
+source "$(dirname "$0")/printers.sh"
 
 # A new prefix is set up before any port is mapped: Wine's first start looks at the
 # ports of dosdevices/ and would wait on the printers' terminals.
@@ -57,8 +19,8 @@ fi
 mkdir -p "$prefix/dosdevices"
 exec 9>"$prefix/.serial-test.lock"
 flock -w 300 9
-start_printer serial serial_pty
-start_printer parallel parallel_pty
+start_printer serial serial_pty pty --pty
+start_printer parallel parallel_pty pty --pty
 ln -sfn "$serial_pty" "$prefix/dosdevices/${com,,}"
 ln -sfn "$parallel_pty" "$prefix/dosdevices/${lpt,,}"
 status=0
