@@ -1,6 +1,7 @@
 #include "AnsiCodePage.h"
 #include "UseCodePage.h"
 
+#include <QOperatingSystemVersion>
 #include <gtest/gtest.h>
 
 using namespace ppu;
@@ -138,11 +139,7 @@ TEST(AnsiCodePage, NamesTheFirstCharacterTheCodePageCannotHold)
          "\xc6"
          "e"},
     };
-#ifdef _WIN32
-    constexpr bool onWindows = true;
-#else
-    constexpr bool onWindows = false;
-#endif
+    const bool onWindows = QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
     int row = 0;
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QOperatingSystemVersion>
 #include <QTimer>
 #include <QTreeView>
 
@@ -154,11 +155,7 @@ TEST(QtTranslations, TheFileDialogsKindsAndDatesFollowTheProgramsLanguage)
         {"1028", "zh_TW", u"資料夾", u"檔案資料夾"},
         {"1041", "ja", u"フォルダ", u"ファイルフォルダ"},
     };
-#ifdef _WIN32
-    constexpr bool onWindows = true;
-#else
-    constexpr bool onWindows = false;
-#endif
+    const bool onWindows = QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
     for (const auto& language : languages) {
         ASSERT_TRUE(InstallQtTranslations(QString::fromLatin1(language.languageId)));
         QString kind;
