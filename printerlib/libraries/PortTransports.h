@@ -16,4 +16,8 @@ struct PortAddress;
 int OpenTransport(const PortAddress& address, const TransportTimings& timings,
                   std::unique_ptr<Transport>& opened, QString& error);
 
+// The transport of the address's kind, not yet open: the same on every platform, whose
+// own transports the build puts behind the same headers.
+std::unique_ptr<Transport> MakeTransport(const PortAddress& address, const TransportTimings& timings);
+
 } // namespace ppu

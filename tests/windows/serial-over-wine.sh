@@ -12,7 +12,7 @@ source "$(dirname "$0")/printers.sh"
 
 # A new prefix is set up before any port is mapped: Wine's first start looks at the
 # ports of dosdevices/ and would wait on the printers' terminals.
-if [ ! -f "$prefix/system.reg" ]; then
+if [ ! -f "$prefix/.ppu-ready" ]; then
   WINEDEBUG=-all bash "$runner" cmd.exe /c exit >/dev/null 2>&1 || true
 fi
 # One run at a time maps the ports of the shared prefix.
