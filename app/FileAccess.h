@@ -17,6 +17,19 @@ QString ProgramFileName(const QString& base);
 // file with a Windows program's header ("MZ") on Windows, where any file may be run.
 bool IsProgramFile(const QString& path);
 
+// What tells whether a file changed since it was read, from one look at it (a single
+// system call, with no time zone involved): whether it is there, whether it is a plain
+// file (not a folder, a pipe or a device), its size and its time of last change in the
+// system's own units.
+struct FileStamp {
+    bool exists = false;
+    bool isFile = false;
+    qint64 size = -1;
+    qint64 modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const QString& path);
+
 // Puts what was written to the open file on the disk; false on failure.
 bool FlushToDisk(QFile& file);
 

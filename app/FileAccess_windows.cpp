@@ -9,11 +9,6 @@
 
 namespace ppu {
 
-// Windows keeps the right to write in the access list of the file or folder, which
-// the read-only attribute Qt reports does not show: the program's folder under
-// "Program Files" looks writable and still refuses a new file to a user who is not
-// an administrator. So try: open the file for writing without changing it, or make
-// (and drop) a file in the folder.
 QString ProgramFileName(const QString& base)
 {
     return base + QStringLiteral(".exe");
@@ -27,6 +22,25 @@ bool IsProgramFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
 }
 
+FileStamp StampOf(const QString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.isFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    stamp.size = (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.modified = (qint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return stamp;
+}
+
+// Windows keeps the right to write in the access list of the file or folder, which
+// the read-only attribute Qt reports does not show: the program's folder under
+// "Program Files" looks writable and still refuses a new file to a user who is not
+// an administrator. So try: open the file for writing without changing it, or make
+// (and drop) a file in the folder.
 bool MayWrite(const QString& path)
 {
     const QFileInfo info(path);

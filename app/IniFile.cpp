@@ -1,10 +1,9 @@
 #include "IniFile.h"
 
 #include "ByteText.h"
+#include "FileAccess.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
@@ -26,8 +25,7 @@ struct Section {
 };
 
 struct ParsedIni {
-    qint64 size = -1;
-    QDateTime modified;
+    FileStamp stamp;  // the file as it was read
     QByteArray bytes; // UTF-8, without the byte-order mark
     // lower-case section -> its first occurrence in the file; a section repeated later
     // does not override it.
@@ -156,25 +154,24 @@ QMutex& cacheMutex()
 namespace {
 
 // The file's parsed form, read again when its size or time stamp changed since; nullptr
-// for a file that is missing or that no ini file can be. Called with the mutex held.
+// for a file that is missing or that no ini file can be. Called with the mutex held. A
+// window's show and a catalogue query look up many keys, each with one look at the file.
 ParsedIni* current(const QString& path)
 {
-    const QFileInfo info(path);
+    const FileStamp stamp = StampOf(path);
     // A folder, a pipe or a file far larger than any ini file reads like a missing one.
-    if (!info.isFile() || !DataFileRefusal(info).isEmpty()) {
+    if (!stamp.isFile || stamp.size > MaxDataFileBytes) {
         cache().remove(path);
         return nullptr;
     }
     auto& files = cache();
     auto it = files.find(path);
-    const QDateTime modified = info.lastModified();
-    if (it == files.end() || it->size != info.size() || it->modified != modified) {
+    if (it == files.end() || it->stamp != stamp) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return nullptr;
         ParsedIni parsed = parse(file.readAll());
-        parsed.size = info.size();
-        parsed.modified = modified;
+        parsed.stamp = stamp;
         it = files.insert(path, std::move(parsed));
     }
     return &*it;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 using ppu::IniFile;
@@ -117,6 +118,12 @@ TEST(IniFileEdits, AnEditShowsOnTheNextCall)
     file.close();
     EXPECT_EQ(IniFile::ReadValue(path, "S", "K"), "three");
     QFile::remove(path);
+    EXPECT_TRUE(IniFile::ReadValue(path, "S", "K").isEmpty());
+    // A folder put in its place reads like a missing file, not like the text read before.
+    dir.WriteFile("edit.ini", "[S]\nK=four\n");
+    EXPECT_EQ(IniFile::ReadValue(path, "S", "K"), "four");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
     EXPECT_TRUE(IniFile::ReadValue(path, "S", "K").isEmpty());
 }
 
