@@ -18,11 +18,10 @@ QString ProgramFileName(const QString& base);
 bool IsProgramFile(const QString& path);
 
 // What tells whether a file changed since it was read, from one look at it (a single
-// system call, with no time zone involved): whether it is there, whether it is a plain
-// file (not a folder, a pipe or a device), its size and its time of last change in the
-// system's own units.
+// system call, with no time zone involved): whether it is a plain file (not a folder, a
+// pipe or a device; false when it is not there), its size and its time of last change in
+// the system's own units.
 struct FileStamp {
-    bool exists = false;
     bool isFile = false;
     qint64 size = -1;
     qint64 modified = 0;

@@ -34,7 +34,6 @@ FileStamp StampOf(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     FileStamp stamp;
-    stamp.exists = true;
     stamp.isFile = S_ISREG(st.st_mode);
     stamp.size = st.st_size;
     stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

@@ -29,7 +29,6 @@ FileStamp StampOf(const QString& path)
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
         return {};
     FileStamp stamp;
-    stamp.exists = true;
     stamp.isFile = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     stamp.size = (qint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.modified = (qint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
